@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+
+namespace trovik {
+
+// Every question and message the program puts to its user goes through this
+// interface: the real one shows Qt dialogs, tests use a scripted one.
+class Prompts
+{
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+
+    struct FileChoice {
+        QString path;        // empty when the user cancelled
+        int filterIndex = 0; // 0-based index of the filter the user picked
+    };
+
+    struct FileRequest {
+        QString title;
+        QString initialName;   // file name proposed (save) or preselected (open)
+        QString initialFolder;
+        QString filter;        // "Label|*.ext|Label|*.ext" pairs
+        int filterIndex = 0;
+        QString defaultExtension; // without the point
+        bool overwritePrompt = true;
+    };
+
+    virtual ~Prompts() = default;
+
+    // A message box with an OK button. An empty title means the application's title.
+    virtual void message(const QString &text, const QString &title = {}, Icon icon = Icon::None) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool askYesNo(const QString &text, const QString &title = {}, Icon icon = Icon::Question) = 0;
+    virtual FileChoice openFile(const FileRequest &request) = 0;
+    virtual FileChoice saveFile(const FileRequest &request) = 0;
+    // Default beep / error sound where a Part asks for one.
+    virtual void beep(bool error = false) { (void)error; }
+};
+
+} // namespace trovik

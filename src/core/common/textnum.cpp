@@ -1,0 +1,74 @@
+#include "common/textnum.h"
+
+#include <cmath>
+
+namespace trovik {
+
+namespace {
+// Length of the numeric prefix starting at pos (after blanks), 0 when none.
+int numericPrefix(const QString &text, int &start)
+{
+    int i = 0;
+    const int n = text.size();
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    start = i;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    int digits = 0;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) { ++i; ++digits; }
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128) { ++i; ++digits; }
+    }
+    if (digits == 0)
+        return 0;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+            ++j;
+        int expDigits = 0;
+        while (j < n && text[j].isDigit() && text[j].unicode() < 128) { ++j; ++expDigits; }
+        if (expDigits > 0)
+            i = j;
+    }
+    return i - start;
+}
+} // namespace
+
+double leadingNumber(const QString &text)
+{
+    int start = 0;
+    const int len = numericPrefix(text, start);
+    if (len == 0)
+        return 0.0;
+    bool ok = false;
+    const double v = text.mid(start, len).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+bool startsWithNumber(const QString &text)
+{
+    int start = 0;
+    return numericPrefix(text, start) > 0;
+}
+
+qint64 roundHalfEven(double value)
+{
+    return static_cast<qint64>(std::nearbyint(value)); // default rounding mode is to-nearest-even
+}
+
+int xor_crc(const QByteArray &bytes)
+{
+    int crc = 0;
+    for (char c : bytes)
+        crc ^= static_cast<unsigned char>(c);
+    return crc;
+}
+
+QString hexAddress(int address)
+{
+    return QStringLiteral("%1").arg(address & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace trovik

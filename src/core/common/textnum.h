@@ -1,0 +1,34 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace trovik {
+
+// The number at the start of a text, the way the logger's tools have always read
+// control texts: leading blanks skipped, optional sign, digits with "." as the
+// decimal point, optional exponent; anything else ends the number. Empty or
+// non-numeric text is 0.
+double leadingNumber(const QString &text);
+// True when the text starts with a number at all (used where a non-number is an error).
+bool startsWithNumber(const QString &text);
+
+// Round half to even, as the original integer conversions do.
+qint64 roundHalfEven(double value);
+
+// Device software versions compare as text, character by character ("3.10" < "3.9").
+inline bool versionBelow(const QString &version, const char *threshold)
+{
+    return QString::compare(version, QLatin1String(threshold), Qt::CaseSensitive) < 0;
+}
+inline bool versionAtLeast(const QString &version, const char *threshold)
+{
+    return !versionBelow(version, threshold);
+}
+
+// XOR of the byte values of all characters; the check byte of the logger's protocol.
+int xor_crc(const QByteArray &bytes);
+
+// Four upper-case hex digits, the way device addresses travel ("1000", "10A0").
+QString hexAddress(int address);
+
+} // namespace trovik

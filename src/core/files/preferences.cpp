@@ -1,0 +1,175 @@
+#include "files/preferences.h"
+
+#include "common/appinfo.h"
+#include "common/textnum.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace trovik {
+
+using K = ControlModel::Kind;
+
+namespace {
+const char *const kChecks[] = {"Check_Addname", "Check_Addserial", "Check_No_Pageread",
+                               "Check_usemem", "Check_Logfile"};
+struct OptionArray { const char *name; int count; };
+const OptionArray kOptions[] = {{"Speed", 3}, {"Opt_Sepa", 2}, {"Opt_Data", 2}, {"Opt_Date", 2}};
+
+// A truth value as the file holds it: True/False or a number (non-zero true).
+bool readTruth(const QString &value, int &out)
+{
+    const QString v = value.trimmed();
+    if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) { out = 1; return true; }
+    if (v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) { out = 0; return true; }
+    if (!startsWithNumber(v))
+        return false;
+    out = leadingNumber(v) != 0 ? 1 : 0;
+    return true;
+}
+} // namespace
+
+Preferences::Preferences(QObject *parent)
+    : QObject(parent), m_model(QStringLiteral("Form_Setup"))
+{
+    // Values are the start-up presets; a missing setup.cfg leaves exactly these.
+    m_model.define("Check_Addname", K::Check, "Add Device Name to Filename", 0);
+    m_model.define("Check_Addserial", K::Check, "Add Device Serial to Filename", 1);
+    m_model.define("Check_No_Pageread", K::Check, "Disable Data page read mode (=slow)", 0);
+    m_model.define("Check_usemem", K::Check, "Transfer only used memory pages", 0);
+    m_model.define("Check_Logfile", K::Check, "Enable Logfile", 1);
+    m_model.defineOptions("Speed", {"38400", "57600", "115200"}, 2);
+    m_model.defineOptions("Opt_Sepa", {"Comma", "Semikolon"}, 0);
+    m_model.defineOptions("Opt_Data", {"Position only", "Position + Status Info"}, 1);
+    m_model.defineOptions("Opt_Date", {"mm/dd/yy", "yy-mm-dd"}, 0);
+    m_model.define("Temp_corr", K::Text, "0", 0, "positive or negative offset for logged temperature ");
+    m_model.define("TX_latency", K::Text, "1", 0, "0...30; higher value = slower; default=1");
+    m_model.define("Check_Timezone", K::Check, "Convert time/date to local offset:", 0,
+                   "Converts Satellite UTC time of data to local time zone ");
+    m_model.define("Text_Timezone", K::Text, "0", 0, "+12 to -12 hours relative to UTC");
+    m_model.define("Text1", K::Text, "00000");
+    m_model.define("Command1", K::Button, "Ok");
+    installRules();
+}
+
+void Preferences::installRules()
+{
+    m_model.addRule("Text_Timezone", [this](const QString &name) {
+        const double v = m_model.number(name);
+        if (v > 12)
+            m_model.setText(name, QStringLiteral("12"));
+        else if (v < -12)
+            m_model.setText(name, QStringLiteral("-12"));
+    });
+    m_model.addRule("Text1", [this](const QString &name) {
+        switch (m_words.match(m_model.text(name))) {
+        case AdminWords::Admin: emit adminRequested(); break;
+        case AdminWords::Unbrick: emit unbrickUnlocked(); break;
+        case AdminWords::Updater: emit updaterUnlocked(); break;
+        case AdminWords::Camera: emit cameraUnlocked(); break;
+        default: break;
+        }
+    });
+}
+
+int Preferences::txLatencyMs() const
+{
+    const qint64 ms = roundHalfEven(m_model.number("TX_latency"));
+    return static_cast<int>(qBound<qint64>(qint64(-32768), ms, qint64(32767)));
+}
+
+void Preferences::acceptOk()
+{
+    const QString t = m_model.text("TX_latency");
+    const double v = leadingNumber(t);
+    if (!startsWithNumber(t) || v < 0 || v > 30)
+        m_model.setText("TX_latency", QStringLiteral("30"));
+}
+
+QByteArray Preferences::setupText() const
+{
+    QString out;
+    auto line = [&out](const QString &s) { out += s + QStringLiteral("\r\n"); };
+    line(QStringLiteral("Version=") + QLatin1String(kAppVersion));
+    for (const char *c : kChecks)
+        line(QLatin1String(c) + QLatin1Char('=') + QString::number(m_model.value(c)));
+    for (const OptionArray &o : kOptions)
+        for (int i = 0; i < o.count; ++i) {
+            const QString key = ControlModel::item(o.name, i);
+            line(key + QLatin1Char('=') + (m_model.value(key) ? "True" : "False"));
+        }
+    line(QStringLiteral("Temp_Corr=") + m_model.text("Temp_corr"));
+    line(QStringLiteral("TX_latency=") + m_model.text("TX_latency"));
+    line(QStringLiteral("Check_Timezone=") + QString::number(m_model.value("Check_Timezone")));
+    line(QStringLiteral("Text_Timezone=") + m_model.text("Text_Timezone"));
+    return out.toLocal8Bit();
+}
+
+void Preferences::applySetupText(const QByteArray &bytes)
+{
+    const QStringList lines = QString::fromLocal8Bit(bytes).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq);
+        // The value runs to the next "=" (a second "=" starts an ignored part).
+        const QString value = line.mid(eq + 1).section(QLatin1Char('='), 0, 0);
+        if (key == QLatin1String("Version")) {
+            if (value != QLatin1String(kAppVersion))
+                return;
+            continue;
+        }
+        bool isCheck = false;
+        for (const char *c : kChecks)
+            isCheck = isCheck || key == QLatin1String(c);
+        if (isCheck || key == QLatin1String("Check_Timezone")) {
+            if (startsWithNumber(value))
+                m_model.setValue(key, static_cast<int>(roundHalfEven(leadingNumber(value))));
+            continue;
+        }
+        if (key == QLatin1String("Temp_Corr")) { m_model.setText("Temp_corr", value); continue; }
+        if (key == QLatin1String("TX_latency") || key == QLatin1String("Text_Timezone")) {
+            m_model.setText(key, value);
+            continue;
+        }
+        for (const OptionArray &o : kOptions)
+            for (int i = 0; i < o.count; ++i)
+                if (key == ControlModel::item(o.name, i)) {
+                    int v = 0;
+                    if (readTruth(value, v)) {
+                        // Setting an option button clears its siblings, as a click would.
+                        if (v)
+                            m_model.select(o.name, i);
+                        else
+                            m_model.setValue(key, 0);
+                    }
+                }
+    }
+}
+
+QString Preferences::setupPath(const QString &appFolder)
+{
+    return appFolder + QStringLiteral("setup.cfg");
+}
+
+bool Preferences::save_setup(const QString &appFolder) const
+{
+    QSaveFile file(setupPath(appFolder));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(setupText());
+    return file.commit();
+}
+
+void Preferences::load_setup(const QString &appFolder)
+{
+    QFile file(setupPath(appFolder));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    applySetupText(file.readAll());
+}
+
+} // namespace trovik

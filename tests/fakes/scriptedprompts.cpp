@@ -1,0 +1,36 @@
+#include "fakes/scriptedprompts.h"
+
+namespace trovik::test {
+
+void ScriptedPrompts::message(const QString &text, const QString &title, Icon icon)
+{
+    shown.append({Shown::Message, text, title, icon, {}});
+}
+
+bool ScriptedPrompts::askYesNo(const QString &text, const QString &title, Icon icon)
+{
+    shown.append({Shown::Question, text, title, icon, {}});
+    return answers.isEmpty() ? false : answers.dequeue();
+}
+
+Prompts::FileChoice ScriptedPrompts::openFile(const FileRequest &request)
+{
+    shown.append({Shown::OpenFile, request.title, request.title, Icon::None, request});
+    return files.isEmpty() ? FileChoice{} : files.dequeue();
+}
+
+Prompts::FileChoice ScriptedPrompts::saveFile(const FileRequest &request)
+{
+    shown.append({Shown::SaveFile, request.title, request.title, Icon::None, request});
+    return files.isEmpty() ? FileChoice{} : files.dequeue();
+}
+
+QStringList ScriptedPrompts::texts() const
+{
+    QStringList out;
+    for (const Shown &s : shown)
+        out << s.text;
+    return out;
+}
+
+} // namespace trovik::test
