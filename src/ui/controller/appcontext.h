@@ -1,0 +1,48 @@
+#pragma once
+#include "common/controlmodel.h"
+#include "common/prompts.h"
+#include "settings/settingsimage.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace trovik {
+
+class Preferences;
+class EventLog;
+class DeviceLink;     // serial link (link/)
+class DeviceQueries;  // query routines and their results (device/)
+class SettingsModel;  // settings fields and their rules (settings/)
+
+// Everything the main window owns, gathered for the button handlers. The
+// handlers work on models and the Prompts interface only, so they run the same
+// with the real window, in tests (scripted prompts, no widgets) and in batch mode.
+struct AppContext {
+    ControlModel *main = nullptr;   // "hauptform"
+    Preferences *prefs = nullptr;   // "Form_Setup"
+    SettingsModel *settings = nullptr;
+    DeviceLink *link = nullptr;
+    DeviceQueries *queries = nullptr;
+    EventLog *log = nullptr;
+    Prompts *prompts = nullptr;
+    SettingsImage image;
+    QString appFolder;
+
+    // Main-window flags.
+    bool connected = false;
+    bool admin_mode = false;
+    bool identity_ok = false;
+    bool operation_ok = false;
+    int batch_state = 0; // 0 idle, 1 cancel, 2 batch run, 3 choose folder
+    bool stop_requested = false;
+    bool page_read_mode = true;
+
+    // Window effects the handlers ask for; the real window sets them, tests may.
+    std::function<void(bool)> setMainWindowEnabled;
+    std::function<void(bool)> showWaitWindow; // "Please Wait" (Form_wait)
+
+    void write_log(const QString &text) const;
+};
+
+} // namespace trovik
