@@ -1,0 +1,90 @@
+#include "ui/qtprompts.h"
+
+#include "common/appinfo.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace trovik {
+
+namespace {
+QMessageBox::Icon qtIcon(Prompts::Icon icon)
+{
+    switch (icon) {
+    case Prompts::Icon::Information: return QMessageBox::Information;
+    case Prompts::Icon::Warning: return QMessageBox::Warning;
+    case Prompts::Icon::Error: return QMessageBox::Critical;
+    case Prompts::Icon::Question: return QMessageBox::Question;
+    case Prompts::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString titleOr(const QString &title)
+{
+    return title.isEmpty() ? QString::fromLatin1(kAppTitle) : title;
+}
+} // namespace
+
+void QtPrompts::message(const QString &text, const QString &title, Icon icon)
+{
+    QMessageBox box(qtIcon(icon), titleOr(title), text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+bool QtPrompts::askYesNo(const QString &text, const QString &title, Icon icon)
+{
+    QMessageBox box(qtIcon(icon), titleOr(title), text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QStringList QtPrompts::qtFilters(const QString &filter)
+{
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts.at(i) + QStringLiteral(" (") + QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+    return out;
+}
+
+static Prompts::FileChoice runDialog(QWidget *parent, const Prompts::FileRequest &r, bool save)
+{
+    QFileDialog dialog(parent, r.title, r.initialFolder);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = QtPrompts::qtFilters(r.filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(r.filterIndex, filters.first()));
+    }
+    if (!r.defaultExtension.isEmpty())
+        dialog.setDefaultSuffix(r.defaultExtension);
+    if (!r.overwritePrompt)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!r.initialName.isEmpty())
+        dialog.selectFile(r.initialName);
+    Prompts::FileChoice choice;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return choice;
+    choice.path = dialog.selectedFiles().first();
+    choice.filterIndex = qMax(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+    return choice;
+}
+
+Prompts::FileChoice QtPrompts::openFile(const FileRequest &request)
+{
+    return runDialog(m_parent, request, false);
+}
+
+Prompts::FileChoice QtPrompts::saveFile(const FileRequest &request)
+{
+    return runDialog(m_parent, request, true);
+}
+
+void QtPrompts::beep(bool)
+{
+    QApplication::beep();
+}
+
+} // namespace trovik

@@ -1,0 +1,28 @@
+#pragma once
+#include "common/prompts.h"
+
+class QWidget;
+
+namespace trovik {
+
+// The real prompts: Qt message boxes and file dialogs.
+class QtPrompts : public Prompts
+{
+public:
+    explicit QtPrompts(QWidget *parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget *parent) { m_parent = parent; }
+
+    void message(const QString &text, const QString &title, Icon icon) override;
+    bool askYesNo(const QString &text, const QString &title, Icon icon) override;
+    FileChoice openFile(const FileRequest &request) override;
+    FileChoice saveFile(const FileRequest &request) override;
+    void beep(bool error) override;
+
+    // "Label|*.csv|Label|*.txt" to Qt's "Label (*.csv);;Label (*.txt)".
+    static QStringList qtFilters(const QString &filter);
+
+private:
+    QWidget *m_parent;
+};
+
+} // namespace trovik
