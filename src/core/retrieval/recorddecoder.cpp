@@ -1,0 +1,368 @@
+#include "retrieval/recorddecoder.h"
+
+#include "common/textnum.h"
+
+#include <QByteArray>
+
+#include <cmath>
+
+namespace trovik {
+
+namespace {
+
+// Plain decimal, sign when negative.
+template <int N>
+void putInt(InlineText<N> &t, qint64 v)
+{
+    char buf[24];
+    int n = 0;
+    const bool negative = v < 0;
+    quint64 u = negative ? quint64(0) - quint64(v) : quint64(v);
+    do {
+        buf[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative)
+        t.append('-');
+    while (n)
+        t.append(buf[--n]);
+}
+
+// At least two digits ("07"); larger values as they are.
+void put2(FieldText &t, int v)
+{
+    if (v >= 0 && v < 10)
+        t.append('0');
+    putInt(t, v);
+}
+
+// Decimal text of a double: up to 15 significant digits, trailing zeros
+// dropped, "." as the point whatever the locale.
+void putDouble(FieldText &t, double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 1e15) {
+        putInt(t, qint64(v));
+        return;
+    }
+    t.append(QByteArray::number(v, 'g', 15));
+}
+
+// Speed texts of all byte values: knots x 1.852 is the same for every record.
+struct SpeedTable {
+    FieldText text[256];
+    SpeedTable()
+    {
+        for (int b = 0; b < 256; ++b)
+            putDouble(text[b], b * 1.852);
+    }
+};
+const SpeedTable &speedTable()
+{
+    static const SpeedTable table;
+    return table;
+}
+
+// Byte / 10 with one decimal: 0 -> "0.0", 123 -> "12.3".
+void putTenths(FieldText &t, int b)
+{
+    putInt(t, b / 10);
+    t.append('.');
+    t.append(char('0' + b % 10));
+}
+
+// Degrees byte + minutes (integer byte, then the last two decimal digits of two
+// bytes) / 60, with up to seven decimals. In units of 1e-7 degrees the value is
+// total * 50 / 3 with total in 1/10000 minutes, so it never sits on a rounding
+// tie and whole-number arithmetic gives the exact digits. A whole value keeps
+// its point ("48.").
+void putCoordinate(FieldText &t, int degrees, int minutes, int d1, int d2, bool negate)
+{
+    const qint64 total = qint64(degrees) * 600000 + qint64(minutes) * 10000 + (d1 % 100) * 100
+        + (d2 % 100);
+    const qint64 q = (total * 50 + 1) / 3;
+    if (negate && q != 0)
+        t.append('-');
+    putInt(t, q / 10000000);
+    t.append('.');
+    qint64 frac = q % 10000000;
+    if (frac == 0)
+        return;
+    char digits[7];
+    for (int i = 6; i >= 0; --i) {
+        digits[i] = char('0' + frac % 10);
+        frac /= 10;
+    }
+    int n = 7;
+    while (digits[n - 1] == '0')
+        --n;
+    t.append(digits, n);
+}
+
+void putTemperature(FieldText &t, int b, double correction)
+{
+    putDouble(t, double(b - 128) + correction);
+}
+
+struct Stamp {
+    int yy, month, day, hour, minute, second;
+};
+
+Stamp readStamp(const quint8 *bytes)
+{
+    return {15 + (bytes[0] >> 4), bytes[0] & 0x0F, bytes[1], bytes[2], bytes[3], bytes[4]};
+}
+
+// Whole hours added to the stamp, with one carry into day, month and year.
+void shiftHours(Stamp &s, int offset)
+{
+    s.hour += offset;
+    if (offset >= 0) {
+        if (s.hour > 23) {
+            s.hour -= 24;
+            s.day += 1;
+            if (s.day > monthLength(s.month, s.yy)) {
+                s.day = 1;
+                s.month += 1;
+                if (s.month > 12) {
+                    s.month = 1;
+                    s.yy += 1;
+                }
+            }
+        }
+    } else if (s.hour < 0) {
+        s.hour += 24;
+        s.day -= 1;
+        if (s.day < 1) {
+            s.month -= 1;
+            if (s.month < 1) {
+                s.month = 12;
+                s.yy -= 1;
+            }
+            s.day = monthLength(s.month, s.yy);
+        }
+    }
+}
+
+void putIsoDate(FieldText &t, const Stamp &s)
+{
+    t.append("20", 2);
+    put2(t, s.yy);
+    t.append('-');
+    put2(t, s.month);
+    t.append('-');
+    put2(t, s.day);
+}
+
+void putTime(FieldText &t, const Stamp &s)
+{
+    put2(t, s.hour);
+    t.append(':');
+    put2(t, s.minute);
+    t.append(':');
+    put2(t, s.second);
+}
+
+void putDates(LogRecord &r, const Stamp &utc, const Stamp &shown, bool ymd)
+{
+    r.utcDate.clear();
+    putIsoDate(r.utcDate, utc);
+    r.utcTime.clear();
+    putTime(r.utcTime, utc);
+    r.date.clear();
+    if (ymd) {
+        putIsoDate(r.date, shown);
+    } else {
+        put2(r.date, shown.month);
+        r.date.append('/');
+        put2(r.date, shown.day);
+        r.date.append("/20", 3);
+        put2(r.date, shown.yy);
+    }
+    r.time.clear();
+    putTime(r.time, shown);
+}
+
+// Status messages by event code. A value is written with the sign position
+// of a non-negative number: one blank in front.
+enum class Value { None, Volts, Number };
+struct StatusText {
+    char code[3];
+    const char *prefix;
+    Value value;
+    const char *suffix;
+};
+const StatusText kShortMessages[] = {
+    {"ON", "Switch ON manually", Value::None, ""},
+    {"OF", "Switch OFF manually", Value::None, ""},
+    {"BL", "Low battery shutdown", Value::None, ""},
+    {"BH", "Restart after low battery", Value::None, ""},
+    {"BO", "Enter Blackout period", Value::None, ""},
+    {"NP", "No position found", Value::None, ""},
+    {"GO", "GPS ON", Value::None, ""},
+    {"BV", "Battery Voltage = ", Value::Volts, "V"},
+    {"VI", "Vibration Counter = ", Value::Number, ""},
+};
+const StatusText kLongMessages[] = {
+    {"ON", "Switch ON manually", Value::None, ""},
+    {"OF", "Switch OFF manually", Value::None, ""},
+    {"BL", "Low battery shutdown (", Value::Volts, "V)"},
+    {"BH", "Restart after low battery (", Value::Volts, "V)"},
+    {"BO", "Enter Blackout period", Value::None, ""},
+    {"NP", "No position found", Value::None, ""},
+    {"GO", "GPS ON", Value::None, ""},
+    {"BV", "Battery Voltage = ", Value::Volts, "V"},
+    {"VA", "Vibration Counter = ", Value::Number, ""},
+    {"PR", "Problem Flag = ", Value::Number, ""},
+};
+
+// byte / 255 x 2.5 x 2 volts, rounded to two decimals (ties to even).
+void putVolts(MessageText &t, int b)
+{
+    const qint64 cents = roundHalfEven(double(b) / 255.0 * 2.5 * 2.0 * 100.0);
+    putInt(t, cents / 100);
+    const int c = int(cents % 100);
+    if (c != 0) {
+        t.append('.');
+        t.append(char('0' + c / 10));
+        if (c % 10 != 0)
+            t.append(char('0' + c % 10));
+    }
+}
+
+template <size_t N>
+void putMessage(MessageText &t, const StatusText (&table)[N], const quint8 *bytes)
+{
+    t.clear();
+    for (const StatusText &m : table) {
+        if (bytes[8] != quint8(m.code[0]) || bytes[9] != quint8(m.code[1]))
+            continue;
+        t.append(m.prefix, int(qstrlen(m.prefix)));
+        if (m.value != Value::None) {
+            t.append(' ');
+            if (m.value == Value::Volts)
+                putVolts(t, bytes[10]);
+            else
+                putInt(t, bytes[10]);
+        }
+        t.append(m.suffix, int(qstrlen(m.suffix)));
+        return;
+    }
+}
+
+// Bytes 6..17, the same in both layouts.
+void putPosition(LogRecord &r, const quint8 *b)
+{
+    const int hemisphere = b[16] & 0x03;
+    r.latitude.clear();
+    putCoordinate(r.latitude, b[5], b[6], b[7], b[8], hemisphere == 2 || hemisphere == 3);
+    r.longitude.clear();
+    putCoordinate(r.longitude, b[9], b[10], b[11], b[12], hemisphere == 1 || hemisphere == 3);
+    r.altitude.clear();
+    putInt(r.altitude, (qint64(b[13]) * 256 + b[14] - 32768) * 2);
+    r.satellites.clear();
+    putInt(r.satellites, b[16] >> 2);
+    r.hdop.clear();
+    putTenths(r.hdop, b[15]);
+}
+
+void clearValues(LogRecord &r)
+{
+    for (FieldText *t : {&r.latitude, &r.longitude, &r.altitude, &r.satellites, &r.hdop, &r.pdop,
+                         &r.temperature, &r.speed, &r.ttf, &r.snrAverage, &r.snrMaximum})
+        t->clear();
+    r.message.clear();
+}
+
+void begin(LogRecord &r, RecordLayout layout, const quint8 *bytes)
+{
+    r.layout = layout;
+    r.rawSize = recordSize(layout);
+    std::memcpy(r.raw, bytes, size_t(r.rawSize));
+    r.status = isStatusRecord(bytes);
+}
+
+} // namespace
+
+int is_leap_year(int year)
+{
+    return (year % 4 == 0 && year % 100 == year % 400) ? 1 : 0;
+}
+
+int monthLength(int month, int yy)
+{
+    switch (month) {
+    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
+        return 31;
+    case 2:
+        return 28 + is_leap_year(2000 + yy);
+    default:
+        return 30;
+    }
+}
+
+bool isEmptyRecord(const quint8 *bytes, int size)
+{
+    for (int i = 0; i < size; ++i)
+        if (bytes[i] != 0x00 && bytes[i] != 0xFF)
+            return false;
+    return true;
+}
+
+void decode_short_record(const quint8 *bytes, bool temperature_logged, bool speed_logged,
+                         const ExportOptions &options, LogRecord &r)
+{
+    begin(r, RecordLayout::Short, bytes);
+    r.speedLogged = speed_logged;
+    r.temperatureLogged = temperature_logged;
+    const Stamp utc = readStamp(bytes);
+    putDates(r, utc, utc, options.dateYmd);
+    clearValues(r);
+    if (r.status) {
+        putMessage(r.message, kShortMessages, bytes);
+        return;
+    }
+    putPosition(r, bytes);
+    if (speed_logged)
+        r.speed = speedTable().text[bytes[17]];
+    else
+        putTenths(r.pdop, bytes[17]);
+    if (temperature_logged)
+        putTemperature(r.temperature, bytes[18], options.temperatureCorrection);
+    else
+        putInt(r.ttf, bytes[18]);
+}
+
+void decode_long_record(const quint8 *bytes, const ExportOptions &options, LogRecord &r)
+{
+    begin(r, RecordLayout::Long, bytes);
+    r.speedLogged = false; // the pair flags only mean something for the short layout
+    r.temperatureLogged = false;
+    const Stamp utc = readStamp(bytes);
+    Stamp shown = utc;
+    if (options.timezoneOn)
+        shiftHours(shown, options.timezoneHours);
+    putDates(r, utc, shown, options.dateYmd);
+    clearValues(r);
+    if (r.status) {
+        putMessage(r.message, kLongMessages, bytes);
+        return;
+    }
+    putPosition(r, bytes);
+    putTenths(r.pdop, bytes[17]);
+    putTemperature(r.temperature, bytes[18], options.temperatureCorrection);
+    r.speed = speedTable().text[bytes[19]];
+    putInt(r.ttf, bytes[20]);
+    putInt(r.snrAverage, bytes[21]);
+    putInt(r.snrMaximum, bytes[22]);
+}
+
+void decode_record(RecordLayout layout, const quint8 *bytes, bool temperature_logged,
+                   bool speed_logged, const ExportOptions &options, LogRecord &record)
+{
+    if (layout == RecordLayout::Long)
+        decode_long_record(bytes, options, record);
+    else
+        decode_short_record(bytes, temperature_logged, speed_logged, options, record);
+}
+
+} // namespace trovik

@@ -1,0 +1,42 @@
+#pragma once
+#include "retrieval/exportoptions.h"
+#include "retrieval/logrecord.h"
+
+#include <QtGlobal>
+
+namespace trovik {
+
+// The logger's record decoders: bytes in, field texts out; no I/O, no state
+// between records. `bytes` are the record's data bytes with the layout's
+// byte 1 at bytes[0] (19 for the short layout, 23 for the long one). The
+// options are those in force for this very record.
+
+// Software below "6.0". The two flags say what bytes 18 and 19 carry (block A
+// byte 11 bits 4 and 3). Times stay UTC: the time-zone option does not apply.
+void decode_short_record(const quint8 *bytes, bool temperature_logged, bool speed_logged,
+                         const ExportOptions &options, LogRecord &record);
+
+// Software "6.0" and later: all values, and the optional time-zone shift.
+void decode_long_record(const quint8 *bytes, const ExportOptions &options, LogRecord &record);
+
+// The one to call when the layout is a run value.
+void decode_record(RecordLayout layout, const quint8 *bytes, bool temperature_logged,
+                   bool speed_logged, const ExportOptions &options, LogRecord &record);
+
+// 1 for a leap year of the Gregorian calendar, else 0.
+int is_leap_year(int year);
+
+// Days of a month (1..12) of year 2000 + yy; any other month counts 30, as the
+// logger's tools have always done.
+int monthLength(int month, int yy);
+
+// True when bytes 6..8 mark a device event instead of a fix.
+inline bool isStatusRecord(const quint8 *bytes)
+{
+    return bytes[5] == 200 && bytes[6] == 201 && bytes[7] == 202;
+}
+
+// Erased memory (every byte 0x00 or 0xFF) is no record at all.
+bool isEmptyRecord(const quint8 *bytes, int size);
+
+} // namespace trovik
