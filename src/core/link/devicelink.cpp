@@ -1,0 +1,243 @@
+#include "link/devicelink.h"
+
+#include "common/textnum.h"
+#include "common/waits.h"
+
+#include <QEventLoop>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace trovik {
+
+namespace {
+const QByteArray kCrLf("\r\n");
+const QByteArray kYLine("Y\r\n");
+const QByteArray kPageEnd(">\r\n");
+const QByteArray kPageEndXX(">XX\r\n");
+} // namespace
+
+DeviceLink::DeviceLink(TextProvider txLatency, QObject *parent)
+    : QObject(parent), m_txLatency(std::move(txLatency))
+{
+    m_timer1.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer1, &QTimer::timeout, this, &DeviceLink::onTimer1);
+    startTimer1();
+}
+
+DeviceLink::~DeviceLink()
+{
+    cancelWaits();
+    if (m_transport && m_transport->isOpen())
+        m_transport->close();
+}
+
+void DeviceLink::setTransport(std::unique_ptr<Transport> transport)
+{
+    if (m_transport) {
+        disconnect(m_transport.get(), nullptr, this, nullptr);
+        if (m_transport->isOpen())
+            m_transport->close();
+    }
+    m_transport = std::move(transport);
+    if (m_transport)
+        connect(m_transport.get(), &Transport::received, this, &DeviceLink::onReceived);
+}
+
+bool DeviceLink::openPort()
+{
+    m_portError.clear();
+    if (!m_transport) {
+        m_portError = QStringLiteral("No serial port selected");
+        return false;
+    }
+    m_transport->setLineSettings(QLatin1String(kLineSettings));
+    if (!m_transport->open()) {
+        m_portError = m_transport->errorString();
+        m_transport->clearError();
+        return false;
+    }
+    return true;
+}
+
+bool DeviceLink::closePort()
+{
+    m_portError.clear();
+    if (!m_transport)
+        return true;
+    m_transport->clearError();
+    if (!m_transport->close()) {
+        m_portError = m_transport->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool DeviceLink::isOpen() const
+{
+    return m_transport && m_transport->isOpen();
+}
+
+bool DeviceLink::setLineSettings(const QString &settings)
+{
+    return m_transport && m_transport->setLineSettings(settings);
+}
+
+bool DeviceLink::writeRaw(const QByteArray &bytes)
+{
+    return m_transport && m_transport->write(bytes);
+}
+
+int DeviceLink::pauseForLatencyText(const QString &text)
+{
+    const qint64 ms = roundHalfEven(leadingNumber(text));
+    return static_cast<int>(std::clamp<qint64>(ms, 0, 32767));
+}
+
+bool DeviceLink::send_command(const QByteArray &text)
+{
+    const int pauseMs = pauseForLatencyText(m_txLatency ? m_txLatency() : QString());
+    if (!m_transport)
+        return false;
+    using Clock = std::chrono::steady_clock;
+    // Pauses are measured from the start of the command, so the time spent in
+    // the write calls does not add up over the characters.
+    const auto pause = std::chrono::duration<double, std::milli>(pauseMs * TimeScale::factor());
+    const auto start = Clock::now();
+    for (int i = 0; i < text.size(); ++i) {
+        if (!m_transport->write(text.mid(i, 1)))
+            return false;
+        if (pauseMs > 0)
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<Clock::duration>(pause * (i + 1)));
+    }
+    return true;
+}
+
+void DeviceLink::onReceived()
+{
+    if (!m_transport)
+        return;
+    const QByteArray bytes = m_transport->readAll();
+    if (bytes.isEmpty())
+        return;
+    rx_buffer.append(bytes);
+    mark_activity();
+    emit bytesReceived(bytes.size());
+    if (m_loop)
+        m_loop->quit();
+}
+
+void DeviceLink::setTickMs(int ms)
+{
+    m_tickMs = std::max(1, ms);
+    if (m_timer1.isActive())
+        m_timer1.start(effectiveTickMs());
+}
+
+int DeviceLink::effectiveTickMs() const
+{
+    return std::max(1, static_cast<int>(std::lround(m_tickMs * TimeScale::factor())));
+}
+
+void DeviceLink::startTimer1()
+{
+    m_timer1.start(effectiveTickMs());
+}
+
+void DeviceLink::stopTimer1()
+{
+    m_timer1.stop();
+}
+
+quint32 DeviceLink::lampColorFor(int level)
+{
+    if (level <= 0)
+        return 0xFFFFFF;
+    if (level <= 14) {
+        const quint32 gb = static_cast<quint32>(255 - 17 * level);
+        return 0xFF0000u | (gb << 8) | gb;
+    }
+    if (level == 15)
+        return 0xFF0000;
+    if (level == 16)
+        return 0xF00000;
+    if (level == 17)
+        return 0xEE0000;
+    return 0xE00000;
+}
+
+void DeviceLink::onTimer1()
+{
+    if (activity_level > 0)
+        --activity_level;
+    const quint32 color = lampColorFor(activity_level);
+    if (color != m_lampColor) {
+        m_lampColor = color;
+        emit lampColorChanged(color);
+    }
+    if (idle_poll && rx_buffer.contains("TRDY"))
+        rx_buffer.clear();
+}
+
+void DeviceLink::cancelWaits()
+{
+    ++m_cancelGeneration;
+    if (m_loop)
+        m_loop->quit();
+}
+
+bool DeviceLink::waitPhase(int ticks, const std::function<bool()> &done, bool *cancelled)
+{
+    const quint64 generation = m_cancelGeneration;
+    wait_ticks = ticks;
+    QEventLoop loop;
+    QEventLoop *outer = m_loop;
+    m_loop = &loop;
+    // Timer2: enabled only for the phase; each tick counts one down.
+    QTimer timer2;
+    timer2.setTimerType(Qt::PreciseTimer);
+    connect(&timer2, &QTimer::timeout, &loop, [&] {
+        if (wait_ticks > 0)
+            --wait_ticks;
+        loop.quit();
+    });
+    timer2.start(effectiveTickMs());
+    bool found = done();
+    while (!found && wait_ticks > 0 && generation == m_cancelGeneration) {
+        loop.exec();
+        found = done();
+    }
+    timer2.stop();
+    m_loop = outer;
+    if (cancelled)
+        *cancelled = generation != m_cancelGeneration;
+    return found;
+}
+
+int DeviceLink::twoPhaseWait(int firstTicks, const std::function<bool()> &firstDone)
+{
+    bool cancelled = false;
+    const bool ok = waitPhase(firstTicks, firstDone, &cancelled);
+    if (cancelled)
+        return 0;
+    // The device closes most replies with a "...Y" line; its absence is no error.
+    waitPhase(2, [this] { return rx_buffer.contains(kYLine); }, nullptr);
+    return ok ? 1 : 0;
+}
+
+int DeviceLink::wait_reply()
+{
+    return twoPhaseWait(15, [this] { return rx_buffer.contains(kCrLf); });
+}
+
+int DeviceLink::wait_page()
+{
+    return twoPhaseWait(5, [this] {
+        return rx_buffer.contains(kPageEnd) || rx_buffer.contains(kPageEndXX);
+    });
+}
+
+} // namespace trovik

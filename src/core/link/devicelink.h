@@ -1,0 +1,107 @@
+#pragma once
+#include "link/transport.h"
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace trovik {
+
+// The serial connection to one logger: the receive buffer, the idle timer
+// (activity lamp, "TRDY" chatter clear), the wait timer and the three
+// primitives every exchange is built on: send_command, wait_reply, wait_page.
+// Everything runs on the one UI thread; the waits block on a local event loop
+// that ends on data, on the tick count-down or on cancelWaits().
+class DeviceLink : public QObject
+{
+    Q_OBJECT
+public:
+    // Returns the TX_latency text of the preferences, read at every send.
+    using TextProvider = std::function<QString()>;
+
+    static constexpr int kDefaultTickMs = 250;
+    static constexpr int kLampMax = 40;
+    static constexpr const char *kLineSettings = "9600,N,8,1";
+
+    explicit DeviceLink(TextProvider txLatency = {}, QObject *parent = nullptr);
+    ~DeviceLink() override;
+
+    // --- The port -----------------------------------------------------------
+    // The link owns its transport; replacing it closes the old one.
+    void setTransport(std::unique_ptr<Transport> transport);
+    Transport *transport() const { return m_transport.get(); }
+    // Opens at "9600,N,8,1". False leaves the port closed; portError() says why.
+    bool openPort();
+    // Closes whatever happens; false when the close reported an error.
+    bool closePort();
+    bool isOpen() const;
+    QString portError() const { return m_portError; }
+    // Line settings text ("38400,N,8,1"); allowed while open.
+    bool setLineSettings(const QString &settings);
+    // Raw bytes with no pacing (single bytes of the firmware transfer).
+    bool writeRaw(const QByteArray &bytes);
+
+    // --- Link state (names as the device documentation uses them) ------------
+    QByteArray rx_buffer;  // every byte received since last emptied, one char per byte
+    bool idle_poll = true; // Timer1 empties rx_buffer on "TRDY" while true
+    int wait_ticks = 0;    // count-down of the running wait
+    int activity_level = 0; // 0..40, receive-activity lamp
+
+    // Writes the text one character at a time with the TX_latency pause after
+    // each (CR LF included). Blocks for the pauses; processes no events.
+    // False when the port refused a byte (the rest is not sent).
+    bool send_command(const QByteArray &text);
+    // 1 when a CR LF arrived within 15 ticks, else 0; then up to 2 ticks for "Y" CR LF.
+    int wait_reply();
+    // 1 when ">" CR LF or ">XX" CR LF arrived within 5 ticks, else 0; then the "Y" phase.
+    int wait_page();
+    void mark_activity() { activity_level = kLampMax; }
+
+    // Ends every wait now running as a time-out (Stop, shutdown).
+    void cancelWaits();
+
+    // --- Timers --------------------------------------------------------------
+    // Tick length of both timers before TimeScale; tests shorten it.
+    void setTickMs(int ms);
+    int tickMs() const { return m_tickMs; }
+    // Timer1 runs from construction; the download stops it for its length.
+    void startTimer1();
+    void stopTimer1();
+    bool timer1Active() const { return m_timer1.isActive(); }
+
+    // The pause per character for a TX_latency text: leading number rounded
+    // half-even, limited to 0..32767 (a non-number is 0).
+    static int pauseForLatencyText(const QString &text);
+    // Fill colour 0xRRGGBB of the lamp for an activity level.
+    static quint32 lampColorFor(int level);
+    quint32 lampColor() const { return m_lampColor; }
+
+signals:
+    // The lamp's fill colour changed (0xRRGGBB), after a Timer1 tick.
+    void lampColorChanged(quint32 rgb);
+    // Bytes were appended to rx_buffer.
+    void bytesReceived(int count);
+
+private:
+    void onReceived();
+    void onTimer1();
+    int effectiveTickMs() const;
+    // Runs one phase: true when `done` held before the count-down ran out.
+    bool waitPhase(int ticks, const std::function<bool()> &done, bool *cancelled);
+    int twoPhaseWait(int firstTicks, const std::function<bool()> &firstDone);
+
+    TextProvider m_txLatency;
+    std::unique_ptr<Transport> m_transport;
+    QString m_portError;
+    QTimer m_timer1;
+    int m_tickMs = kDefaultTickMs;
+    quint32 m_lampColor = 0xFFFFFF;
+    QEventLoop *m_loop = nullptr; // innermost running wait
+    quint64 m_cancelGeneration = 0;
+};
+
+} // namespace trovik

@@ -1,0 +1,51 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace trovik {
+
+// The byte pipe beneath DeviceLink: a real serial port, the in-process virtual
+// logger, or a scripted fake in tests. Bytes travel unchanged (0..255), line
+// settings are text such as "9600,N,8,1" and may change while open.
+class Transport : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Transport() override = default;
+
+    // Name shown to the user and used to open ("/dev/ttyUSB0", "COM3", ...).
+    virtual QString portName() const = 0;
+
+    // Opens at the current line settings. False leaves the port closed and
+    // errorString() says why.
+    virtual bool open() = 0;
+    // Closes in any case; false when the close reported an error.
+    virtual bool close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Allowed while open; takes effect for the next byte sent and received.
+    virtual bool setLineSettings(const QString &settings) = 0;
+    virtual QString lineSettings() const = 0;
+
+    // Writes the bytes in order, unchanged. False when the port refused them.
+    virtual bool write(const QByteArray &bytes) = 0;
+    // Everything received since the last call; removed from the transport.
+    virtual QByteArray readAll() = 0;
+
+    virtual QString errorString() const { return m_error; }
+    void clearError() { m_error.clear(); }
+
+signals:
+    // At least one byte has arrived. Always delivered through the event loop.
+    void received();
+
+protected:
+    void setError(const QString &text) { m_error = text; }
+
+private:
+    QString m_error;
+};
+
+} // namespace trovik
