@@ -1,0 +1,345 @@
+#include "device/devicequeries.h"
+
+#include "common/controlmodel.h"
+#include "common/textnum.h"
+#include "common/waits.h"
+#include "link/devicelink.h"
+#include "settings/settingsimage.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace trovik {
+
+namespace {
+const QByteArray kCrLf("\r\n");
+
+// The device wants a short breather before identification and block reads.
+void pauseOneMs()
+{
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(TimeScale::factor()));
+}
+
+QString latin1(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+// Leading hexadecimal digits of a text, like reading "&H" + text: stops at
+// the first non-hex character.
+qint32 leadingHex(const QByteArray &text)
+{
+    qint32 v = 0;
+    for (char c : text) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else
+            break;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+QString numberText(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+} // namespace
+
+DeviceQueries::DeviceQueries(DeviceLink &link, Clock clock) : m_link(link), m_clock(std::move(clock)) {}
+
+// --- Identity -------------------------------------------------------------------
+
+QString DeviceQueries::hardwareText(quint8 id2)
+{
+    return QString::number((id2 & 0x1F) + 3) + QStringLiteral(".0");
+}
+
+QString DeviceQueries::softwareText(quint8 id4)
+{
+    const QString s = QString::number(id4);
+    if (s.size() > 1)
+        return s.left(s.size() - 1) + QLatin1Char('.') + s.right(1);
+    return s + QStringLiteral(".0");
+}
+
+bool DeviceQueries::parseDeviceId(const QByteArray &reply, std::array<quint8, 11> &id)
+{
+    if (reply.size() < 8)
+        return false;
+    const int p = reply.indexOf("ID");
+    if (p < 0)
+        return false;
+    int check = 0;
+    for (int i = 0; i <= 5; ++i) {
+        // Bytes past the end of the buffer make the identification invalid.
+        if (p + i >= reply.size())
+            return false;
+        id[i] = static_cast<quint8>(reply[p + i]);
+        check ^= id[i];
+    }
+    if (p + 6 >= reply.size())
+        return false;
+    return static_cast<quint8>(reply[p + 6]) == check;
+}
+
+bool DeviceQueries::Device_ID()
+{
+    pauseOneMs();
+    m_link.rx_buffer.clear();
+    m_link.send_command("DID\r\n");
+    if (!m_link.wait_reply())
+        return false;
+    return parseDeviceId(m_link.rx_buffer, id_bytes);
+}
+
+// --- Battery ----------------------------------------------------------------------
+
+QString DeviceQueries::voltageText(const QByteArray &reply)
+{
+    const int p = reply.indexOf("Bat:");
+    double volts = 0;
+    if (p >= 0) {
+        const double raw = leadingNumber(latin1(reply.mid(p + 4, 3)));
+        volts = raw / 255.0 * 2.0 * 2.5;
+    }
+    // First three characters of the plain decimal text: one decimal, cut not rounded.
+    return numberText(std::fabs(volts)).left(3);
+}
+
+QString DeviceQueries::read_voltage()
+{
+    m_link.idle_poll = false;
+    m_link.rx_buffer.clear();
+    QString result;
+    last_command = "VCC\r\n";
+    m_link.send_command(last_command);
+    if (m_link.wait_reply())
+        result = voltageText(m_link.rx_buffer);
+    m_link.idle_poll = true;
+    return result;
+}
+
+// --- Memory use --------------------------------------------------------------------
+
+bool DeviceQueries::parseMem(const QByteArray &reply, qint32 &used, qint32 &total)
+{
+    const int p = reply.indexOf("Mem:");
+    if (p < 0)
+        return false;
+    used = leadingHex(reply.mid(p + 4, 4));
+    total = leadingHex(reply.mid(p + 9, 4)); // the character at p + 8 is a separator
+    return true;
+}
+
+QString DeviceQueries::memPercentText(qint32 used, qint32 total)
+{
+    // No total, no percentage: the same mark as an unreadable reply.
+    if (total == 0)
+        return QStringLiteral("-");
+    double percent = static_cast<double>(used) / total * 100.0;
+    if (!(percent >= 0.01))
+        percent = 0;
+    percent = static_cast<double>(roundHalfEven(percent * 10000.0)) / 10000.0;
+    QString text = QString::number(percent, 'f', 4);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    const int dot = text.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        text = text.left(dot + 3);
+    return text;
+}
+
+QString DeviceQueries::read_mem()
+{
+    m_link.idle_poll = false;
+    m_link.rx_buffer.clear();
+    QString result;
+    mem_used = 0;
+    mem_total = 0;
+    last_command = "MEM\r\n";
+    m_link.send_command(last_command);
+    if (m_link.wait_reply()) {
+        if (parseMem(m_link.rx_buffer, mem_used, mem_total))
+            result = memPercentText(mem_used, mem_total);
+        else
+            result = QStringLiteral("-");
+    }
+    m_link.idle_poll = true;
+    return result;
+}
+
+// --- Clock ------------------------------------------------------------------------
+
+bool DeviceQueries::parseRdtm(const QByteArray &reply, RdtmFields &fields)
+{
+    const int p = reply.indexOf("TIME:");
+    if (p < 0)
+        return false;
+    int pos = p + 6; // the character after the colon is skipped
+    double *targets[5] = {&fields.seconds, &fields.minutes, &fields.hours, &fields.day, &fields.month};
+    for (double *target : targets) {
+        const int comma = reply.indexOf(',', pos);
+        if (comma < 0)
+            return false;
+        *target = leadingNumber(latin1(reply.mid(pos, comma - pos)));
+        pos = comma + 1;
+    }
+    const int a = reply.indexOf('a', pos);
+    if (a < 0)
+        return false;
+    const qint64 years = roundHalfEven(leadingNumber(latin1(reply.mid(pos, a - pos))));
+    fields.years = static_cast<int>(std::clamp<qint64>(years, -32768, 32767));
+    return true;
+}
+
+double DeviceQueries::deviceTotal(const RdtmFields &f)
+{
+    return f.years * 31536000.0 + f.month * 2592000.0 + f.day * 86400.0 + f.hours * 3600.0
+        + f.minutes * 60.0 + f.seconds;
+}
+
+qint64 DeviceQueries::pcTotal(const UtcClockFields &u)
+{
+    return qint64(u.year) * 31536000 + qint64(u.month) * 2592000 + qint64(u.day) * 86400
+        + qint64(u.hour) * 3600 + qint64(u.minute) * 60 + u.second;
+}
+
+UtcClockFields DeviceQueries::clockFields(const QDateTime &now)
+{
+    const QDateTime t = now.toUTC();
+    UtcClockFields u;
+    u.year = t.date().year() - 2015;
+    u.month = t.date().month();
+    u.day = t.date().day();
+    u.hour = t.time().hour();
+    u.minute = t.time().minute();
+    u.second = t.time().second();
+    u.msec = t.time().msec();
+    u.slot16 = static_cast<int>(roundHalfEven((u.minute * 60 + u.second) / 16.0));
+    u.utc_delta = now.time().hour() - u.hour; // `now` is in local time
+    return u;
+}
+
+QDateTime DeviceQueries::UTCTime()
+{
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    utc = clockFields(now);
+    return now.toUTC();
+}
+
+QString DeviceQueries::read_datetime()
+{
+    m_link.idle_poll = false;
+    m_link.rx_buffer.clear();
+    last_command = "RDTM\r\n";
+    m_link.send_command(last_command);
+    if (m_link.wait_reply()) {
+        UTCTime();
+        device_seconds = parseRdtm(m_link.rx_buffer, rdtm) ? deviceTotal(rdtm) : 0;
+        pc_seconds = pcTotal(utc);
+        m_haveDeviceTime = true;
+    }
+    m_link.idle_poll = true;
+    return m_haveDeviceTime ? numberText(device_seconds) : QString();
+}
+
+void DeviceQueries::get_device_time(const QByteArray &reply)
+{
+    parseRdtm(reply, rdtm);
+    device_seconds = deviceTotal(rdtm);
+    pc_seconds = pcTotal(utc);
+}
+
+// --- Memory blocks -------------------------------------------------------------------
+
+int DeviceQueries::parseMemBlock(const QByteArray &reply, const QString &address,
+                                 std::array<quint8, 65> &block)
+{
+    const int p = reply.indexOf('<');
+    // At least 12 characters before "<" (preamble, address, one separator).
+    if (reply.size() <= 46 || p < 12)
+        return 0;
+    // A reply cut short after "<" cannot be a block (no reading past the end).
+    if (p + 33 >= reply.size())
+        return 0;
+    bool ok = latin1(reply.mid(p - 5, 4)) == address;
+    int check = 0;
+    for (int i = 1; i <= 32; ++i) {
+        block[i] = static_cast<quint8>(reply[p + i]);
+        check ^= block[i];
+    }
+    const char ch = reply[p + 33];
+    if (ch != '>' && static_cast<quint8>(ch) != check)
+        ok = false;
+    return ok ? 1 : 0;
+}
+
+int DeviceQueries::device_mem_read(const QString &address)
+{
+    pauseOneMs();
+    m_link.rx_buffer.clear();
+    m_link.send_command("TR" + address.toLatin1() + kCrLf);
+    if (!m_link.wait_reply())
+        return 0;
+    return parseMemBlock(m_link.rx_buffer, address, mem_block);
+}
+
+bool DeviceQueries::read_settings_memory(SettingsImage &image)
+{
+    SettingsImage::Block *targets[6] = {&image.image_a, &image.image_a, &image.image_b,
+                                        &image.image_b, &image.image_c, &image.image_c};
+    bool ok = true;
+    for (int k = 0; k < 6; ++k) {
+        const int result = device_mem_read(QLatin1String(kSettingsAddresses[k]));
+        if (result == 1 && ok) {
+            const int offset = (k % 2) * 32;
+            for (int i = 1; i <= 32; ++i)
+                (*targets[k])[offset + i] = mem_block[i];
+        } else {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// --- Status line ---------------------------------------------------------------------
+
+void DeviceQueries::refresh_status(ControlModel &hauptform, const QString &softwareText,
+                                   bool identity_ok)
+{
+    if (versionBelow(softwareText, "3.9"))
+        return;
+    const QString voltage = read_voltage();
+    const QString memory = read_mem();
+    const QString size = identity_ok
+        ? QStringLiteral("(") + QString::number(id_bytes[5] >> 3) + QStringLiteral("MB)")
+        : QString();
+    hauptform.setText(QStringLiteral("Label_memvolt"),
+                      QStringLiteral("Voltage ") + voltage + QStringLiteral("V / Memory used ")
+                          + memory + QStringLiteral("% ") + size);
+    hauptform.setVisible(QStringLiteral("Label_memvolt"), true);
+    const double t = leadingNumber(read_datetime());
+    if (t > 0) {
+        if (std::fabs(device_seconds - static_cast<double>(pc_seconds)) > 3600) {
+            hauptform.setText(QStringLiteral("Label_devicetime"), QStringLiteral("Device clock out of sync!"));
+            hauptform.setColor(QStringLiteral("Label_devicetime"), 0xFF0000);
+            hauptform.setVisible(QStringLiteral("Label_devicetime"), true);
+        } else {
+            hauptform.setVisible(QStringLiteral("Label_devicetime"), false);
+        }
+    }
+}
+
+} // namespace trovik

@@ -1,0 +1,109 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+namespace trovik {
+
+class ControlModel;
+class DeviceLink;
+struct SettingsImage;
+
+// The six fields of an RDTM reply ("TIME: s,m,h,d,M,Ya"), kept between calls:
+// a parse that stops early leaves the later fields as they were.
+struct RdtmFields {
+    double seconds = 0;
+    double minutes = 0;
+    double hours = 0;
+    double day = 0;
+    double month = 0;
+    int years = 0; // years since 2015
+};
+
+// The PC's UTC clock as the device commands want it, from the last UTCTime call.
+struct UtcClockFields {
+    int year = 0;   // UTC year - 2015
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int msec = 0;
+    int slot16 = 0;    // round((minute * 60 + second) / 16), half to even: 0..225
+    int utc_delta = 0; // local hour - UTC hour, not wrapped (-23..23)
+};
+
+// The logger's query commands and their results: identification, battery,
+// memory use, clock, raw settings memory, and the main window's status line.
+// The routines return results and show nothing; parsers are static and do no I/O.
+class DeviceQueries
+{
+public:
+    // The current time with the local offset (default QDateTime::currentDateTime()).
+    using Clock = std::function<QDateTime()>;
+
+    explicit DeviceQueries(DeviceLink &link, Clock clock = {});
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    DeviceLink &link() { return m_link; }
+
+    // --- Exchanges ------------------------------------------------------------
+    bool Device_ID();              // fills id_bytes; false on no reply or a bad check byte
+    QString read_voltage();        // "3.9"; "0" without "Bat:"; "" on no reply
+    QString read_mem();            // "6.25"; "-" without "Mem:"; "" on no reply; sets mem_used/total
+    QString read_datetime();       // device_seconds as text; the previous one on no reply
+    void get_device_time(const QByteArray &reply); // parse a held reply, no exchange
+    int device_mem_read(const QString &address);   // 1/0; fills mem_block[1..32]
+    bool read_settings_memory(SettingsImage &image); // all six blocks, always all requested
+    // Label_memvolt / Label_devicetime of the main window, for software "3.9" on.
+    void refresh_status(ControlModel &hauptform, const QString &softwareText, bool identity_ok);
+    // Current UTC time; refreshes `utc`.
+    QDateTime UTCTime();
+
+    // --- Results ----------------------------------------------------------------
+    std::array<quint8, 11> id_bytes{};  // [0..1] "I","D"; [2..5] payload
+    std::array<quint8, 65> mem_block{}; // 1..32 used
+    qint32 mem_used = 0;
+    qint32 mem_total = 0;
+    QByteArray last_command;            // last status command line, CR LF included
+    double device_seconds = 0;
+    qint64 pc_seconds = 0;
+    RdtmFields rdtm;
+    UtcClockFields utc;
+
+    // Identity as the window shows it, from id_bytes.
+    QString hardwareText() const { return hardwareText(id_bytes[2]); }
+    QString softwareText() const { return softwareText(id_bytes[4]); }
+    bool cameraModel() const { return (id_bytes[3] & 0x1C) == 4; }
+    int memoryMegabytes() const { return id_bytes[5] >> 3; }
+    static QString hardwareText(quint8 id2); // (id2 AND 0x1F) + 3 ".0"
+    static QString softwareText(quint8 id4); // 35 -> "3.5", 7 -> "7.0"
+
+    // --- Parsers (no I/O) --------------------------------------------------------
+    // The six bytes from "ID" and the check byte after them.
+    static bool parseDeviceId(const QByteArray &reply, std::array<quint8, 11> &id);
+    static QString voltageText(const QByteArray &reply);
+    // False without "Mem:"; else used/total pages from the two 4-digit hex fields.
+    static bool parseMem(const QByteArray &reply, qint32 &used, qint32 &total);
+    // Percentage text: at most two decimals, truncated; "-" for a total of 0.
+    static QString memPercentText(qint32 used, qint32 total);
+    // True when all six fields were read; fields read before a failure stay updated.
+    static bool parseRdtm(const QByteArray &reply, RdtmFields &fields);
+    static double deviceTotal(const RdtmFields &f);
+    static qint64 pcTotal(const UtcClockFields &u);
+    static UtcClockFields clockFields(const QDateTime &now);
+    // 1 when the block parses with the address echo and a good check byte (or ">").
+    static int parseMemBlock(const QByteArray &reply, const QString &address,
+                             std::array<quint8, 65> &block);
+
+    static constexpr const char *kSettingsAddresses[6] = {"1000", "1020", "1080", "10A0", "1040", "1060"};
+
+private:
+    DeviceLink &m_link;
+    Clock m_clock;
+    bool m_haveDeviceTime = false;
+};
+
+} // namespace trovik

@@ -1,0 +1,183 @@
+#include "app/mainwindowcontrols.h"
+#include "common/controlmodel.h"
+#include "common/textnum.h"
+#include "device/devicequeries.h"
+#include "fakes/scriptedtransport.h"
+#include "link/devicelink.h"
+#include "settings/settingsimage.h"
+
+#include <QtTest>
+
+using namespace trovik;
+using trovik::test::ScriptedTransport;
+
+namespace {
+QByteArray blockReply(const char *address, char fill, bool goodCheck = true)
+{
+    const QByteArray data(32, fill);
+    char check = static_cast<char>(xor_crc(data));
+    if (!goodCheck)
+        check ^= 0x55;
+    return QByteArray("READ 0x") + address + ":<" + data + check + ">\r\nTRDY\r\n";
+}
+
+// Queries over a scripted port with a 5 ms tick; the clock is fixed at
+// 2024-07-03 10:33:20 UTC.
+struct Rig {
+    Rig() : link([] { return QStringLiteral("0"); }), queries(link, [] {
+                return QDateTime(QDate(2024, 7, 3), QTime(10, 33, 20), Qt::UTC);
+            })
+    {
+        auto t = std::make_unique<ScriptedTransport>();
+        fake = t.get();
+        link.setTransport(std::move(t));
+        link.setTickMs(5);
+        link.openPort();
+        link.idle_poll = false; // as the callers of the block reads do
+    }
+    DeviceLink link;
+    DeviceQueries queries;
+    ScriptedTransport *fake = nullptr;
+};
+} // namespace
+
+class TestQueriesExchange : public QObject
+{
+    Q_OBJECT
+private slots:
+    void settingsMemoryAllSixAlwaysSent()
+    {
+        Rig rig;
+        rig.fake->expect("TR1000", blockReply("1000", 'a'));
+        rig.fake->expect("TR1020", blockReply("1020", 'b'));
+        rig.fake->expect("TR1080", blockReply("1080", 'c', false)); // bad check byte
+        rig.fake->expect("TR10A0", blockReply("10A0", 'd'));
+        rig.fake->expect("TR1040", blockReply("1040", 'e'));
+        rig.fake->expect("TR1060", blockReply("1060", 'f'));
+        SettingsImage image;
+        QVERIFY(!rig.queries.read_settings_memory(image));
+        QCOMPARE(rig.fake->lines(), (QList<QByteArray>{"TR1000", "TR1020", "TR1080", "TR10A0", "TR1040", "TR1060"}));
+        QCOMPARE(image.image_a[1], quint8('a'));
+        QCOMPARE(image.image_a[64], quint8('b'));
+        // Nothing is copied after the first failure, good blocks included.
+        QCOMPARE(image.image_b[1], quint8(0));
+        QCOMPARE(image.image_b[33], quint8(0));
+        QCOMPARE(image.image_c[1], quint8(0));
+    }
+
+    void settingsMemoryComplete()
+    {
+        Rig rig;
+        const char *addresses[6] = {"1000", "1020", "1080", "10A0", "1040", "1060"};
+        for (int k = 0; k < 6; ++k)
+            rig.fake->expect(QByteArray("TR") + addresses[k], blockReply(addresses[k], char('A' + k)));
+        SettingsImage image;
+        QVERIFY(rig.queries.read_settings_memory(image));
+        QCOMPARE(image.image_a[32], quint8('A'));
+        QCOMPARE(image.image_a[33], quint8('B'));
+        QCOMPARE(image.image_b[1], quint8('C'));
+        QCOMPARE(image.image_b[64], quint8('D'));
+        QCOMPARE(image.image_c[1], quint8('E'));
+        QCOMPARE(image.image_c[64], quint8('F'));
+    }
+
+    void statusCommandsToggleIdlePoll()
+    {
+        Rig rig;
+        rig.link.idle_poll = true;
+        bool seenFalse = true;
+        connect(rig.fake, &ScriptedTransport::received, &rig.link, [&] { seenFalse = seenFalse && !rig.link.idle_poll; });
+        rig.fake->expect("VCC", "Bat:200\r\nTRDY\r\n");
+        QCOMPARE(rig.queries.read_voltage(), QStringLiteral("3.9"));
+        QVERIFY(seenFalse); // the "TRDY" of the reply is not cleared mid-exchange
+        QVERIFY(rig.link.idle_poll);
+        QCOMPARE(rig.queries.last_command, QByteArray("VCC\r\n"));
+        // No reply: empty text, idle_poll back on.
+        QCOMPARE(rig.queries.read_voltage(), QString());
+        QVERIFY(rig.link.idle_poll);
+        QCOMPARE(rig.queries.read_mem(), QString());
+        rig.fake->expect("MEM", "Mem:0010,0100\r\nTRDY\r\n");
+        QCOMPARE(rig.queries.read_mem(), QStringLiteral("6.25"));
+        QCOMPARE(rig.queries.mem_used, 16);
+        QCOMPARE(rig.queries.mem_total, 256);
+        rig.fake->expect("MEM", "MEMORY?\r\nTRDY\r\n");
+        QCOMPARE(rig.queries.read_mem(), QStringLiteral("-"));
+    }
+
+    void datetimeKeepsPreviousOnTimeout()
+    {
+        Rig rig;
+        QCOMPARE(rig.queries.read_datetime(), QString());
+        rig.fake->expect("RDTM", "TIME: 5,4,3,2,1,10a\r\nTRDY\r\n");
+        const QString first = rig.queries.read_datetime();
+        QCOMPARE(first, QStringLiteral("318135845"));
+        QCOMPARE(rig.queries.pc_seconds, qint64(9) * 31536000 + 7 * 2592000 + 3 * 86400 + 10 * 3600 + 33 * 60 + 20);
+        QCOMPARE(rig.queries.read_datetime(), first);
+        rig.fake->expect("RDTM", "CLOCK?\r\nTRDY\r\n");
+        QCOMPARE(rig.queries.read_datetime(), QStringLiteral("0"));
+    }
+
+    void deviceId()
+    {
+        Rig rig;
+        rig.fake->expect("DID", QByteArray("ID\x02\x04\x3e\x20", 6) + char(0x0D ^ 0x02 ^ 0x04 ^ 0x3E ^ 0x20) + "\r\nTRDY\r\n");
+        QVERIFY(rig.queries.Device_ID());
+        QCOMPARE(rig.queries.hardwareText(), QStringLiteral("5.0"));
+        QCOMPARE(rig.queries.softwareText(), QStringLiteral("6.2"));
+        QVERIFY(rig.queries.cameraModel());
+        QCOMPARE(rig.queries.memoryMegabytes(), 4);
+        QVERIFY(!rig.queries.Device_ID()); // no reply
+    }
+
+    void refreshStatus_data()
+    {
+        QTest::addColumn<QString>("software");
+        QTest::addColumn<QByteArray>("time");
+        QTest::addColumn<bool>("identity");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("warning");
+        // The PC is at 9 years, 7 months, 3 days, 10:33:20 in device units.
+        QTest::newRow("in sync") << "3.9" << QByteArray("TIME: 20,33,10,3,7,9a") << true
+                                 << "Voltage 3.9V / Memory used 6.25% (4MB)" << false;
+        QTest::newRow("out of sync, no identity") << "6.2" << QByteArray("TIME: 20,33,12,3,7,9a") << false
+                                                  << "Voltage 3.9V / Memory used 6.25% " << true;
+    }
+    void refreshStatus()
+    {
+        QFETCH(QString, software);
+        QFETCH(QByteArray, time);
+        QFETCH(bool, identity);
+        QFETCH(QString, caption);
+        QFETCH(bool, warning);
+        Rig rig;
+        ControlModel main(QStringLiteral("hauptform"));
+        defineMainWindowControls(main);
+        main.setVisible(QStringLiteral("Label_devicetime"), true);
+        rig.queries.id_bytes[5] = 0x20;
+        rig.fake->expect("VCC", "Bat:200\r\nTRDY\r\n");
+        rig.fake->expect("MEM", "Mem:0010,0100\r\nTRDY\r\n");
+        rig.fake->expect("RDTM", time + "\r\nTRDY\r\n");
+        rig.queries.refresh_status(main, software, identity);
+        QCOMPARE(main.text(QStringLiteral("Label_memvolt")), caption);
+        QVERIFY(main.visible(QStringLiteral("Label_memvolt")));
+        QCOMPARE(main.visible(QStringLiteral("Label_devicetime")), warning);
+        if (warning) {
+            QCOMPARE(main.text(QStringLiteral("Label_devicetime")), QStringLiteral("Device clock out of sync!"));
+            QCOMPARE(main.color(QStringLiteral("Label_devicetime")), quint32(0xFF0000));
+        }
+    }
+
+    void refreshStatusOldSoftwareSendsNothing()
+    {
+        Rig rig;
+        ControlModel main(QStringLiteral("hauptform"));
+        defineMainWindowControls(main);
+        const QString before = main.text(QStringLiteral("Label_memvolt"));
+        rig.queries.refresh_status(main, QStringLiteral("3.10"), true); // "3.10" sorts below "3.9"
+        QVERIFY(rig.fake->writes().isEmpty());
+        QCOMPARE(main.text(QStringLiteral("Label_memvolt")), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQueriesExchange)
+#include "tst_queries_exchange.moc"
