@@ -1,0 +1,163 @@
+#include "ui/controller/maincontroller.h"
+
+#include "app/mainwindowcontrols.h"
+#include "common/appinfo.h"
+#include "common/waits.h"
+#include "files/adminwords.h"
+#include "files/appfolder.h"
+#include "files/eventlog.h"
+#include "files/preferences.h"
+#include "ui/formsetup.h"
+#include "ui/formwait.h"
+#include "ui/mainwindow.h"
+#include "ui/qtprompts.h"
+#include "ui/splashscreen.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+
+namespace trovik {
+
+MainController::MainController(Prompts *prompts, MainOptions options, QObject *parent)
+    : QObject(parent), m_options(std::move(options))
+{
+    if (!prompts) {
+        m_ownPrompts = std::make_unique<QtPrompts>();
+        prompts = m_ownPrompts.get();
+    }
+    m_mainModel = std::make_unique<ControlModel>(QStringLiteral("hauptform"));
+    defineMainWindowControls(*m_mainModel);
+    // Batch mode's "Keep Device Specifics" is preset before the batch dialog exists.
+    m_batchModel = std::make_unique<ControlModel>(QStringLiteral("Form_Batch"));
+    m_batchModel->define("Check_Keepn", ControlModel::Kind::Check, "Keep Device Specifics", 1);
+    m_batchModel->setEnabled("Check_Keepn", false);
+    m_prefs = std::make_unique<Preferences>();
+
+    m_ctx.main = m_mainModel.get();
+    m_ctx.prefs = m_prefs.get();
+    m_ctx.prompts = prompts;
+
+    m_main = std::make_unique<MainWindow>(*m_mainModel);
+    m_setup = std::make_unique<FormSetup>(*m_prefs);
+    m_splash = std::make_unique<SplashScreen>();
+    m_wait = std::make_unique<FormWait>();
+    if (auto *qt = dynamic_cast<QtPrompts *>(prompts))
+        qt->setParent(m_main.get());
+
+    m_ctx.setMainWindowEnabled = [this](bool on) { m_main->setEnabled(on); };
+    m_ctx.showWaitWindow = [this](bool on) {
+        if (on) {
+            m_wait->show();
+            m_wait->raise();
+        } else {
+            m_wait->hide();
+        }
+    };
+
+    connect(m_prefs.get(), &Preferences::adminRequested, this, &MainController::set_admin);
+    connect(m_prefs.get(), &Preferences::unbrickUnlocked, this, [this] { m_mainModel->setVisible("But_Unbrick", true); });
+    connect(m_prefs.get(), &Preferences::updaterUnlocked, this, [this] { m_mainModel->setVisible("But_Updater", true); });
+    connect(m_prefs.get(), &Preferences::cameraUnlocked, this, [this] { m_mainModel->setVisible("But_camera", true); });
+    connect(m_setup.get(), &FormSetup::finishedEditing, this, [this] {
+        m_main->setEnabled(true);
+        m_main->raise();
+        m_main->activateWindow();
+    });
+    connect(m_main.get(), &MainWindow::logoClicked, this, &MainController::Image2_Click);
+    connect(m_main.get(), &MainWindow::frameClosed, this, [this] {
+        // Leaving through the window frame does not save the preferences.
+        unloadWindows();
+    });
+    connectButtons();
+}
+
+MainController::~MainController() = default;
+
+ControlModel &MainController::mainModel() { return *m_mainModel; }
+ControlModel &MainController::batchModel() { return *m_batchModel; }
+Preferences &MainController::preferences() { return *m_prefs; }
+
+void MainController::connectButtons()
+{
+    connect(m_main->button("But_Exit"), &QPushButton::clicked, this, &MainController::But_Exit_Click);
+    connect(m_main->button("But_Setup"), &QPushButton::clicked, this, &MainController::But_Setup_Click);
+}
+
+void MainController::startup()
+{
+    const QString version = QLatin1String(kAppVersion);
+    m_splash->setVersionText(QStringLiteral("Version ") + version);
+    m_main->setWindowTitle(QLatin1String(kMainWindowTitle) + version);
+    m_main->hide();
+    m_wait->hide();
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        m_splash->move(screen->availableGeometry().center() - m_splash->rect().center());
+    m_splash->show();
+    wait_seconds(1);
+
+    m_ctx.appFolder = appFolderPath();
+    ensureAppFolder(m_ctx.appFolder);
+    m_log = std::make_unique<EventLog>(m_ctx.appFolder, [this] { return m_prefs->logfileEnabled(); });
+    m_ctx.log = m_log.get();
+    m_prefs->setAdminWords(AdminWords::load(m_ctx.appFolder));
+    m_ctx.admin_mode = false;
+
+    m_ctx.image.image_a.fill(0);
+    m_ctx.image.write_a.fill(0);
+    m_prefs->load_setup(m_ctx.appFolder);
+
+    m_splash->hide();
+    m_ctx.write_log(QStringLiteral("Starting Control Center version: ") + version);
+    m_main->show();
+    m_main->raise();
+    m_main->activateWindow();
+}
+
+void MainController::Image2_Click()
+{
+    if (m_splashShowing)
+        return;
+    m_splashShowing = true;
+    m_splash->show();
+    m_splash->raise();
+    wait_seconds(4); // the main window stays usable meanwhile
+    m_splash->hide();
+    m_splashShowing = false;
+}
+
+void MainController::But_Setup_Click()
+{
+    m_main->setEnabled(false);
+    m_setup->show();
+    m_setup->raise();
+    m_setup->activateWindow();
+}
+
+void MainController::But_Exit_Click()
+{
+    if (!m_prefs->save_setup(m_ctx.appFolder))
+        m_ctx.prompts->message(QStringLiteral("File Error while saving Setup"));
+    unloadWindows();
+}
+
+void MainController::set_admin()
+{
+    m_ctx.admin_mode = true;
+    m_mainModel->setText("Label_Admin", QStringLiteral("Admin ON"));
+    m_mainModel->setVisible("But_Incserial", true);
+}
+
+void MainController::unloadWindows()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_main->m_exiting = true;
+    for (QWidget *w : {static_cast<QWidget *>(m_setup.get()), static_cast<QWidget *>(m_splash.get()),
+                       static_cast<QWidget *>(m_wait.get()), static_cast<QWidget *>(m_main.get())})
+        w->hide();
+    emit quitRequested();
+}
+
+} // namespace trovik

@@ -1,0 +1,78 @@
+#pragma once
+#include "ui/controller/appcontext.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace trovik {
+
+class ControlModel;
+class EventLog;
+class FormSetup;
+class FormWait;
+class MainWindow;
+class Preferences;
+class SplashScreen;
+
+struct MainOptions {
+    bool demo = false;      // list the virtual logger as the first port
+    QStringList extraPorts; // ports given with --port
+};
+
+// Owner of everything the main window holds: the models, the preferences, the
+// event log, the windows. Runs start-up and shutdown and connects the buttons
+// to their handlers.
+class MainController : public QObject
+{
+    Q_OBJECT
+public:
+    // `prompts` may be a scripted implementation (tests); null means real dialogs.
+    explicit MainController(Prompts *prompts = nullptr, MainOptions options = MainOptions(), QObject *parent = nullptr);
+    ~MainController() override;
+
+    // The start-up sequence: splash, application folder, defaults, presets,
+    // setup.cfg, port list, first log line, main window shown.
+    void startup();
+
+    AppContext &context() { return m_ctx; }
+    ControlModel &mainModel();
+    ControlModel &batchModel();
+    Preferences &preferences();
+    MainWindow *mainWindow() const { return m_main.get(); }
+    FormSetup *formSetup() const { return m_setup.get(); }
+    SplashScreen *splash() const { return m_splash.get(); }
+    FormWait *formWait() const { return m_wait.get(); }
+    bool splashShowing() const { return m_splashShowing; }
+
+    // Handlers.
+    void But_Exit_Click();
+    void But_Setup_Click();
+    void Image2_Click();
+    void set_admin();
+
+signals:
+    // Every window is unloaded: the program ends.
+    void quitRequested();
+
+private:
+    void unloadWindows();
+    void connectButtons();
+
+    MainOptions m_options;
+    std::unique_ptr<Prompts> m_ownPrompts;
+    std::unique_ptr<ControlModel> m_mainModel;
+    std::unique_ptr<ControlModel> m_batchModel;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<EventLog> m_log;
+    std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<FormSetup> m_setup;
+    std::unique_ptr<SplashScreen> m_splash;
+    std::unique_ptr<FormWait> m_wait;
+    AppContext m_ctx;
+    bool m_splashShowing = false;
+    bool m_unloaded = false;
+};
+
+} // namespace trovik

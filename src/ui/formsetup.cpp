@@ -1,0 +1,113 @@
+#include "ui/formsetup.h"
+
+#include "files/preferences.h"
+#include "ui/modelbinder.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace trovik {
+
+namespace {
+QWidget *named(QWidget *w, const QString &name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QGroupBox *optionGroup(const QString &title, const QString &array, int count, QWidget *parent)
+{
+    auto *box = new QGroupBox(title, parent);
+    auto *layout = new QVBoxLayout(box);
+    for (int i = 0; i < count; ++i)
+        layout->addWidget(named(new QRadioButton(box), ControlModel::item(array, i)));
+    return box;
+}
+} // namespace
+
+FormSetup::FormSetup(Preferences &prefs, QWidget *parent)
+    : QDialog(parent), m_prefs(prefs)
+{
+    setObjectName(QStringLiteral("Form_Setup"));
+    setWindowTitle(QStringLiteral("Control Center Setup"));
+    setModal(false);
+
+    auto *grid = new QGridLayout(this);
+
+    auto *save = new QGroupBox(QStringLiteral("Save Data:"), this);
+    auto *saveLayout = new QVBoxLayout(save);
+    for (const char *c : {"Check_Addname", "Check_Addserial", "Check_No_Pageread", "Check_usemem", "Check_Logfile"})
+        saveLayout->addWidget(named(new QCheckBox(save), QString::fromLatin1(c)));
+    grid->addWidget(save, 0, 0, 2, 1);
+
+    grid->addWidget(optionGroup(QStringLiteral("Data transfer speed"), QStringLiteral("Speed"), 3, this), 0, 1);
+    grid->addWidget(optionGroup(QStringLiteral("Datafield separator:"), QStringLiteral("Opt_Sepa"), 2, this), 1, 1);
+    grid->addWidget(optionGroup(QStringLiteral("Extract Data:"), QStringLiteral("Opt_Data"), 2, this), 2, 0);
+    grid->addWidget(optionGroup(QStringLiteral("Date Format:"), QStringLiteral("Opt_Date"), 2, this), 2, 1);
+
+    auto *temp = new QGroupBox(QStringLiteral("Temperature correction"), this);
+    auto *tempLayout = new QHBoxLayout(temp);
+    tempLayout->addWidget(named(new QLineEdit(temp), QStringLiteral("Temp_corr")));
+    grid->addWidget(temp, 3, 0);
+
+    auto *latency = new QGroupBox(QStringLiteral("TX latency"), this);
+    auto *latLayout = new QHBoxLayout(latency);
+    latLayout->addWidget(named(new QLineEdit(latency), QStringLiteral("TX_latency")));
+    grid->addWidget(latency, 3, 1);
+
+    auto *zone = new QGroupBox(QStringLiteral("Time Zone:"), this);
+    auto *zoneLayout = new QHBoxLayout(zone);
+    zoneLayout->addWidget(named(new QCheckBox(zone), QStringLiteral("Check_Timezone")));
+    auto *zoneText = new QLineEdit(zone);
+    zoneText->setMaximumWidth(60);
+    zoneLayout->addWidget(named(zoneText, QStringLiteral("Text_Timezone")));
+    zoneLayout->addWidget(new QLabel(QStringLiteral("hours"), zone));
+    grid->addWidget(zone, 4, 0, 1, 2);
+
+    auto *admin = new QHBoxLayout;
+    admin->addWidget(new QLabel(QStringLiteral("Control Center Admin password"), this));
+    auto *password = new QLineEdit(this);
+    // The field holds a secret: never shown on screen.
+    password->setEchoMode(QLineEdit::Password);
+    admin->addWidget(named(password, QStringLiteral("Text1")));
+    grid->addLayout(admin, 5, 0, 1, 2);
+
+    auto *ok = new QPushButton(this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setDefault(true);
+    grid->addWidget(ok, 6, 1, Qt::AlignRight);
+    connect(ok, &QPushButton::clicked, this, &FormSetup::okClicked);
+
+    ModelBinder::bind(this, prefs.model());
+}
+
+void FormSetup::okClicked()
+{
+    m_prefs.acceptOk();
+    hide();
+    emit finishedEditing();
+}
+
+void FormSetup::closeEvent(QCloseEvent *event)
+{
+    // Leaving through the frame must not strand the disabled main window.
+    m_prefs.acceptOk();
+    QDialog::closeEvent(event);
+    emit finishedEditing();
+}
+
+void FormSetup::reject()
+{
+    // Escape behaves like the frame's close button.
+    close();
+}
+
+} // namespace trovik

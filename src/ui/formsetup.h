@@ -1,0 +1,29 @@
+#pragma once
+#include <QDialog>
+
+namespace trovik {
+
+class Preferences;
+
+// "Control Center Setup": the preferences, bound to the Form_Setup model.
+// Modeless; "Ok" clamps the TX latency and hides it.
+class FormSetup : public QDialog
+{
+    Q_OBJECT
+public:
+    FormSetup(Preferences &prefs, QWidget *parent = nullptr);
+
+signals:
+    // The dialog was left ("Ok" or the window frame): the main window comes back.
+    void finishedEditing();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    void okClicked();
+    Preferences &m_prefs;
+};
+
+} // namespace trovik

@@ -1,0 +1,157 @@
+#include "ui/mainwindow.h"
+
+#include "common/controlmodel.h"
+#include "ui/logo.h"
+#include "ui/modelbinder.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace trovik {
+
+namespace {
+template <typename W>
+W *make(QWidget *parent, const char *name)
+{
+    auto *w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+} // namespace
+
+MainWindow::MainWindow(ControlModel &model, QWidget *parent)
+    : QWidget(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("hauptform"));
+    auto *top = new QHBoxLayout(this);
+    top->setContentsMargins(6, 6, 6, 6);
+
+    auto *leftWidget = new QWidget(this);
+    leftWidget->setFixedWidth(270);
+    auto *left = new QVBoxLayout(leftWidget);
+    left->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(leftWidget);
+
+    // Port and connection.
+    auto *port = new QGroupBox(QStringLiteral("Connection"), leftWidget);
+    auto *portLayout = new QGridLayout(port);
+    m_combo = make<QComboBox>(port, "Combo1");
+    m_combo->setPlaceholderText(QStringLiteral("COM-Port"));
+    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_combo->setMinimumContentsLength(12);
+    portLayout->addWidget(m_combo, 0, 0, 1, 3);
+    portLayout->addWidget(make<QPushButton>(port, "But_Scan"), 1, 0);
+    portLayout->addWidget(make<QPushButton>(port, "But_Connect"), 1, 1);
+    auto *lamp = make<QLabel>(port, "Shape1");
+    lamp->setFixedSize(18, 18);
+    lamp->setToolTip(QStringLiteral("Receive activity"));
+    portLayout->addWidget(lamp, 1, 2);
+    left->addWidget(port);
+
+    // Device identity.
+    auto *identity = new QGroupBox(QStringLiteral("Device"), leftWidget);
+    auto *idLayout = new QGridLayout(identity);
+    idLayout->addWidget(new QLabel(QStringLiteral("HW"), identity), 0, 0);
+    auto *hw = make<QLineEdit>(identity, "Text_HW");
+    hw->setMaximumWidth(60);
+    idLayout->addWidget(hw, 0, 1);
+    idLayout->addWidget(new QLabel(QStringLiteral("SW"), identity), 0, 2);
+    auto *sw = make<QLineEdit>(identity, "Text_SW");
+    sw->setMaximumWidth(60);
+    idLayout->addWidget(sw, 0, 3);
+    idLayout->addWidget(make<QLabel>(identity, "Label_Serial"), 1, 0);
+    idLayout->addWidget(make<QLineEdit>(identity, "Text_Ser"), 1, 1, 1, 2);
+    auto *inc = make<QPushButton>(identity, "But_Incserial");
+    inc->setMaximumWidth(30);
+    idLayout->addWidget(inc, 1, 3);
+    idLayout->addWidget(make<QLabel>(identity, "Label_DevName"), 2, 0, 1, 4);
+    idLayout->addWidget(make<QLineEdit>(identity, "Text_DevName"), 3, 0, 1, 4);
+    left->addWidget(identity);
+
+    // Device status.
+    for (const char *name : {"Label_memvolt", "Label_devicetime", "Label_Admin"}) {
+        auto *label = make<QLabel>(leftWidget, name);
+        label->setWordWrap(true);
+        left->addWidget(label);
+    }
+
+    // Device commands.
+    auto *commands = new QGroupBox(QStringLiteral("Device Commands"), leftWidget);
+    auto *cmdLayout = new QGridLayout(commands);
+    int i = 0;
+    for (const char *name : {"But_ReadSet", "But_WriteSet", "But_ReadData", "But_EraseData",
+                             "But_Check_Time", "But_GPS", "But_Unbrick", "But_Updater", "But_camera"}) {
+        cmdLayout->addWidget(make<QPushButton>(commands, name), i / 2, i % 2);
+        ++i;
+    }
+    left->addWidget(commands);
+
+    // Settings editing and application.
+    auto *tools = new QGroupBox(QStringLiteral("Settings and Tools"), leftWidget);
+    auto *toolLayout = new QGridLayout(tools);
+    i = 0;
+    for (const char *name : {"But_Default", "But_Advance", "But_LoadSet", "But_SaveSet",
+                             "But_Estimate", "But_Setup", "But_Batch", "But_Exit"}) {
+        toolLayout->addWidget(make<QPushButton>(tools, name), i / 2, i % 2);
+        ++i;
+    }
+    left->addWidget(tools);
+    left->addStretch(1);
+
+    auto *logo = make<QLabel>(leftWidget, "Image2");
+    logo->setPixmap(trovikLogo(64));
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setCursor(Qt::PointingHandCursor);
+    logo->setToolTip(QStringLiteral("Trovik GPS"));
+    logo->installEventFilter(this);
+    left->addWidget(logo);
+
+    auto *right = new QWidget(this);
+    m_settingsArea = new QVBoxLayout(right);
+    m_settingsArea->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(right, 1);
+
+    bindAll();
+}
+
+void MainWindow::bindAll()
+{
+    // Binding twice would double the connections: bind each widget once.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (w->property("trovikBound").toBool())
+            continue;
+        w->setProperty("trovikBound", true);
+        ModelBinder::bindWidget(w, m_model);
+    }
+}
+
+QPushButton *MainWindow::button(const QString &name) const
+{
+    return findChild<QPushButton *>(name);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched->objectName() == QLatin1String("Image2") && event->type() == QEvent::MouseButtonRelease) {
+        emit logoClicked();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_exiting)
+        emit frameClosed();
+    event->accept();
+}
+
+} // namespace trovik

@@ -1,0 +1,46 @@
+#pragma once
+#include <QWidget>
+
+class QComboBox;
+class QPushButton;
+class QVBoxLayout;
+
+namespace trovik {
+
+class ControlModel;
+
+// The main window "hauptform": connection, identity, status, device commands
+// and application buttons on the left, the settings editor on the right.
+// Every control carries its control name as objectName and is bound to the
+// "hauptform" model; the controller connects the buttons.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(ControlModel &model, QWidget *parent = nullptr);
+
+    QPushButton *button(const QString &name) const;
+    QComboBox *portCombo() const { return m_combo; }
+    // The settings editor goes here.
+    QVBoxLayout *settingsArea() const { return m_settingsArea; }
+    // Binds everything added since construction (the settings editor).
+    void bindAll();
+
+signals:
+    void logoClicked();
+    // Closed through the window frame (not by "Exit").
+    void frameClosed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    ControlModel &m_model;
+    QComboBox *m_combo = nullptr;
+    QVBoxLayout *m_settingsArea = nullptr;
+    bool m_exiting = false;
+    friend class MainController;
+};
+
+} // namespace trovik

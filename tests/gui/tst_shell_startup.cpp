@@ -1,0 +1,242 @@
+#include "common/controlmodel.h"
+#include "common/waits.h"
+#include "fakes/scriptedprompts.h"
+#include "fakes/testenv.h"
+#include "files/preferences.h"
+#include "ui/controller/maincontroller.h"
+#include "ui/formsetup.h"
+#include "ui/mainwindow.h"
+#include "ui/splashscreen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace trovik;
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestShellStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { TimeScale::set(0.01); }
+
+    void firstStartCreatesFolderAndLogs()
+    {
+        const QString parent = test::freshAppFolder("first");
+        const QString folder = parent + "Trovik/";
+        qputenv("TROVIK_APP_FOLDER", folder.toLocal8Bit());
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        QVERIFY(QDir(folder).exists());
+        const QByteArray log = readAll(folder + "logfile.txt");
+        QVERIFY2(log.endsWith(": Starting Control Center version: 4.2\r\n"), log.constData());
+        QCOMPARE(log.count('\n'), 1);
+        QVERIFY(c.mainWindow()->isVisible());
+        QVERIFY(!c.splash()->isVisible());
+        QCOMPARE(c.mainWindow()->windowTitle(), QString("Trovik GPS Control Center v4.2"));
+        QCOMPARE(c.splash()->versionText(), QString("Version 4.2"));
+        QVERIFY(prompts.shown.isEmpty());
+
+        // Second start: the folder is kept as it is, the log grows.
+        QFile marker(folder + "marker");
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        MainController again(&prompts);
+        again.startup();
+        QVERIFY(QFile::exists(folder + "marker"));
+        QCOMPARE(readAll(folder + "logfile.txt").count('\n'), 2);
+    }
+
+    void loggingOffWritesNothing()
+    {
+        const QString folder = test::freshAppFolder();
+        QFile f(folder + "setup.cfg");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Version=4.2\r\nCheck_Logfile=0\r\n");
+        f.close();
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        QVERIFY(!QFile::exists(folder + "logfile.txt"));
+    }
+
+    void unusableLogChangesNothingElse()
+    {
+        const QString folder = test::freshAppFolder();
+        QVERIFY(QDir().mkpath(folder + "logfile.txt")); // cannot be opened as a file
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        QVERIFY(c.mainWindow()->isVisible());
+        c.preferences().model().setText("TX_latency", "9");
+        c.But_Exit_Click();
+        QVERIFY(readAll(folder + "setup.cfg").contains("TX_latency=9\r\n"));
+        QVERIFY(prompts.shown.isEmpty());
+    }
+
+    void controlsByRole()
+    {
+        test::freshAppFolder();
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        MainWindow *w = c.mainWindow();
+        struct Expect { const char *name; const char *caption; bool enabled; bool visible; };
+        const Expect buttons[] = {
+            {"But_Scan", "Refresh", true, true},          {"But_Connect", "Connect", true, true},
+            {"But_ReadSet", "Read Settings", false, true}, {"But_WriteSet", "Write Settings", false, true},
+            {"But_ReadData", "Read Data", false, true},    {"But_EraseData", "Erase Data", false, true},
+            {"But_Check_Time", "Check T", false, true},    {"But_GPS", "Satellite Teach", false, true},
+            {"But_Unbrick", "Unbrick", false, false},      {"But_Updater", "Updater", false, false},
+            {"But_camera", "Camera", true, false},         {"But_Incserial", "+", true, false},
+            {"But_Setup", "Setup Center", true, true},     {"But_Exit", "Exit", true, true},
+            {"But_Batch", "Batch Mode", true, true},       {"But_Estimate", "Battery Simulator", true, true},
+        };
+        for (const Expect &e : buttons) {
+            QPushButton *b = w->button(e.name);
+            QVERIFY2(b, e.name);
+            QCOMPARE(b->text(), QString(e.caption));
+            QCOMPARE(b->isEnabled(), e.enabled);
+            QCOMPARE(b->isVisible(), e.visible);
+        }
+        QCOMPARE(w->button("But_Connect")->toolTip(), QString("Connect with device via selected serial port"));
+        QCOMPARE(w->button("But_GPS")->toolTip(),
+                 QString("Start GPS Almanach acquisition (leads to faster GPS position)"));
+        QVERIFY(!w->findChild<QWidget *>("Label_memvolt")->isVisible());
+        QVERIFY(!w->findChild<QWidget *>("Label_devicetime")->isVisible());
+        QCOMPARE(w->findChild<QLineEdit *>("Text_Ser")->text(), QString("99999"));
+        QCOMPARE(w->findChild<QLineEdit *>("Text_DevName")->toolTip(), QString("Name of the device"));
+        // Batch mode's preset waits for its dialog.
+        QVERIFY(!c.batchModel().enabled("Check_Keepn"));
+        QVERIFY(c.batchModel().checked("Check_Keepn"));
+    }
+
+    void exitSavesFrameCloseDoesNot()
+    {
+        const QString folder = test::freshAppFolder();
+        {
+            test::ScriptedPrompts prompts;
+            MainController c(&prompts);
+            c.startup();
+            QSignalSpy quit(&c, &MainController::quitRequested);
+            c.preferences().model().setChecked("Check_Addname", true);
+            c.mainWindow()->close(); // through the window frame
+            QCOMPARE(quit.count(), 1);
+            QVERIFY(!QFile::exists(folder + "setup.cfg"));
+        }
+        {
+            test::ScriptedPrompts prompts;
+            MainController c(&prompts);
+            c.startup();
+            QSignalSpy quit(&c, &MainController::quitRequested);
+            c.preferences().model().setChecked("Check_Addname", true);
+            c.mainWindow()->button("But_Exit")->click();
+            QCOMPARE(quit.count(), 1);
+            QVERIFY(!c.mainWindow()->isVisible());
+            QVERIFY(readAll(folder + "setup.cfg").contains("Check_Addname=1\r\n"));
+        }
+    }
+
+    void exitReportsAnUnwritableSetup()
+    {
+        const QString folder = test::freshAppFolder();
+        QVERIFY(QDir().mkpath(folder + "setup.cfg")); // a folder in the way
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        c.But_Exit_Click();
+        QCOMPARE(prompts.texts(), QStringList{"File Error while saving Setup"});
+    }
+
+    void setupDialogAndPassword()
+    {
+        test::freshAppFolder();
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        c.mainWindow()->button("But_Setup")->click();
+        FormSetup *setup = c.formSetup();
+        QVERIFY(setup->isVisible());
+        QCOMPARE(setup->windowTitle(), QString("Control Center Setup"));
+        QVERIFY(!c.mainWindow()->isEnabled());
+
+        auto *password = setup->findChild<QLineEdit *>("Text1");
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        password->clear();
+        QTest::keyClicks(password, "kilmarv");
+        QVERIFY(!c.context().admin_mode);
+        QTest::keyClicks(password, "a");
+        QVERIFY(c.context().admin_mode);
+        QTest::keyClicks(password, "xyz"); // further letters do not undo it
+        QVERIFY(c.context().admin_mode);
+        QCOMPARE(c.mainModel().text("Label_Admin"), QString("Admin ON"));
+        QVERIFY(c.mainWindow()->button("But_Incserial")->isVisibleTo(c.mainWindow()));
+
+        auto *latency = setup->findChild<QLineEdit *>("TX_latency");
+        latency->selectAll();
+        QTest::keyClicks(latency, "45");
+        auto *zone = setup->findChild<QLineEdit *>("Text_Timezone");
+        zone->selectAll();
+        QTest::keyClicks(zone, "15");
+        QCOMPARE(zone->text(), QString("12")); // clamped on every change
+        setup->findChild<QPushButton *>("Command1")->click();
+        QCOMPARE(c.preferences().model().text("TX_latency"), QString("30"));
+        QVERIFY(!setup->isVisible());
+        QVERIFY(c.mainWindow()->isEnabled());
+
+        // Leaving through the frame also brings the main window back.
+        c.mainWindow()->button("But_Setup")->click();
+        QVERIFY(!c.mainWindow()->isEnabled());
+        setup->close();
+        QVERIFY(c.mainWindow()->isEnabled());
+    }
+
+    void logoShowsSplashWhileWindowStaysUsable()
+    {
+        test::freshAppFolder();
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        bool sawSplash = false;
+        bool windowUsable = false;
+        QTimer::singleShot(5, [&] {
+            sawSplash = c.splash()->isVisible();
+            windowUsable = c.mainWindow()->isEnabled();
+            c.mainWindow()->button("But_Setup")->click(); // events still reach the window
+        });
+        c.Image2_Click();
+        QVERIFY(sawSplash);
+        QVERIFY(windowUsable);
+        QVERIFY(c.formSetup()->isVisible());
+        QVERIFY(!c.splash()->isVisible());
+    }
+
+    void screenshots()
+    {
+        test::freshAppFolder();
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        c.mainWindow()->resize(c.mainWindow()->sizeHint());
+        QVERIFY(c.mainWindow()->grab().save(test::testOutputDir() + "/main-window.png"));
+        c.But_Setup_Click();
+        QVERIFY(c.formSetup()->grab().save(test::testOutputDir() + "/setup-dialog.png"));
+        QVERIFY(c.splash()->grab().save(test::testOutputDir() + "/splash.png"));
+    }
+};
+
+QTEST_MAIN(TestShellStartup)
+#include "tst_shell_startup.moc"
