@@ -1,0 +1,197 @@
+#include "ui/formestimate.h"
+
+#include "simulator/estimatecontrols.h"
+#include "ui/modelbinder.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+namespace trovik {
+
+namespace {
+template <typename W>
+W *named(const QString &name, QWidget *parent = nullptr)
+{
+    auto *w = new W(parent);
+    w->setObjectName(name);
+    return w;
+}
+} // namespace
+
+FormEstimate::FormEstimate(ControlModel &hauptform, Prompts &prompts,
+                           std::function<void(bool)> setMainWindowEnabled, QWidget *parent)
+    : QDialog(parent), m_model(QStringLiteral("Form_Estimate"))
+{
+    setObjectName(QStringLiteral("Form_Estimate"));
+    setWindowTitle(QStringLiteral("Battery Simulator"));
+    setModal(false);
+    defineEstimateControls(m_model);
+    m_ctl = std::make_unique<EstimateController>(hauptform, m_model, prompts,
+                                                 std::move(setMainWindowEnabled));
+    buildUi();
+    ModelBinder::bind(this, m_model);
+}
+
+FormEstimate::~FormEstimate() = default;
+
+void FormEstimate::buildUi()
+{
+    auto *battery = new QGroupBox(QStringLiteral("Battery"));
+    auto *bl = new QGridLayout(battery);
+    bl->addWidget(named<QLabel>(QStringLiteral("Label1")), 0, 0);
+    auto *capa = named<QLineEdit>(QStringLiteral("Text_Capa"));
+    capa->setMaximumWidth(90);
+    bl->addWidget(capa, 0, 1);
+    bl->addWidget(named<QLabel>(QStringLiteral("Label2")), 0, 2);
+    bl->addWidget(named<QRadioButton>(QStringLiteral("Option3")), 1, 0, 1, 3);
+    bl->setColumnStretch(3, 1);
+
+    auto *reception = new QGroupBox(QStringLiteral("Reception Condition"));
+    auto *rl = new QGridLayout(reception);
+    for (int i = 0; i < 4; ++i)
+        rl->addWidget(named<QRadioButton>(ControlModel::item(QStringLiteral("Option1"), i)), i, 0, 1, 3);
+    rl->addWidget(named<QRadioButton>(ControlModel::item(QStringLiteral("Option1"), 4)), 4, 0);
+    auto *ttf = named<QLineEdit>(QStringLiteral("Text_TTF"));
+    ttf->setMaximumWidth(70);
+    rl->addWidget(ttf, 4, 1);
+    rl->addWidget(named<QLabel>(QStringLiteral("Label3")), 4, 2);
+    rl->setColumnStretch(3, 1);
+
+    auto *temperature = new QGroupBox(QStringLiteral("Temperature"));
+    auto *tl = new QVBoxLayout(temperature);
+    for (int i = 0; i < 3; ++i)
+        tl->addWidget(named<QRadioButton>(ControlModel::item(QStringLiteral("Option2"), i)));
+
+    auto *simulation = new QGroupBox(QStringLiteral("Simulation"));
+    auto *sl = new QVBoxLayout(simulation);
+    sl->addWidget(named<QCheckBox>(QStringLiteral("Check_Show")));
+    for (const char *name : {"Label_Time", "Label_Capa", "Label_pos"})
+        sl->addWidget(named<QLabel>(QLatin1String(name)));
+    auto *message = named<QLabel>(QStringLiteral("Label_message"));
+    message->setWordWrap(true);
+    sl->addWidget(message);
+
+    auto *start = named<QPushButton>(QStringLiteral("Command1"));
+    auto *close = named<QPushButton>(QStringLiteral("Command2"));
+    connect(start, &QPushButton::clicked, this, &FormEstimate::Command1_Click);
+    connect(close, &QPushButton::clicked, this, &FormEstimate::Command2_Click);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(start);
+    buttons->addWidget(close);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(battery);
+    left->addWidget(reception);
+    left->addWidget(temperature);
+    left->addWidget(simulation);
+    left->addStretch(1);
+    left->addLayout(buttons);
+
+    m_capacitySeries = new QLineSeries;
+    m_capacitySeries->setName(QStringLiteral("Remaining capacity"));
+    m_stopSeries = new QLineSeries;
+    m_stopSeries->setName(QStringLiteral("End of run (5 % of nominal)"));
+    m_chart = new QChart;
+    m_chart->setTitle(QStringLiteral("Remaining capacity over simulated time"));
+    m_chart->addSeries(m_capacitySeries);
+    m_chart->addSeries(m_stopSeries);
+    QPen stopPen(Qt::red);
+    stopPen.setStyle(Qt::DashLine);
+    m_stopSeries->setPen(stopPen);
+    m_axisX = new QValueAxis;
+    m_axisX->setTitleText(QStringLiteral("Days"));
+    m_axisX->setLabelFormat(QStringLiteral("%g"));
+    m_axisY = new QValueAxis;
+    m_axisY->setTitleText(QStringLiteral("mAh"));
+    m_axisY->setLabelFormat(QStringLiteral("%.0f"));
+    m_chart->addAxis(m_axisX, Qt::AlignBottom);
+    m_chart->addAxis(m_axisY, Qt::AlignLeft);
+    for (QLineSeries *s : {m_capacitySeries, m_stopSeries}) {
+        s->attachAxis(m_axisX);
+        s->attachAxis(m_axisY);
+    }
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_chartView = new QChartView(m_chart);
+    m_chartView->setObjectName(QStringLiteral("Chart_Capacity"));
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->setMinimumSize(420, 300);
+
+    auto *top = new QHBoxLayout(this);
+    top->addLayout(left);
+    top->addWidget(m_chartView, 1);
+}
+
+void FormEstimate::But_Estimate_Click()
+{
+    m_ctl->open();
+    show();
+    raise();
+    activateWindow();
+}
+
+void FormEstimate::Command1_Click()
+{
+    if (!m_ctl->Command1_Click())
+        return; // destroyed during the run
+    drawChart();
+}
+
+void FormEstimate::Command2_Click()
+{
+    m_ctl->Command2_Click();
+    hide();
+}
+
+void FormEstimate::closeEvent(QCloseEvent *event)
+{
+    m_ctl->Command2_Click();
+    event->accept();
+    QDialog::closeEvent(event);
+}
+
+void FormEstimate::reject()
+{
+    Command2_Click();
+}
+
+void FormEstimate::drawChart()
+{
+    const std::vector<CapacitySample> &curve = m_ctl->lastCurve();
+    if (curve.empty()) {
+        m_capacitySeries->clear();
+        m_stopSeries->clear();
+        return;
+    }
+    const double lastSecond = curve.back().second;
+    // Hours for runs up to three days, days beyond.
+    const bool hours = lastSecond <= 3 * 86400.0;
+    const double unit = hours ? 3600.0 : 86400.0;
+    QList<QPointF> points;
+    points.reserve(static_cast<int>(curve.size()));
+    for (const CapacitySample &p : curve)
+        points.append(QPointF(p.second / unit, p.capacity));
+    m_capacitySeries->replace(points);
+    const double stop = m_ctl->lastStopLevel();
+    const double end = qMax(lastSecond / unit, 1e-6);
+    m_stopSeries->replace(QList<QPointF>{QPointF(0, stop), QPointF(end, stop)});
+    m_axisX->setTitleText(hours ? QStringLiteral("Hours") : QStringLiteral("Days"));
+    m_axisX->setRange(0, end);
+    m_axisX->applyNiceNumbers();
+    m_axisY->setRange(0, qMax(m_ctl->lastStartCapacity(), stop) * 1.05);
+    m_axisY->applyNiceNumbers();
+}
+
+} // namespace trovik
