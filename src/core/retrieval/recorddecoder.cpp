@@ -10,30 +10,49 @@ namespace trovik {
 
 namespace {
 
+// "00" to "99": two digits per step keeps number texts cheap.
+struct DigitPairs {
+    char pair[200];
+    constexpr DigitPairs() : pair()
+    {
+        for (int i = 0; i < 100; ++i) {
+            pair[2 * i] = char('0' + i / 10);
+            pair[2 * i + 1] = char('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigits;
+
 // Plain decimal, sign when negative.
 template <int N>
 void putInt(InlineText<N> &t, qint64 v)
 {
     char buf[24];
-    int n = 0;
-    const bool negative = v < 0;
-    quint64 u = negative ? quint64(0) - quint64(v) : quint64(v);
-    do {
-        buf[n++] = char('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (negative)
-        t.append('-');
-    while (n)
-        t.append(buf[--n]);
+    int n = 24;
+    quint64 u = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+    while (u >= 100) {
+        n -= 2;
+        std::memcpy(buf + n, kDigits.pair + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        n -= 2;
+        std::memcpy(buf + n, kDigits.pair + 2 * u, 2);
+    } else {
+        buf[--n] = char('0' + u);
+    }
+    if (v < 0)
+        buf[--n] = '-';
+    t.append(buf + n, 24 - n);
 }
 
 // At least two digits ("07"); larger values as they are.
 void put2(FieldText &t, int v)
 {
-    if (v >= 0 && v < 10)
-        t.append('0');
-    putInt(t, v);
+    if (v >= 0 && v < 100)
+        t.append(kDigits.pair + 2 * v, 2);
+    else
+        putInt(t, v);
 }
 
 // Decimal text of a double: up to 15 significant digits, trailing zeros
