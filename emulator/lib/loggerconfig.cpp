@@ -1,0 +1,127 @@
+#include "loggerconfig.h"
+
+namespace trovik::emu {
+
+QString LoggerConfig::softwareText() const
+{
+    const QString s = QString::number(softwareVersion);
+    if (s.size() > 1)
+        return s.left(s.size() - 1) + QLatin1Char('.') + s.right(1);
+    return s + QStringLiteral(".0");
+}
+
+QString LoggerConfig::usage()
+{
+    return QStringLiteral(
+        "  --hw N              hardware major version (default 5)\n"
+        "  --sw N              software version as the DID byte: 62 = 6.2, 35 = 3.5 (default 62)\n"
+        "  --serial N          serial number 0..65535 (default 4711)\n"
+        "  --name TEXT         device name, up to 20 characters (default \"Trovik Demo\")\n"
+        "  --camera            camera model\n"
+        "  --memory MB         memory size in MB, 0..31 (default 4)\n"
+        "  --positions N       recorded positions (default 600)\n"
+        "  --interval S        logging interval of the recorded track in seconds (default 60)\n"
+        "  --battery VOLTS     battery voltage (default 3.92)\n"
+        "  --clock-offset S    device clock minus UTC in seconds (default 0)\n"
+        "  --seed N            randomness of track and faults (default 1)\n"
+        "  --erase-ms MS       data erase duration (default 5000)\n"
+        "  --drop RATE         fraction of reply bytes lost (0..1)\n"
+        "  --corrupt RATE      fraction of reply bytes with a flipped bit\n"
+        "  --duplicate RATE    fraction of reply bytes sent twice\n"
+        "  --late CMD=MS       answer CMD MS milliseconds late (repeatable)\n"
+        "  --never CMD         never answer CMD (repeatable)\n"
+        "  --refuse-speed      answer NOK to BDHI/BDH2/BDH3\n"
+        "  --reject-boot RATE  fraction of bootloader bytes answered F\n"
+        "  --wrong-checksum    bootloader reports a wrong final checksum\n"
+        "  --firmware-bytes N  bytes the bootloader takes (default 16384)\n");
+}
+
+bool LoggerConfig::fromArguments(const QStringList &args, LoggerConfig &c, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args[i];
+        auto value = [&](QString &out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        QString v;
+        bool ok = true;
+        if (a == QLatin1String("--camera")) {
+            c.camera = true;
+        } else if (a == QLatin1String("--refuse-speed")) {
+            c.refuseSpeedChange = true;
+        } else if (a == QLatin1String("--wrong-checksum")) {
+            c.wrongChecksum = true;
+        } else if (!value(v)) {
+            return fail(QStringLiteral("unknown option or missing value: %1").arg(a));
+        } else if (a == QLatin1String("--hw")) {
+            c.hardwareMajor = v.toInt(&ok);
+            ok = ok && c.hardwareMajor >= 3 && c.hardwareMajor <= 34;
+        } else if (a == QLatin1String("--sw")) {
+            c.softwareVersion = v.toInt(&ok);
+            ok = ok && c.softwareVersion >= 0 && c.softwareVersion <= 255;
+        } else if (a == QLatin1String("--serial")) {
+            const int s = v.toInt(&ok);
+            ok = ok && s >= 0 && s <= 65535;
+            c.serial = static_cast<quint16>(s);
+        } else if (a == QLatin1String("--name")) {
+            c.name = v.toLatin1().left(20);
+        } else if (a == QLatin1String("--memory")) {
+            c.memoryMegabytes = v.toInt(&ok);
+            ok = ok && c.memoryMegabytes >= 0 && c.memoryMegabytes <= 31;
+        } else if (a == QLatin1String("--positions")) {
+            c.positions = v.toInt(&ok);
+            ok = ok && c.positions >= 0;
+        } else if (a == QLatin1String("--interval")) {
+            c.intervalSeconds = v.toInt(&ok);
+            ok = ok && c.intervalSeconds > 0;
+        } else if (a == QLatin1String("--battery")) {
+            const double volts = v.toDouble(&ok);
+            ok = ok && volts >= 0 && volts <= 5.0;
+            c.batteryRaw = qRound(volts * 51);
+        } else if (a == QLatin1String("--clock-offset")) {
+            c.clockOffsetSeconds = v.toLongLong(&ok);
+        } else if (a == QLatin1String("--seed")) {
+            c.seed = v.toUInt(&ok);
+        } else if (a == QLatin1String("--erase-ms")) {
+            c.eraseMs = v.toInt(&ok);
+            ok = ok && c.eraseMs >= 0;
+        } else if (a == QLatin1String("--drop") || a == QLatin1String("--corrupt")
+                   || a == QLatin1String("--duplicate") || a == QLatin1String("--reject-boot")) {
+            const double rate = v.toDouble(&ok);
+            ok = ok && rate >= 0 && rate <= 1;
+            if (a == QLatin1String("--drop"))
+                c.dropRate = rate;
+            else if (a == QLatin1String("--corrupt"))
+                c.corruptRate = rate;
+            else if (a == QLatin1String("--duplicate"))
+                c.duplicateRate = rate;
+            else
+                c.bootRejectRate = rate;
+        } else if (a == QLatin1String("--late")) {
+            const int eq = v.indexOf(QLatin1Char('='));
+            const int ms = eq > 0 ? v.mid(eq + 1).toInt(&ok) : -1;
+            ok = ok && eq > 0 && ms >= 0;
+            c.lateCommands.insert(v.left(eq).toLatin1(), ms);
+        } else if (a == QLatin1String("--never")) {
+            c.lateCommands.insert(v.toLatin1(), -1);
+        } else if (a == QLatin1String("--firmware-bytes")) {
+            c.firmwareBytes = v.toInt(&ok);
+            ok = ok && c.firmwareBytes > 0;
+        } else {
+            return fail(QStringLiteral("unknown option: %1").arg(a));
+        }
+        if (!ok)
+            return fail(QStringLiteral("bad value for %1: %2").arg(a, v));
+    }
+    return true;
+}
+
+} // namespace trovik::emu

@@ -1,0 +1,55 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace trovik::emu {
+
+// Everything that makes one virtual logger: its identity, its recorded data,
+// its battery and the faults it should show.
+struct LoggerConfig {
+    // Identity.
+    int hardwareMajor = 5;       // DID byte 2 = hardwareMajor - 3
+    int softwareVersion = 62;    // DID byte 4, decimal: 62 is "6.2", 35 is "3.5", 7 is "7.0"
+    quint16 serial = 4711;
+    QByteArray name = "Trovik Demo";
+    bool camera = false;         // DID byte 3 bits 2..4 = 1
+    int memoryMegabytes = 4;     // DID byte 5 = MB << 3; 256-byte pages
+
+    // Contents.
+    int positions = 600;         // recorded positions (status events come on top)
+    int intervalSeconds = 60;    // logging interval of the generated track
+    QDateTime trackStart = QDateTime(QDate(2024, 5, 4), QTime(7, 0, 0), Qt::UTC);
+    int batteryRaw = 200;        // "Bat:" value, volts x 51 (200 = 3.92 V)
+    qint64 clockOffsetSeconds = 0; // device clock minus true UTC
+    quint32 seed = 1;            // track and fault randomness
+
+    // Timing.
+    int responseDelayUs = 2000;  // command parsed to first reply byte
+    int eraseMs = 5000;          // TXER duration
+    int flashEraseMs = 1000;     // bootloader erase before the first "R"
+    int teachSeconds = 1200;     // silence after GPO (almanac acquisition)
+    int baudConfirmMs = 5000;    // a raised speed without "BDOK" falls back to 9600
+
+    // Faults.
+    double dropRate = 0;         // reply bytes lost
+    double corruptRate = 0;      // reply bytes with one bit flipped
+    double duplicateRate = 0;    // reply bytes sent twice
+    QHash<QByteArray, int> lateCommands; // command -> extra delay in ms; < 0: never answered
+    bool refuseSpeedChange = false;      // "BDHI"/"BDH2"/"BDH3" answered "NOK"
+    double bootRejectRate = 0;   // bootloader byte pairs answered "F"
+    bool wrongChecksum = false;  // bootloader final checksum off by one
+    int firmwareBytes = 16384;   // bytes the bootloader takes before "C"
+
+    QString softwareText() const;
+    // Text comparison of versions, as the host does it.
+    bool softwareAtLeast(const char *version) const { return softwareText() >= QLatin1String(version); }
+
+    // Reads "--name value" options (see usage()); false with a message on error.
+    static bool fromArguments(const QStringList &args, LoggerConfig &config, QString *error);
+    static QString usage();
+};
+
+} // namespace trovik::emu

@@ -1,1 +1,0 @@
-// Keeps the library non-empty before the protocol sources land.

@@ -1,0 +1,107 @@
+#include "link/portlist.h"
+
+#include "common/controlmodel.h"
+#include "common/textnum.h"
+#include "link/serialtransport.h"
+
+#include <QSerialPortInfo>
+
+namespace trovik {
+
+PortList::PortList(Enumerator enumerator, Probe probe, QObject *parent)
+    : QObject(parent),
+      m_enumerate(enumerator ? std::move(enumerator) : Enumerator(&PortList::systemPorts)),
+      m_probe(probe ? std::move(probe) : Probe(&PortList::PortTest))
+{
+}
+
+QStringList PortList::systemPorts()
+{
+    QStringList ports;
+#if defined(Q_OS_WIN)
+    for (int n = 1; n <= 50; ++n)
+        ports << QStringLiteral("COM%1").arg(n);
+#else
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        ports << info.systemLocation();
+    ports.sort();
+#endif
+    return ports;
+}
+
+bool PortList::PortTest(const QString &port, QString *error)
+{
+    SerialTransport t(port);
+    const bool ok = t.open();
+    if (!ok && error)
+        *error = t.errorString();
+    t.close();
+    return ok;
+}
+
+void PortList::fill_port_list()
+{
+    m_items.clear();
+    m_skipped.clear();
+    if (m_demo)
+        m_items << QLatin1String(kDemoEntry);
+    for (const QString &port : m_enumerate()) {
+        QString why;
+        if (m_probe(port, &why))
+            m_items << port;
+        else
+            m_skipped.append({port, why});
+    }
+    for (const QString &port : m_extra)
+        if (!m_items.contains(port))
+            m_items << port;
+    if (m_items.isEmpty())
+        m_items << QLatin1String(kNoPort);
+    m_selected = static_cast<int>(m_items.size()) - 1;
+    emit changed();
+}
+
+void PortList::But_Scan_Click(ControlModel &hauptform)
+{
+    const QStringList controls{QStringLiteral("But_Connect"), QStringLiteral("But_Scan"), QStringLiteral("Combo1")};
+    for (const QString &c : controls)
+        hauptform.setEnabled(c, false);
+    fill_port_list();
+    hauptform.setText(QStringLiteral("Combo1"), selectedItem());
+    for (const QString &c : controls)
+        hauptform.setEnabled(c, true);
+}
+
+void PortList::select(int index)
+{
+    if (index >= 0 && index < m_items.size() && index != m_selected) {
+        m_selected = index;
+        emit changed();
+    }
+}
+
+QString PortList::selectedItem() const
+{
+    return m_selected >= 0 && m_selected < m_items.size() ? m_items[m_selected] : QString();
+}
+
+int PortList::portNumber(const QString &item)
+{
+    const qint64 n = roundHalfEven(leadingNumber(item.mid(3)));
+    return n >= 0 && n <= 255 ? static_cast<int>(n) : 0;
+}
+
+bool PortList::isPort(const QString &item)
+{
+    if (item.isEmpty() || item == QLatin1String(kNoPort))
+        return false;
+    if (item == QLatin1String(kDemoEntry))
+        return true;
+#if defined(Q_OS_WIN)
+    if (item.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return portNumber(item) != 0;
+#endif
+    return true;
+}
+
+} // namespace trovik

@@ -1,0 +1,29 @@
+#pragma once
+#include "link/transport.h"
+
+#include <memory>
+
+namespace trovik {
+
+namespace emu {
+class VirtualLogger;
+struct LoggerConfig;
+} // namespace emu
+
+// Makes the transport for a port-list entry: the in-process virtual logger
+// for "Virtual logger (demo)", the real serial port for everything else.
+class TransportFactory
+{
+public:
+    // Null for an entry that names no port ("No Comport available", "").
+    static std::unique_ptr<Transport> create(const QString &entry);
+    // The one virtual logger of demo mode; it keeps its state (settings
+    // written, data erased) across connections for the life of the program.
+    static std::shared_ptr<emu::VirtualLogger> demoLogger();
+    // Replaces the demo logger (options from the command line, tests).
+    static void setDemoConfig(const emu::LoggerConfig &config);
+    // Defaults of demo mode: a 6.2 logger with a recorded track.
+    static emu::LoggerConfig defaultDemoConfig();
+};
+
+} // namespace trovik
