@@ -98,7 +98,9 @@ bool EstimateController::Command1_Click()
     const std::shared_ptr<bool> alive = m_alive;
     QElapsedTimer clock;
     clock.start();
-    qint64 lastEvents = -m_sliceMs; // the first second handles events too
+    // The first events wait one slice too: a run shorter than that never
+    // stops to repaint the dialog.
+    qint64 lastEvents = 0;
     while (true) {
         if (clock.elapsed() - lastEvents >= m_sliceMs) {
             publish(sim);
