@@ -1,5 +1,5 @@
 #include "common/appinfo.h"
-#include "ui/controller/maincontroller.h"
+#include "ui/maincontroller.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -9,6 +9,14 @@ QPixmap trovikLogo(int size)
 {
     QPixmap pix(size, size);
     pix.fill(Qt::transparent);
+    {
+        // A light disc behind the pin, so the picture reads on any background.
+        QPainter bg(&pix);
+        bg.setRenderHint(QPainter::Antialiasing);
+        bg.setPen(Qt::NoPen);
+        bg.setBrush(QColor(0xf5, 0xf5, 0xf0));
+        bg.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+    }
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = size / 100.0;

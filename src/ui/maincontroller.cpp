@@ -1,4 +1,4 @@
-#include "ui/controller/maincontroller.h"
+#include "ui/maincontroller.h"
 
 #include "app/mainwindowcontrols.h"
 #include "common/appinfo.h"

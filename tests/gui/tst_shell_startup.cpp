@@ -3,7 +3,7 @@
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "files/preferences.h"
-#include "ui/controller/maincontroller.h"
+#include "ui/maincontroller.h"
 #include "ui/formsetup.h"
 #include "ui/mainwindow.h"
 #include "ui/splashscreen.h"
