@@ -1,0 +1,45 @@
+#include "cli/clilink.h"
+
+#include "cli/command.h"
+#include "files/appfolder.h"
+#include "files/preferences.h"
+#include "link/devicelink.h"
+#include "link/portlist.h"
+#include "link/transportfactory.h"
+
+namespace trovikctl {
+
+QString txLatencyText()
+{
+    trovik::Preferences prefs;
+    prefs.load_setup(trovik::appFolderPath());
+    return prefs.model().text(QStringLiteral("TX_latency"));
+}
+
+std::unique_ptr<trovik::DeviceLink> openLink(QString *error, QString *name)
+{
+    const GlobalOptions &g = globalOptions();
+    const QString entry = g.demo ? QLatin1String(trovik::PortList::kDemoEntry) : g.port;
+    if (entry.isEmpty()) {
+        *error = QStringLiteral("no logger given: use --port PATH or --demo");
+        return nullptr;
+    }
+    auto transport = trovik::TransportFactory::create(entry);
+    if (!transport) {
+        *error = QStringLiteral("not a port: %1").arg(entry);
+        return nullptr;
+    }
+    const QString latency = txLatencyText();
+    auto link = std::make_unique<trovik::DeviceLink>([latency] { return latency; });
+    link->setTransport(std::move(transport));
+    if (!link->openPort()) {
+        *error = link->portError();
+        return nullptr;
+    }
+    link->idle_poll = false; // a command-line session is one long operation
+    if (name)
+        *name = entry;
+    return link;
+}
+
+} // namespace trovikctl

@@ -1,0 +1,75 @@
+// trovikctl query: identification, battery, memory use and clock of a logger.
+#include "cli/clilink.h"
+#include "cli/command.h"
+
+#include "device/devicequeries.h"
+#include "link/devicelink.h"
+
+#include <QCommandLineParser>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+using namespace trovik;
+
+namespace {
+
+int runQuery(const QStringList &args)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Asks the logger on --port PATH (or the virtual logger with --demo) for its identity "
+        "(DID), battery voltage (VCC), memory use (MEM) and clock (RDTM) and prints them."));
+    p.addHelpOption();
+    p.addOption({QStringLiteral("json"), QStringLiteral("Machine-readable output.")});
+    if (!p.parse(args))
+        return trovikctl::fail(QStringLiteral("trovikctl query: ") + p.errorText());
+    if (p.isSet(QStringLiteral("help"))) {
+        QTextStream(stdout) << p.helpText();
+        return 0;
+    }
+    QString error, name;
+    auto link = trovikctl::openLink(&error, &name);
+    if (!link)
+        return trovikctl::fail(QStringLiteral("trovikctl query: ") + error);
+    DeviceQueries q(*link);
+    if (!q.Device_ID())
+        return trovikctl::fail(QStringLiteral("trovikctl query: no valid answer from a logger on %1").arg(name));
+    const QString voltage = q.read_voltage();
+    const QString memory = q.read_mem();
+    const QString seconds = q.read_datetime();
+    link->closePort();
+
+    if (p.isSet(QStringLiteral("json"))) {
+        const QJsonObject o{
+            {QStringLiteral("port"), name},
+            {QStringLiteral("hardware"), q.hardwareText()},
+            {QStringLiteral("software"), q.softwareText()},
+            {QStringLiteral("camera"), q.cameraModel()},
+            {QStringLiteral("memory_mb"), q.memoryMegabytes()},
+            {QStringLiteral("voltage"), voltage},
+            {QStringLiteral("memory_used_percent"), memory},
+            {QStringLiteral("memory_used_pages"), q.mem_used},
+            {QStringLiteral("memory_total_pages"), q.mem_total},
+            {QStringLiteral("device_seconds"), seconds},
+        };
+        trovikctl::out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)).trimmed());
+        return 0;
+    }
+    auto na = [](const QString &s) { return s.isEmpty() ? QStringLiteral("no answer") : s; };
+    trovikctl::out(QStringLiteral("Port:           ") + name);
+    trovikctl::out(QStringLiteral("Hardware:       ") + q.hardwareText());
+    trovikctl::out(QStringLiteral("Software:       ") + q.softwareText());
+    trovikctl::out(QStringLiteral("Camera model:   ") + (q.cameraModel() ? QStringLiteral("yes") : QStringLiteral("no")));
+    trovikctl::out(QStringLiteral("Memory size:    %1 MB").arg(q.memoryMegabytes()));
+    trovikctl::out(QStringLiteral("Voltage:        ") + (voltage.isEmpty() ? na(voltage) : voltage + QStringLiteral(" V")));
+    trovikctl::out(QStringLiteral("Memory used:    ")
+                   + (memory.isEmpty() ? na(memory)
+                                       : QStringLiteral("%1 % (%2 of %3 pages)").arg(memory).arg(q.mem_used).arg(q.mem_total)));
+    trovikctl::out(QStringLiteral("Device seconds: ") + na(seconds));
+    return 0;
+}
+
+trovikctl::Registration reg({"query", "identity, battery, memory use and clock of the logger", &runQuery});
+
+} // namespace
