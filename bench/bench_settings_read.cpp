@@ -25,9 +25,13 @@ using namespace trovik;
 namespace {
 double cpuSeconds()
 {
+#if defined(Q_OS_UNIX)
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
+#else
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+#endif
 }
 } // namespace
 

@@ -25,6 +25,9 @@ class TestPtyLogger : public QObject
 private slots:
     void initTestCase()
     {
+#if !defined(Q_OS_UNIX)
+        QSKIP("pseudo-terminals are POSIX only");
+#endif
         const QString exe = QStringLiteral(TROVIK_BINARY_DIR) + QStringLiteral("/emulator/trovik-virtual-logger");
         QVERIFY2(QFileInfo(exe).isExecutable(), qPrintable(exe + " is not built"));
         m_logger.start(exe, kOptions);

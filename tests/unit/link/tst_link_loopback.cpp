@@ -1,4 +1,5 @@
 #include "common/waits.h"
+#include "fakes/loopbacklogger.h"
 #include "device/devicequeries.h"
 #include "link/devicelink.h"
 #include "link/loopbacktransport.h"
@@ -51,12 +52,12 @@ private slots:
         c.softwareVersion = 39;
         c.serial = 1234;
         c.name = "Loop";
-        auto logger = LoopbackTransport::makeLogger(c);
-        DeviceLink link([] { return QStringLiteral("1"); });
-        link.setTransport(std::make_unique<LoopbackTransport>(logger));
-        QVERIFY(link.openPort());
+        test::LoopbackLogger rig(c, QStringLiteral("1"));
+        auto logger = rig.logger;
+        DeviceLink &link = rig.link;
+        QVERIFY(link.isOpen());
         link.idle_poll = false;
-        DeviceQueries q(link);
+        DeviceQueries &q = rig.queries;
         QVERIFY(q.Device_ID());
         QCOMPARE(q.softwareText(), QStringLiteral("3.9"));
         SettingsImage image;
