@@ -27,12 +27,13 @@ void BinWriter::writeRecord(const LogRecord &r, const ExportOptions &)
     if (r.status)
         return;
     const DecimalTable &d = decimals();
+    LineCursor line(m_out, kMaxLineBytes);
     for (int i = 0; i < r.rawSize; ++i) {
         if (i > 0)
-            m_out.append(' ');
-        m_out.append(d.text[r.raw[i]], d.size[r.raw[i]]);
+            line << ' ';
+        line.block<4>(d.text[r.raw[i]], d.size[r.raw[i]]);
     }
-    m_out.crlf();
+    line << "\r\n";
 }
 
 } // namespace trovik

@@ -20,28 +20,15 @@ void CsvWriter::writeRecord(const LogRecord &r, const ExportOptions &)
 {
     if (r.status)
         return;
-    auto field = [this](const FieldText &t) {
-        m_out.append(", ", 2);
-        m_out.append(t);
-    };
-    m_out.append(r.date);
-    field(r.time);
-    field(r.latitude);
-    field(r.longitude);
-    field(r.altitude);
-    field(r.satellites);
-    field(r.hdop);
-    if (r.layout == RecordLayout::Long) {
-        field(r.pdop);
-        field(r.temperature);
-        field(r.speed);
-        field(r.ttf);
-        field(r.snrAverage);
-        field(r.snrMaximum);
-    } else {
-        field(r.byte18Text());
-    }
-    m_out.crlf();
+    LineCursor line(m_out, kMaxLineBytes);
+    line << r.date << ", " << r.time << ", " << r.latitude << ", " << r.longitude << ", "
+         << r.altitude << ", " << r.satellites << ", " << r.hdop;
+    if (r.layout == RecordLayout::Long)
+        line << ", " << r.pdop << ", " << r.temperature << ", " << r.speed << ", " << r.ttf << ", "
+             << r.snrAverage << ", " << r.snrMaximum;
+    else
+        line << ", " << r.byte18Text();
+    line << "\r\n";
 }
 
 } // namespace trovik

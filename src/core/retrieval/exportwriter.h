@@ -29,6 +29,9 @@ public:
     const ExportContext &context() const { return m_context; }
 
 protected:
+    // Room one record's line(s) can take at most (every field text full).
+    static constexpr qsizetype kMaxLineBytes = 1024;
+
     // The column titles of CSV and TXT; each title after the first starts with a blank.
     void writeColumnLine(char separator);
 

@@ -86,27 +86,15 @@ void GpxWriter::writeRecord(const LogRecord &r, const ExportOptions &)
 {
     if (r.status)
         return;
-    m_out.appendLiteral("<trkpt lat=\"");
-    m_out.append(r.latitude);
-    m_out.appendLiteral("\" lon=\"");
-    m_out.append(r.longitude);
-    m_out.appendLiteral("\">\r\n  <ele>");
-    m_out.append(r.altitude);
-    m_out.appendLiteral("</ele>\r\n  <time>");
-    m_out.append(r.utcDate);
-    m_out.append('T');
-    m_out.append(r.utcTime);
-    m_out.appendLiteral("Z</time>\r\n  <sat>");
-    m_out.append(r.satellites);
-    m_out.appendLiteral("</sat>\r\n  <hdop>");
-    m_out.append(r.hdop);
-    m_out.appendLiteral("</hdop>\r\n");
-    if (r.hasPdop()) {
-        m_out.appendLiteral("  <pdop>");
-        m_out.append(r.pdop);
-        m_out.appendLiteral("</pdop>\r\n");
-    }
-    m_out.appendLiteral("</trkpt>\r\n");
+    LineCursor line(m_out, kMaxLineBytes);
+    line << "<trkpt lat=\"" << r.latitude << "\" lon=\"" << r.longitude << "\">\r\n"
+         << "  <ele>" << r.altitude << "</ele>\r\n"
+         << "  <time>" << r.utcDate << 'T' << r.utcTime << "Z</time>\r\n"
+         << "  <sat>" << r.satellites << "</sat>\r\n"
+         << "  <hdop>" << r.hdop << "</hdop>\r\n";
+    if (r.hasPdop())
+        line << "  <pdop>" << r.pdop << "</pdop>\r\n";
+    line << "</trkpt>\r\n";
 }
 
 void GpxWriter::writeFooter()
