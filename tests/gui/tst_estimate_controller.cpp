@@ -1,4 +1,6 @@
+#include "app/mainwindowcontrols.h"
 #include "common/controlmodel.h"
+#include "settings/settingsmodel.h"
 #include "fakes/scriptedprompts.h"
 #include "simulator/batterysimulation.h"
 #include "simulator/estimatecontrols.h"
@@ -7,6 +9,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace trovik;
@@ -286,6 +289,47 @@ private slots:
         // The race (rounded TTF 70 s, interval 60 s) is raised again in that last second.
         QVERIFY(f.message().startsWith(QStringLiteral("Warning!")));
         QVERIFY(f.est.enabled(QStringLiteral("Command1")));
+    }
+
+    // The names the simulator reads are the settings model's own.
+    void readsTheSettingsModel()
+    {
+        ControlModel main(QStringLiteral("hauptform"));
+        defineMainWindowControls(main);
+        SettingsModel settings(main);
+        settings.load_defaults(false, QDate(2024, 3, 1));
+        ControlModel est(QStringLiteral("Form_Estimate"));
+        defineEstimateControls(est);
+        SimInputs in = readSimInputs(main, est);
+        QCOMPARE(in.nominal_capacity, 450.0);
+        QCOMPARE(in.condition, 0);
+        QCOMPARE(in.custom_ttf, 10.0);
+        QCOMPARE(in.temperature, 0);
+        QVERIFY(in.require_3d);
+        QVERIFY(!in.led_disabled);
+        QVERIFY(!in.scheduler);
+        QVERIFY(!in.sync);
+        QCOMPARE(in.interval_a, 60.0);
+        QCOMPARE(in.interval_b, 300.0);
+        QCOMPARE(in.delay, 0.0);
+        QCOMPARE(std::count(in.grid.begin(), in.grid.end(), 'A'), 168);
+
+        main.setValue(QStringLiteral("Check_Schedul"), 1);
+        main.setValue(QStringLiteral("Check_Sync"), 1);
+        main.setValue(QStringLiteral("Check_LED"), 1);
+        main.setValue(QStringLiteral("Check_3D"), 0);
+        main.setText(QStringLiteral("Text_T_B"), QStringLiteral("99999")); // clamped by its rule
+        main.setText(QStringLiteral("Text_Delay"), QStringLiteral("7"));
+        settings.Command1_Click(13); // A -> B
+        settings.Command1_Click(20);
+        settings.Command1_Click(20); // A -> B -> -
+        in = readSimInputs(main, est);
+        QVERIFY(in.scheduler && in.sync && in.led_disabled && !in.require_3d);
+        QCOMPARE(in.interval_b, 65535.0);
+        QCOMPARE(in.delay, 7.0);
+        QCOMPARE(in.grid[13], 'B');
+        QCOMPARE(in.grid[20], '-');
+        QCOMPARE(in.grid[0], 'A');
     }
 
     void ownerDestroyedDuringRun()
