@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 using namespace trovik;
@@ -50,8 +51,18 @@ std::vector<quint8> makeRecords()
     return data;
 }
 
+// Processor time of this process: on a shared machine it shows our own cost
+// when the wall clock also counts waiting for a core.
+double cpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 struct Result {
     double seconds = 1e9;
+    double cpu = 1e9;
     qint64 bytes = 0;
 };
 
@@ -66,6 +77,7 @@ Result exportOnce(ExportFormat format, const std::vector<quint8> &records, const
     c.fileName = path;
     QElapsedTimer t;
     t.start();
+    const double cpu0 = cpuSeconds();
     RecordExporter e(format, &out, c, options);
     e.writeHeader();
     for (int i = 0; i < kRecords; ++i)
@@ -73,7 +85,7 @@ Result exportOnce(ExportFormat format, const std::vector<quint8> &records, const
     e.writeFooter();
     e.flush();
     out.close();
-    return {t.nsecsElapsed() / 1e9, QFile(path).size()};
+    return {t.nsecsElapsed() / 1e9, cpuSeconds() - cpu0, QFile(path).size()};
 }
 
 // The floor: the finished file's bytes written again in the writer's block size.
@@ -119,10 +131,11 @@ int main(int argc, char **argv)
     out << "records: " << kRecords << " long layout (1 in 97 a status record), best of " << kRuns
         << " runs\n";
     out << QStringLiteral("decode only: %1 records/s\n").arg(kRecords / decode, 0, 'f', 0);
-    out << QStringLiteral("%1 %2 %3 %4 %5\n")
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                .arg("format", -8)
                .arg("MB", 8)
                .arg("records/s", 12)
+               .arg("cpu rec/s", 12)
                .arg("floor rec/s", 13)
                .arg("time/floor", 11);
 
@@ -142,8 +155,11 @@ int main(int argc, char **argv)
         Result best;
         for (int run = 0; run < kRuns; ++run) {
             const Result r = exportOnce(c.format, records, path, options);
-            if (r.seconds < best.seconds)
-                best = r;
+            best.cpu = std::min(best.cpu, r.cpu);
+            if (r.seconds < best.seconds) {
+                best.seconds = r.seconds;
+                best.bytes = r.bytes;
+            }
         }
         QFile done(path);
         done.open(QIODevice::ReadOnly);
@@ -153,13 +169,17 @@ int main(int argc, char **argv)
         for (int run = 0; run < kRuns; ++run)
             floor = std::min(floor, copyOnce(bytes, path));
         const QString name = QLatin1String(f.name) + (c.live ? QStringLiteral("+live") : QString());
-        out << QStringLiteral("%1 %2 %3 %4 %5\n")
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                    .arg(name, -8)
                    .arg(best.bytes / 1e6, 8, 'f', 1)
                    .arg(kRecords / best.seconds, 12, 'f', 0)
+                   .arg(kRecords / best.cpu, 12, 'f', 0)
                    .arg(kRecords / floor, 13, 'f', 0)
                    .arg(best.seconds / floor, 11, 'f', 2);
     }
-    out << "target: csv at least 2000000 records/s; +live reads the Setup values for every record\n";
+    out << "records/s: wall clock, best run; floor: the same output bytes written again to the\n"
+           "same file in 64 KiB blocks (no decoding, no formatting); time/floor: how many times\n"
+           "the floor the export takes. +live reads the Setup values for every record, as a\n"
+           "download does. Target: csv at least 2000000 records/s.\n";
     return 0;
 }
