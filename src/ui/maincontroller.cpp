@@ -5,8 +5,18 @@
 #include "common/waits.h"
 #include "files/adminwords.h"
 #include "files/appfolder.h"
+#include "files/centersettings.h"
 #include "files/eventlog.h"
 #include "files/preferences.h"
+#include "device/devicequeries.h"
+#include "link/devicelink.h"
+#include "link/portlist.h"
+#include "link/transport.h"
+#include "link/transportfactory.h"
+#include "settings/settingsmodel.h"
+#include "ui/controller/connection.h"
+#include "ui/controller/maintenance.h"
+#include "ui/formestimate.h"
 #include "ui/formsetup.h"
 #include "ui/formwait.h"
 #include "ui/mainwindow.h"
@@ -14,6 +24,7 @@
 #include "ui/splashscreen.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QScreen>
 
@@ -33,15 +44,30 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_batchModel->define("Check_Keepn", ControlModel::Kind::Check, "Keep Device Specifics", 1);
     m_batchModel->setEnabled("Check_Keepn", false);
     m_prefs = std::make_unique<Preferences>();
+    m_settings = std::make_unique<SettingsModel>(*m_mainModel);
+    m_settings->setAdminModeSource([this] { return m_ctx.admin_mode; });
+    m_link = std::make_unique<DeviceLink>([this] { return m_prefs->model().text("TX_latency"); });
+    m_queries = std::make_unique<DeviceQueries>(*m_link);
+    m_ports = std::make_unique<PortList>();
+    m_ports->setDemo(m_options.demo);
+    m_ports->setExtraPorts(m_options.extraPorts);
 
     m_ctx.main = m_mainModel.get();
     m_ctx.prefs = m_prefs.get();
+    m_ctx.settings = m_settings.get();
+    m_ctx.link = m_link.get();
+    m_ctx.queries = m_queries.get();
     m_ctx.prompts = prompts;
+    m_ctx.selectedPort = [this] { return m_ports->selectedItem(); };
+    m_ctx.makeTransport = [](const QString &entry) { return TransportFactory::create(entry); };
+    connect(m_link.get(), &DeviceLink::lampColorChanged, this,
+            [this](quint32 rgb) { m_mainModel->setColor("Shape1", rgb); });
 
     m_main = std::make_unique<MainWindow>(*m_mainModel);
     m_setup = std::make_unique<FormSetup>(*m_prefs);
     m_splash = std::make_unique<SplashScreen>();
     m_wait = std::make_unique<FormWait>();
+    m_estimate = std::make_unique<FormEstimate>(*m_mainModel, *prompts, [this](bool on) { m_main->setEnabled(on); });
     if (auto *qt = dynamic_cast<QtPrompts *>(prompts))
         qt->setParent(m_main.get());
 
@@ -82,6 +108,46 @@ void MainController::connectButtons()
 {
     connect(m_main->button("But_Exit"), &QPushButton::clicked, this, &MainController::But_Exit_Click);
     connect(m_main->button("But_Setup"), &QPushButton::clicked, this, &MainController::But_Setup_Click);
+    connect(m_main->button("But_Scan"), &QPushButton::clicked, this, [this] {
+        guarded([this] { m_ports->But_Scan_Click(*m_mainModel); });
+    });
+    connect(m_ports.get(), &PortList::changed, this, &MainController::showPortList);
+    connect(m_main->portCombo(), QOverload<int>::of(&QComboBox::activated), this,
+            [this](int index) { m_ports->select(index); });
+    const std::pair<const char *, void (*)(AppContext &)> handlers[] = {
+        {"But_Connect", &But_Connect_Click},       {"But_EraseData", &But_EraseData_Click},
+        {"But_Check_Time", &But_Check_Time_Click}, {"But_GPS", &But_GPS_Click},
+        {"But_Unbrick", &But_Unbrick_Click},
+    };
+    for (const auto &[name, handler] : handlers) {
+        auto fn = handler;
+        connect(m_main->button(name), &QPushButton::clicked, this, [this, fn] { guarded([this, fn] { fn(m_ctx); }); });
+    }
+    connect(m_main->button("But_Estimate"), &QPushButton::clicked, this, [this] { m_estimate->But_Estimate_Click(); });
+    connect(m_main->button("But_Default"), &QPushButton::clicked, this, [this] {
+        m_ctx.stop_requested = false;
+        m_settings->load_defaults(m_ctx.connected, QDateTime::currentDateTimeUtc().date());
+    });
+    connect(m_main->button("But_Incserial"), &QPushButton::clicked, this, [this] { m_settings->But_Incserial_Click(); });
+}
+
+void MainController::guarded(const std::function<void()> &handler)
+{
+    // The short exchanges leave the window enabled; a second click while one
+    // runs must not start another exchange inside its wait.
+    if (m_busy)
+        return;
+    m_busy = true;
+    handler();
+    m_busy = false;
+}
+
+void MainController::showPortList()
+{
+    QComboBox *combo = m_main->portCombo();
+    combo->clear();
+    combo->addItems(m_ports->items());
+    combo->setCurrentIndex(m_ports->selectedIndex());
 }
 
 void MainController::startup()
@@ -101,11 +167,16 @@ void MainController::startup()
     m_log = std::make_unique<EventLog>(m_ctx.appFolder, [this] { return m_prefs->logfileEnabled(); });
     m_ctx.log = m_log.get();
     m_prefs->setAdminWords(AdminWords::load(m_ctx.appFolder));
+    m_ctx.updateUrl = CenterSettings::load(m_ctx.appFolder).updateUrl;
     m_ctx.admin_mode = false;
+    const QDateTime utcNow = m_queries->UTCTime();
+    m_settings->load_defaults(false, utcNow.date());
 
+    m_link->idle_poll = true;
     m_ctx.image.image_a.fill(0);
     m_ctx.image.write_a.fill(0);
     m_prefs->load_setup(m_ctx.appFolder);
+    m_ports->fill_port_list();
 
     m_splash->hide();
     m_ctx.write_log(QStringLiteral("Starting Control Center version: ") + version);
@@ -154,7 +225,8 @@ void MainController::unloadWindows()
         return;
     m_unloaded = true;
     m_main->m_exiting = true;
-    for (QWidget *w : {static_cast<QWidget *>(m_setup.get()), static_cast<QWidget *>(m_splash.get()),
+    for (QWidget *w : {static_cast<QWidget *>(m_setup.get()), static_cast<QWidget *>(m_estimate.get()),
+                       static_cast<QWidget *>(m_splash.get()),
                        static_cast<QWidget *>(m_wait.get()), static_cast<QWidget *>(m_main.get())})
         w->hide();
     emit quitRequested();

@@ -4,12 +4,18 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace trovik {
 
 class ControlModel;
+class DeviceLink;
+class DeviceQueries;
 class EventLog;
+class FormEstimate;
+class PortList;
+class SettingsModel;
 class FormSetup;
 class FormWait;
 class MainWindow;
@@ -44,6 +50,11 @@ public:
     FormSetup *formSetup() const { return m_setup.get(); }
     SplashScreen *splash() const { return m_splash.get(); }
     FormWait *formWait() const { return m_wait.get(); }
+    FormEstimate *formEstimate() const { return m_estimate.get(); }
+    PortList &portList() { return *m_ports; }
+    DeviceLink &link() { return *m_link; }
+    DeviceQueries &queries() { return *m_queries; }
+    SettingsModel &settings() { return *m_settings; }
     bool splashShowing() const { return m_splashShowing; }
 
     // Handlers.
@@ -59,6 +70,9 @@ signals:
 private:
     void unloadWindows();
     void connectButtons();
+    void showPortList();
+    // Runs a handler unless another exchange is already running.
+    void guarded(const std::function<void()> &handler);
 
     MainOptions m_options;
     std::unique_ptr<Prompts> m_ownPrompts;
@@ -66,6 +80,11 @@ private:
     std::unique_ptr<ControlModel> m_batchModel;
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<EventLog> m_log;
+    std::unique_ptr<DeviceLink> m_link;
+    std::unique_ptr<DeviceQueries> m_queries;
+    std::unique_ptr<PortList> m_ports;
+    std::unique_ptr<SettingsModel> m_settings;
+    std::unique_ptr<FormEstimate> m_estimate;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<FormSetup> m_setup;
     std::unique_ptr<SplashScreen> m_splash;
@@ -73,6 +92,7 @@ private:
     AppContext m_ctx;
     bool m_splashShowing = false;
     bool m_unloaded = false;
+    bool m_busy = false;
 };
 
 } // namespace trovik

@@ -117,7 +117,8 @@ private slots:
                  QString("Start GPS Almanach acquisition (leads to faster GPS position)"));
         QVERIFY(!w->findChild<QWidget *>("Label_memvolt")->isVisible());
         QVERIFY(!w->findChild<QWidget *>("Label_devicetime")->isVisible());
-        QCOMPARE(w->findChild<QLineEdit *>("Text_Ser")->text(), QString("99999"));
+        QCOMPARE(w->findChild<QLineEdit *>("Text_Ser")->text(), QString("n/a")); // no device yet
+        QCOMPARE(w->findChild<QLineEdit *>("Text_DevName")->text(), QString("Trovik"));
         QCOMPARE(w->findChild<QLineEdit *>("Text_DevName")->toolTip(), QString("Name of the device"));
         // Batch mode's preset waits for its dialog.
         QVERIFY(!c.batchModel().enabled("Check_Keepn"));

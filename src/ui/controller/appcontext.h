@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace trovik {
 
@@ -14,6 +15,7 @@ class EventLog;
 class DeviceLink;     // serial link (link/)
 class DeviceQueries;  // query routines and their results (device/)
 class SettingsModel;  // settings fields and their rules (settings/)
+class Transport;
 
 // Everything the main window owns, gathered for the button handlers. The
 // handlers work on models and the Prompts interface only, so they run the same
@@ -41,6 +43,15 @@ struct AppContext {
     // Window effects the handlers ask for; the real window sets them, tests may.
     std::function<void(bool)> setMainWindowEnabled;
     std::function<void(bool)> showWaitWindow; // "Please Wait" (Form_wait)
+
+    // The port list's selected entry, and the transport for an entry (null:
+    // the entry is no port at all, such as "No Comport available").
+    std::function<QString()> selectedPort;
+    std::function<std::unique_ptr<Transport>(const QString &entry)> makeTransport;
+    // Read Settings ("But_ReadSet"), run at the end of a connect.
+    std::function<void()> readSettings;
+    // Where the compatibility message sends users for updates.
+    QString updateUrl = QStringLiteral("https://trovik.example/updates");
 
     void write_log(const QString &text) const;
 };

@@ -1,0 +1,218 @@
+#include "ui/controller/connection.h"
+
+#include "common/controlmodel.h"
+#include "common/textnum.h"
+#include "common/waits.h"
+#include "device/devicequeries.h"
+#include "device/firmwaregating.h"
+#include "files/preferences.h"
+#include "link/devicelink.h"
+#include "link/transport.h"
+#include "settings/settingsmodel.h"
+#include "ui/controller/appcontext.h"
+
+namespace trovik {
+
+namespace {
+
+using Icon = Prompts::Icon;
+const char *const kDeviceButtons[] = {"But_ReadSet", "But_WriteSet", "But_EraseData", "But_ReadData",
+                                      "But_Check_Time", "But_Unbrick", "But_GPS"};
+
+QString versionText(int major, int minor)
+{
+    return QString::number(major) + QLatin1Char('.') + QString::number(minor);
+}
+
+void failureStep(AppContext &c)
+{
+    c.prompts->message(QStringLiteral("Failed to connect"), QStringLiteral("Error"), Icon::Error);
+    c.main->setText("But_Connect", QStringLiteral("Connect"));
+    c.link->closePort(); // errors ignored
+}
+
+void connectSteps(AppContext &c)
+{
+    ControlModel &m = *c.main;
+    DeviceLink &link = *c.link;
+    DeviceQueries &q = *c.queries;
+
+    std::unique_ptr<Transport> transport =
+        c.makeTransport ? c.makeTransport(c.selectedPort ? c.selectedPort() : QString()) : nullptr;
+    if (!transport) {
+        c.prompts->message(QStringLiteral("Error, no COM ports present?"));
+        return;
+    }
+    link.setTransport(std::move(transport));
+    const bool opened = link.openPort();
+    if (!opened) {
+        QString text = QStringLiteral("Error, no COM ports present") + QStringLiteral(" or settings incorrect");
+        if (!link.portError().isEmpty())
+            text += QStringLiteral("\r\n\r\n") + link.portError();
+        c.prompts->message(text);
+    }
+
+    link.rx_buffer.clear();
+    m.setText("But_Connect", QStringLiteral("Waiting..."));
+
+    // Probe. A port that did not open cannot answer: no point waiting for it.
+    bool answered = false;
+    if (opened) {
+        q.last_command = QByteArrayLiteral("?\r\n");
+        link.send_command(q.last_command);
+        answered = link.wait_reply() == 1 && link.rx_buffer.contains("TRDY");
+    }
+    if (!answered) {
+        failureStep(c);
+        return;
+    }
+    link.mark_activity();
+
+    if (!q.read_settings_memory(c.image)) {
+        c.prompts->message(QStringLiteral("Could not read device information. Disconnect and try again."),
+                           QStringLiteral("Error"), Icon::Error);
+        failureStep(c);
+        return;
+    }
+
+    c.identity_ok = q.Device_ID();
+    auto &a = c.image.image_a;
+    if (c.identity_ok) {
+        const QString v = QString::number(q.id_bytes[4]);
+        if (v.size() > 1) {
+            a[3] = static_cast<quint8>(v.left(v.size() - 1).toInt());
+            a[4] = static_cast<quint8>(v.right(1).toInt());
+        } else {
+            a[3] = static_cast<quint8>(v.toInt());
+            a[4] = 0;
+        }
+        a[1] = static_cast<quint8>((q.id_bytes[2] & 0x1F) + 3);
+        a[2] = 0;
+    }
+
+    const QString hw = versionText(a[1], a[2]);
+    if (!c.admin_mode)
+        m.setText("Text_HW", hw);
+    c.write_log(QStringLiteral("Connected Device HW: ") + hw);
+    const QString sw = versionText(a[3], a[4]);
+    if (!c.admin_mode)
+        m.setText("Text_SW", sw);
+    c.write_log(QStringLiteral("Connected Device SW: ") + sw);
+
+    QString name;
+    for (int i = 21; i <= 40; ++i)
+        if (a[i] > 27)
+            name += QChar::fromLatin1(static_cast<char>(a[i]));
+    if (!c.admin_mode)
+        m.setText("Text_DevName", name);
+    m.setEnabled("Text_DevName", true);
+
+    const QByteArray repair = repairCommand(m.text("Text_SW"));
+    if (!repair.isEmpty()) {
+        // Start from an empty buffer, so an earlier line end cannot pass for the answer.
+        link.rx_buffer.clear();
+        link.send_command(repair);
+        if (link.wait_reply() != 1)
+            c.prompts->message(QStringLiteral("Unbrick command not successfull."));
+    }
+
+    GatingTargets targets{c.main, c.settings ? &c.settings->config() : nullptr,
+                          c.prefs ? &c.prefs->model() : nullptr};
+    c.page_read_mode = apply_firmware_gating({m.text("Text_SW"), c.admin_mode, c.identity_ok, q.id_bytes[3]}, targets);
+
+    const int serial = a[5] * 256 + a[6];
+    if (!c.admin_mode)
+        m.setText("Text_Ser", QString::number(serial));
+    c.write_log(QStringLiteral("Connected Device Serial: ") + QString::number(serial));
+
+    q.refresh_status(m, m.text("Text_SW"), c.identity_ok);
+
+    m.setText("But_Connect", QStringLiteral("Disconnect"));
+    c.connected = true;
+    m.setEnabled("But_Exit", false);
+    for (const char *b : kDeviceButtons)
+        m.setEnabled(b, true);
+    c.operation_ok = true;
+    if (c.admin_mode)
+        for (const char *t : {"Text_HW", "Text_SW", "Text_Ser"})
+            m.setEnabled(t, true);
+
+    if (!c.admin_mode && m.number("Text_SW") > 6.8) {
+        m.setEnabled("But_WriteSet", false);
+        c.prompts->message(QStringLiteral("Device version not supported by this Control Center.\r\n\r\n"
+                                          "Check for updates at ") + c.updateUrl +
+                               QStringLiteral("\r\n\r\nOption Write Settings disabled, other functionality not guaranteed."),
+                           QStringLiteral("Software Compatibility Issue"), Icon::Error);
+        c.operation_ok = false;
+    } else if (!c.admin_mode && c.batch_state != 2 && c.readSettings) {
+        c.readSettings();
+    }
+}
+
+void disconnectSteps(AppContext &c)
+{
+    ControlModel &m = *c.main;
+    c.write_log(QStringLiteral("Disconnected"));
+    c.link->rx_buffer.clear();
+    m.setText("But_Connect", QStringLiteral("Connect"));
+    c.connected = false;
+    m.setEnabled("But_Exit", true);
+    for (const char *b : kDeviceButtons)
+        m.setEnabled(b, false);
+    m.setVisible("Label_memvolt", false);
+    m.setVisible("Label_devicetime", false);
+    if (!c.admin_mode) {
+        for (const char *t : {"Text_HW", "Text_SW", "Text_Ser"}) {
+            m.setEnabled(t, false);
+            m.setText(t, QStringLiteral("n/a"));
+        }
+        m.setEnabled("Text_DevName", false);
+        m.setText("Text_DevName", QString());
+    }
+    c.link->activity_level = 0;
+    c.operation_ok = true;
+    if (!c.link->closePort())
+        c.prompts->message(QStringLiteral("Error closing COM port"), QStringLiteral("Error"), Icon::Error);
+}
+
+} // namespace
+
+QByteArray repairCommand(const QString &sw)
+{
+    if (sw == QLatin1String("3.0"))
+        return QByteArrayLiteral("TW02AF00\r\n");
+    if (sw == QLatin1String("3.2") || sw == QLatin1String("3.3") || sw == QLatin1String("3.4"))
+        return QByteArrayLiteral("TW02B600\r\n");
+    return {};
+}
+
+void But_Connect_Click(AppContext &c)
+{
+    ControlModel &m = *c.main;
+    if (c.setMainWindowEnabled)
+        c.setMainWindowEnabled(false);
+    for (const char *b : {"But_Connect", "But_Scan", "Combo1"})
+        m.setEnabled(b, false);
+    c.link->idle_poll = false;
+    if (c.showWaitWindow)
+        c.showWaitWindow(true);
+    wait_seconds(1);
+
+    if (!c.connected)
+        connectSteps(c);
+    else
+        disconnectSteps(c);
+
+    if (c.setMainWindowEnabled)
+        c.setMainWindowEnabled(true);
+    if (c.showWaitWindow)
+        c.showWaitWindow(false);
+    m.setEnabled("But_Connect", true);
+    c.link->idle_poll = true;
+    if (!c.connected) {
+        m.setEnabled("But_Scan", true);
+        m.setEnabled("Combo1", true);
+    }
+}
+
+} // namespace trovik

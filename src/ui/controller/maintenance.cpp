@@ -1,0 +1,167 @@
+#include "ui/controller/maintenance.h"
+
+#include "common/controlmodel.h"
+#include "common/textnum.h"
+#include "common/waits.h"
+#include "device/devicequeries.h"
+#include "link/devicelink.h"
+#include "ui/controller/appcontext.h"
+#include "ui/controller/connection.h"
+
+#include <QElapsedTimer>
+
+namespace trovik {
+
+namespace {
+
+using Icon = Prompts::Icon;
+
+// A number with the sign position the clock texts have always had: one blank
+// before a non-negative number.
+QString signed_(double v)
+{
+    const QString n = QString::number(v, 'g', 15);
+    return v < 0 ? n : QLatin1Char(' ') + n;
+}
+
+void showWait(AppContext &c, bool on)
+{
+    if (c.showWaitWindow)
+        c.showWaitWindow(on);
+}
+
+void mainEnabled(AppContext &c, bool on)
+{
+    if (c.setMainWindowEnabled)
+        c.setMainWindowEnabled(on);
+}
+
+} // namespace
+
+void But_EraseData_Click(AppContext &c)
+{
+    DeviceLink &link = *c.link;
+    mainEnabled(c, false);
+    bool failed = false;
+    const bool yes = c.batch_state == 2
+                     || c.prompts->askYesNo(QStringLiteral("Are you sure you want to erase the data in the device?"),
+                                            QStringLiteral("Erase Memory"), Icon::Question);
+    link.idle_poll = false;
+    if (yes) {
+        bool success = false;
+        double elapsed = 0;
+        for (int attemptsLeft = 2; attemptsLeft > 0 && !success; --attemptsLeft) {
+            showWait(c, true);
+            wait_seconds(1);
+            // Elapsed time on a monotonic clock, in the program's (possibly scaled) seconds.
+            QElapsedTimer clock;
+            clock.start();
+            c.write_log(QStringLiteral("Data erase start"));
+            link.rx_buffer.clear();
+            c.queries->last_command = QByteArrayLiteral("TXER\r\n");
+            link.send_command(c.queries->last_command);
+            bool done = false;
+            if (link.wait_reply() == 1) {
+                for (int i = 0; i < 50; ++i) {
+                    done = link.rx_buffer.contains("DONE");
+                    if (!done)
+                        wait_seconds(1);
+                }
+            }
+            elapsed = clock.elapsed() / 1000.0 / TimeScale::factor();
+            showWait(c, false);
+            success = done && elapsed > 3;
+        }
+        if (success) {
+            if (c.batch_state != 2)
+                c.prompts->message(QStringLiteral("Data successfully erased."), QStringLiteral("Success!"),
+                                   Icon::Information);
+            c.write_log(QStringLiteral("Data erased successfully"));
+        } else {
+            c.prompts->message(elapsed > 3
+                                   ? QStringLiteral("Positive response missing. Check device and connection.")
+                                   : QStringLiteral("Erase time very short, check that memory is actually erased."),
+                               QStringLiteral("Problem occured"), Icon::Error);
+            c.write_log(QStringLiteral("Data erase failed"));
+            failed = true;
+        }
+    }
+    if (!failed)
+        c.operation_ok = true;
+    link.idle_poll = true;
+    mainEnabled(c, true);
+    c.queries->refresh_status(*c.main, c.main->text("Text_SW"), c.identity_ok);
+}
+
+void But_Check_Time_Click(AppContext &c)
+{
+    DeviceQueries &q = *c.queries;
+    DeviceLink &link = *c.link;
+    double t = leadingNumber(q.read_datetime());
+    // An unanswered request counts as no device time: never show an old one.
+    const bool answered = link.rx_buffer.contains("TIME:");
+    if (!answered)
+        t = 0;
+    if (t > 0) {
+        q.UTCTime();
+        const UtcClockFields &u = q.utc;
+        const QString sw = c.main->text("Text_SW");
+        QString device;
+        QString computer;
+        if (versionBelow(sw, "3.1")) {
+            computer = signed_(u.slot16) + "t, " + signed_(u.hour) + "h, " + signed_(u.day) + "d, "
+                       + signed_(u.month) + "m, " + signed_(u.year + 2015 - 2000) + "a";
+            device = signed_(q.rdtm.hours) + "h, " + signed_(q.rdtm.day) + "d, " + signed_(q.rdtm.month)
+                     + "m, " + signed_(q.rdtm.years) + "a";
+        } else {
+            q.get_device_time(link.rx_buffer);
+            device = signed_(q.rdtm.seconds) + "s, " + signed_(q.rdtm.minutes) + "m, " + signed_(q.rdtm.hours)
+                     + "h, " + signed_(q.rdtm.day) + "d, " + signed_(q.rdtm.month) + "m, "
+                     + signed_(q.rdtm.years) + "a";
+            computer = signed_(u.second) + "s, " + signed_(u.minute) + "m, " + signed_(u.hour) + "h, "
+                       + signed_(u.day) + "d, " + signed_(u.month) + "m, " + signed_(u.year) + "a";
+        }
+        c.prompts->message(QStringLiteral("Device time:") + device + QStringLiteral("\r\nComputer time:") + computer);
+    }
+    link.idle_poll = true;
+    q.refresh_status(*c.main, c.main->text("Text_SW"), c.identity_ok);
+}
+
+void But_GPS_Click(AppContext &c)
+{
+    const QString question =
+        QStringLiteral("Are you sure you want to start GPS Almanach Acquisition?\r\n"
+                       "The device will start GPS signal acquisition and will not respond for the next 20 minutes.\r\n\r\n"
+                       "Please take the device outside after you start this function.");
+    if (!c.prompts->askYesNo(question, QStringLiteral("GPS Activation"), Icon::Question))
+        return;
+    c.queries->last_command = QByteArrayLiteral("GPO\r\n");
+    c.link->send_command(c.queries->last_command);
+    c.prompts->message(QStringLiteral("GPS aqcuisition enabled, please disconnect device."));
+    But_Connect_Click(c); // disconnects
+}
+
+static QByteArray unbrickCommand(const QString &sw)
+{
+    const QByteArray repair = repairCommand(sw);
+    if (!repair.isEmpty())
+        return repair;
+    if (QString::compare(sw, QLatin1String("3.5")) > 0)
+        return QByteArrayLiteral("RST\r\n");
+    return {};
+}
+
+void But_Unbrick_Click(AppContext &c)
+{
+    const QByteArray command = unbrickCommand(c.main->text("Text_SW"));
+    // Nothing to send means nothing to wait for.
+    if (command.isEmpty())
+        return;
+    // An earlier reply's line end must not pass for this one's.
+    c.link->rx_buffer.clear();
+    c.link->send_command(command);
+    if (c.link->wait_reply() == 1)
+        c.prompts->message(QStringLiteral("Done! Disconnect device, unplug and reconnect."));
+}
+
+} // namespace trovik

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace trovik {
+
+struct AppContext;
+
+// The four buttons that act on a connected logger without touching its settings.
+void But_EraseData_Click(AppContext &ctx);
+void But_Check_Time_Click(AppContext &ctx);
+void But_GPS_Click(AppContext &ctx);
+void But_Unbrick_Click(AppContext &ctx);
+
+} // namespace trovik
