@@ -6,6 +6,10 @@
 
 #include <QSerialPortInfo>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 namespace trovik {
 
 PortList::PortList(Enumerator enumerator, Probe probe, QObject *parent)
@@ -22,9 +26,29 @@ QStringList PortList::systemPorts()
     for (int n = 1; n <= 50; ++n)
         ports << QStringLiteral("COM%1").arg(n);
 #else
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        ports << info.systemLocation();
-    ports.sort();
+    // USB adapters (with a vendor id) go last, so the preselected last item is
+    // the likeliest logger rather than a built-in serial port; numbers in
+    // names sort by value (ttyS2 before ttyS10).
+    struct Entry {
+        bool usb;
+        QString stem;
+        int number;
+        QString path;
+    };
+    std::vector<Entry> entries;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        const QString path = info.systemLocation();
+        int digits = 0;
+        while (digits < path.size() && path[path.size() - 1 - digits].isDigit())
+            ++digits;
+        entries.push_back({info.hasVendorIdentifier(), path.left(path.size() - digits),
+                           digits ? path.right(digits).toInt() : -1, path});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return std::tie(a.usb, a.stem, a.number) < std::tie(b.usb, b.stem, b.number);
+    });
+    for (const Entry &e : entries)
+        ports << e.path;
 #endif
     return ports;
 }
