@@ -157,9 +157,9 @@ void FormEstimate::Command2_Click()
 
 void FormEstimate::closeEvent(QCloseEvent *event)
 {
-    m_ctl->Command2_Click();
+    // Not QDialog::closeEvent: it would run the "Close" handler a second time via reject().
+    Command2_Click();
     event->accept();
-    QDialog::closeEvent(event);
 }
 
 void FormEstimate::reject()
