@@ -91,7 +91,12 @@ int runSimulate(const QStringList &args)
     if (!p.parse(args))
         return trovikctl::fail(kMe + QStringLiteral(": ") + p.errorText());
     if (p.isSet(QStringLiteral("help"))) {
-        QTextStream(stdout) << p.helpText();
+        // The parser names the executable; the usage line names the subcommand.
+        QString help = p.helpText();
+        const qsizetype cut = help.indexOf(QLatin1String(" [options]"));
+        if (help.startsWith(QLatin1String("Usage: ")) && cut > 0)
+            help.replace(7, cut - 7, kMe);
+        QTextStream(stdout) << help;
         return 0;
     }
     if (!p.positionalArguments().isEmpty())
