@@ -108,6 +108,7 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
 
     auto *logo = make<QLabel>(leftWidget, "Image2");
     logo->setPixmap(trovikLogo(64));
+    logo->setAutoFillBackground(true);
     logo->setAlignment(Qt::AlignCenter);
     logo->setCursor(Qt::PointingHandCursor);
     logo->setToolTip(QStringLiteral("Trovik GPS"));

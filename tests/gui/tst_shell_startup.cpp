@@ -5,10 +5,12 @@
 #include "files/preferences.h"
 #include "ui/maincontroller.h"
 #include "ui/formsetup.h"
+#include "ui/formwait.h"
 #include "ui/mainwindow.h"
 #include "ui/splashscreen.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -223,6 +225,31 @@ private slots:
         QVERIFY(windowUsable);
         QVERIFY(c.formSetup()->isVisible());
         QVERIFY(!c.splash()->isVisible());
+    }
+
+    void demoModeConnectsToTheVirtualLogger()
+    {
+        test::freshAppFolder();
+        test::ScriptedPrompts prompts;
+        MainOptions options;
+        options.demo = true;
+        MainController c(&prompts, options);
+        c.startup();
+        QComboBox *combo = c.mainWindow()->portCombo();
+        QCOMPARE(combo->itemText(0), QString("Virtual logger (demo)"));
+        QCOMPARE(combo->currentIndex(), combo->count() - 1); // the last entry is preselected
+        combo->setCurrentIndex(0);
+        emit combo->activated(0);
+        c.mainWindow()->button("But_Connect")->click();
+        QVERIFY2(c.context().connected, qPrintable(prompts.texts().join('|')));
+        QCOMPARE(c.mainWindow()->button("But_Connect")->text(), QString("Disconnect"));
+        QVERIFY(c.mainWindow()->isEnabled());
+        QVERIFY(!c.formWait()->isVisible());
+        QVERIFY(c.mainWindow()->findChild<QWidget *>("Label_memvolt")->isVisible());
+        c.mainWindow()->resize(c.mainWindow()->sizeHint());
+        QVERIFY(c.mainWindow()->grab().save(test::testOutputDir() + "/main-window-connected.png"));
+        c.mainWindow()->button("But_Connect")->click();
+        QVERIFY(!c.context().connected);
     }
 
     void screenshots()
