@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -107,8 +108,15 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     left->addStretch(1);
 
     auto *logo = make<QLabel>(leftWidget, "Image2");
-    logo->setPixmap(trovikLogo(64));
-    logo->setAutoFillBackground(true);
+    // Opaque on the window's own colour: some platforms show a pixmap's
+    // transparent parts as black.
+    QPixmap logoPixmap(64, 64);
+    logoPixmap.fill(palette().color(QPalette::Window));
+    {
+        QPainter painter(&logoPixmap);
+        painter.drawPixmap(0, 0, trovikLogo(64));
+    }
+    logo->setPixmap(logoPixmap);
     logo->setAlignment(Qt::AlignCenter);
     logo->setCursor(Qt::PointingHandCursor);
     logo->setToolTip(QStringLiteral("Trovik GPS"));
