@@ -125,6 +125,30 @@ private slots:
         QVERIFY(link.rx_buffer.startsWith("Bat:189"));
     }
 
+    // Last: it leaves the logger in its bootloader. Raw bytes 0..255 pass unchanged.
+    void bootloaderBytes()
+    {
+        DeviceLink link([] { return QStringLiteral("1"); });
+        link.setTransport(std::make_unique<SerialTransport>(m_path));
+        QVERIFY2(link.openPort(), qPrintable(link.portError()));
+        link.idle_poll = false;
+        link.rx_buffer.clear();
+        link.send_command("PRG\r\n");
+        QCOMPARE(link.wait_reply(), 1);
+        QVERIFY(link.rx_buffer.contains("OK?"));
+        link.rx_buffer.clear();
+        link.send_command("POK\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(link.rx_buffer.contains("R"), 3000);
+        QCOMPARE(link.rx_buffer, QByteArray("ER"));
+        for (const QByteArray &pair : {QByteArray("\xC8\x37"), QByteArray("\x80\x80"), QByteArray("\x00\xFF", 2)}) {
+            link.rx_buffer.clear();
+            QVERIFY(link.writeRaw(pair.left(1)));
+            QVERIFY(link.writeRaw(pair.mid(1)));
+            QTRY_VERIFY_WITH_TIMEOUT(link.rx_buffer.size() >= 1, 2000);
+            QCOMPARE(link.rx_buffer.left(1), QByteArray(pair == "\x80\x80" ? "F" : "P"));
+        }
+    }
+
 private:
     QProcess m_logger;
     QString m_path;
