@@ -1,20 +1,13 @@
 #include "cli/clidevice.h"
 
-#include "app/mainwindowcontrols.h"
 #include "cli/command.h"
-#include "device/devicequeries.h"
 #include "files/appfolder.h"
-#include "files/centersettings.h"
-#include "files/eventlog.h"
 #include "files/preferences.h"
-#include "link/devicelink.h"
 #include "link/portlist.h"
 #include "link/transport.h"
 #include "link/transportfactory.h"
-#include "settings/settingsmodel.h"
 #include "ui/controller/connection.h"
 
-#include <QDate>
 #include <QTextStream>
 
 #include <cstdio>
@@ -49,28 +42,10 @@ QString oneLine(const QStringList &texts)
     return s.simplified();
 }
 
-CliDevice::CliDevice()
+CliDevice::CliDevice() : m_session(appFolderPath(), m_prompts)
 {
-    const QString folder = appFolderPath();
-    defineMainWindowControls(main);
-    prefs = std::make_unique<Preferences>();
-    prefs->load_setup(folder); // the same pacing and options as the window
-    settings = std::make_unique<SettingsModel>(main);
-    settings->setAdminModeSource([] { return false; });
-    settings->load_defaults(false, QDate::currentDate());
-    link = std::make_unique<DeviceLink>([this] { return prefs->model().text("TX_latency"); });
-    queries = std::make_unique<DeviceQueries>(*link);
-    log = std::make_unique<EventLog>(folder, [this] { return prefs->logfileEnabled(); });
-
-    ctx.main = &main;
-    ctx.prefs = prefs.get();
-    ctx.settings = settings.get();
-    ctx.link = link.get();
-    ctx.queries = queries.get();
-    ctx.log = log.get();
-    ctx.prompts = &prompts;
-    ctx.appFolder = folder;
-    ctx.updateUrl = CenterSettings::load(folder).updateUrl;
+    // The same pacing and options as the window.
+    m_session.prefs->load_setup(ctx.appFolder);
     const GlobalOptions &g = globalOptions();
     const QString entry = g.demo ? QString::fromLatin1(PortList::kDemoEntry) : g.port;
     ctx.selectedPort = [entry] { return entry; };

@@ -1,19 +1,10 @@
 #pragma once
-#include "common/controlmodel.h"
 #include "common/prompts.h"
-#include "ui/controller/appcontext.h"
+#include "ui/controller/headlesssession.h"
 
 #include <QStringList>
 
 #include <memory>
-
-namespace trovik {
-class DeviceLink;
-class DeviceQueries;
-class EventLog;
-class Preferences;
-class SettingsModel;
-} // namespace trovik
 
 namespace trovikctl {
 
@@ -35,6 +26,9 @@ public:
 // for running the same handlers the buttons run.
 class CliDevice
 {
+    CliPrompts m_prompts;
+    trovik::HeadlessSession m_session;
+
 public:
     CliDevice();
     ~CliDevice();
@@ -43,14 +37,10 @@ public:
     bool connect(QString *error);
     void disconnect();
 
-    trovik::AppContext ctx;
-    CliPrompts prompts;
-    trovik::ControlModel main{QStringLiteral("hauptform")};
-    std::unique_ptr<trovik::Preferences> prefs;
-    std::unique_ptr<trovik::SettingsModel> settings;
-    std::unique_ptr<trovik::DeviceLink> link;
-    std::unique_ptr<trovik::DeviceQueries> queries;
-    std::unique_ptr<trovik::EventLog> log;
+    CliPrompts &prompts = m_prompts;
+    trovik::AppContext &ctx = m_session.ctx;
+    trovik::ControlModel &main = m_session.main;
+    trovik::DeviceQueries &queries() { return *m_session.queries; }
 };
 
 // One line: every message text joined, line breaks folded.

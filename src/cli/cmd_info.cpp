@@ -32,8 +32,8 @@ static int runInfo(const QStringList &args)
                       {"serial", m.text("Text_Ser").toInt()},
                       {"name", m.text("Text_DevName")},
                       {"identified", device.ctx.identity_ok},
-                      {"camera", device.queries->cameraModel()},
-                      {"memoryMB", device.queries->memoryMegabytes()},
+                      {"camera", device.queries().cameraModel()},
+                      {"memoryMB", device.queries().memoryMegabytes()},
                       {"status", status ? m.text("Label_memvolt") : QString()},
                       {"clockOutOfSync", clockWarning},
                       {"supported", device.ctx.operation_ok}};

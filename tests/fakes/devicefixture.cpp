@@ -1,18 +1,14 @@
 #include "fakes/devicefixture.h"
 
-#include "app/mainwindowcontrols.h"
 #include "common/waits.h"
-#include "device/devicequeries.h"
 #include "files/eventlog.h"
 #include "files/preferences.h"
 #include "fakes/testenv.h"
 #include "link/devicelink.h"
 #include "link/loopbacktransport.h"
-#include "settings/settingsmodel.h"
 #include "loggerconfig.h"
 #include "virtuallogger.h"
 
-#include <QDate>
 #include <QFile>
 
 namespace trovik::test {
@@ -55,29 +51,17 @@ private:
 };
 } // namespace
 
-DeviceFixture::DeviceFixture(const emu::LoggerConfig &config, double timeScale)
+static QString scaledFreshFolder(double timeScale)
 {
     TimeScale::set(timeScale);
-    const QString folder = freshAppFolder();
-    defineMainWindowControls(main);
-    prefs = std::make_unique<Preferences>();
-    prefs->model().setText("TX_latency", "0");
-    settings = std::make_unique<SettingsModel>(main);
-    settings->setAdminModeSource([this] { return ctx.admin_mode; });
-    settings->load_defaults(false, QDate::currentDate());
-    link = std::make_unique<DeviceLink>([this] { return prefs->model().text("TX_latency"); });
-    queries = std::make_unique<DeviceQueries>(*link);
-    log = std::make_unique<EventLog>(folder, [] { return true; });
-    logger = LoopbackTransport::makeLogger(config);
+    return freshAppFolder();
+}
 
-    ctx.main = &main;
-    ctx.prefs = prefs.get();
-    ctx.settings = settings.get();
-    ctx.link = link.get();
-    ctx.queries = queries.get();
-    ctx.log = log.get();
-    ctx.prompts = &prompts;
-    ctx.appFolder = folder;
+DeviceFixture::DeviceFixture(const emu::LoggerConfig &config, double timeScale)
+    : m_session(scaledFreshFolder(timeScale), m_prompts)
+{
+    prefs->model().setText("TX_latency", "0");
+    logger = LoopbackTransport::makeLogger(config);
     ctx.selectedPort = [] { return QStringLiteral("Virtual logger (demo)"); };
     ctx.makeTransport = [this](const QString &) -> std::unique_ptr<Transport> {
         if (noPort)

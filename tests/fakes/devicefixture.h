@@ -1,7 +1,7 @@
 #pragma once
 #include "common/controlmodel.h"
 #include "fakes/scriptedprompts.h"
-#include "ui/controller/appcontext.h"
+#include "ui/controller/headlesssession.h"
 
 #include <QByteArray>
 
@@ -31,14 +31,19 @@ public:
     explicit DeviceFixture(const emu::LoggerConfig &logger, double timeScale = 0.02);
     ~DeviceFixture();
 
-    AppContext ctx;
-    ScriptedPrompts prompts;
-    ControlModel main{QStringLiteral("hauptform")};
-    std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<SettingsModel> settings;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<DeviceQueries> queries;
-    std::unique_ptr<EventLog> log;
+private:
+    ScriptedPrompts m_prompts;
+    HeadlessSession m_session;
+
+public:
+    ScriptedPrompts &prompts = m_prompts;
+    AppContext &ctx = m_session.ctx;
+    ControlModel &main = m_session.main;
+    std::unique_ptr<Preferences> &prefs = m_session.prefs;
+    std::unique_ptr<SettingsModel> &settings = m_session.settings;
+    std::unique_ptr<DeviceLink> &link = m_session.link;
+    std::unique_ptr<DeviceQueries> &queries = m_session.queries;
+    std::unique_ptr<EventLog> &log = m_session.log;
     std::shared_ptr<emu::VirtualLogger> logger;
     QByteArray written;     // every byte the host sent
     bool noPort = false;    // the selection names no port
