@@ -148,6 +148,13 @@ void MainController::showPortList()
     combo->clear();
     combo->addItems(m_ports->items());
     combo->setCurrentIndex(m_ports->selectedIndex());
+    // Ports the system has but that would not open stay out of the list; say
+    // why where the user looks for them (typically missing serial permissions).
+    QStringList why;
+    for (const auto &skipped : m_ports->skipped())
+        why << skipped.first + QStringLiteral(": ") + skipped.second;
+    combo->setToolTip(why.isEmpty() ? QString()
+                                    : QStringLiteral("Ports that could not be opened:\n") + why.join(QLatin1Char('\n')));
 }
 
 void MainController::startup()
