@@ -16,17 +16,21 @@
 #include "settings/settingsmodel.h"
 #include "ui/controller/connection.h"
 #include "ui/controller/maintenance.h"
+#include "ui/formcamera.h"
+#include "ui/formconfig.h"
 #include "ui/formestimate.h"
 #include "ui/formsetup.h"
 #include "ui/formwait.h"
 #include "ui/mainwindow.h"
 #include "ui/qtprompts.h"
+#include "ui/settingspanel.h"
 #include "ui/splashscreen.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace trovik {
 
@@ -67,7 +71,12 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_setup = std::make_unique<FormSetup>(*m_prefs);
     m_splash = std::make_unique<SplashScreen>();
     m_wait = std::make_unique<FormWait>();
-    m_estimate = std::make_unique<FormEstimate>(*m_mainModel, *prompts, [this](bool on) { m_main->setEnabled(on); });
+    // The dialogs have no Qt parent: disabling the main window must not disable them.
+    const auto enableMain = [this](bool on) { m_main->setEnabled(on); };
+    m_estimate = std::make_unique<FormEstimate>(*m_mainModel, *prompts, enableMain);
+    m_config = std::make_unique<FormConfig>(*m_settings, *prompts, enableMain);
+    m_camera = std::make_unique<FormCamera>(*m_settings, enableMain);
+    m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
     if (auto *qt = dynamic_cast<QtPrompts *>(prompts))
         qt->setParent(m_main.get());
 
@@ -124,6 +133,8 @@ void MainController::connectButtons()
         connect(m_main->button(name), &QPushButton::clicked, this, [this, fn] { guarded([this, fn] { fn(m_ctx); }); });
     }
     connect(m_main->button("But_Estimate"), &QPushButton::clicked, this, [this] { m_estimate->But_Estimate_Click(); });
+    connect(m_main->button("But_Advance"), &QPushButton::clicked, this, [this] { m_config->But_Advance_Click(); });
+    connect(m_main->button("But_camera"), &QPushButton::clicked, this, [this] { m_camera->But_camera_Click(); });
     connect(m_main->button("But_Default"), &QPushButton::clicked, this, [this] {
         m_ctx.stop_requested = false;
         m_settings->load_defaults(m_ctx.connected, QDateTime::currentDateTimeUtc().date());
@@ -233,6 +244,7 @@ void MainController::unloadWindows()
     m_unloaded = true;
     m_main->m_exiting = true;
     for (QWidget *w : {static_cast<QWidget *>(m_setup.get()), static_cast<QWidget *>(m_estimate.get()),
+                       static_cast<QWidget *>(m_config.get()), static_cast<QWidget *>(m_camera.get()),
                        static_cast<QWidget *>(m_splash.get()),
                        static_cast<QWidget *>(m_wait.get()), static_cast<QWidget *>(m_main.get())})
         w->hide();

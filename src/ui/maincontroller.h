@@ -13,6 +13,8 @@ class ControlModel;
 class DeviceLink;
 class DeviceQueries;
 class EventLog;
+class FormCamera;
+class FormConfig;
 class FormEstimate;
 class PortList;
 class SettingsModel;
@@ -51,6 +53,8 @@ public:
     SplashScreen *splash() const { return m_splash.get(); }
     FormWait *formWait() const { return m_wait.get(); }
     FormEstimate *formEstimate() const { return m_estimate.get(); }
+    FormConfig *formConfig() const { return m_config.get(); }
+    FormCamera *formCamera() const { return m_camera.get(); }
     PortList &portList() { return *m_ports; }
     DeviceLink &link() { return *m_link; }
     DeviceQueries &queries() { return *m_queries; }
@@ -85,6 +89,8 @@ private:
     std::unique_ptr<PortList> m_ports;
     std::unique_ptr<SettingsModel> m_settings;
     std::unique_ptr<FormEstimate> m_estimate;
+    std::unique_ptr<FormConfig> m_config;
+    std::unique_ptr<FormCamera> m_camera;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<FormSetup> m_setup;
     std::unique_ptr<SplashScreen> m_splash;

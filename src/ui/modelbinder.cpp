@@ -64,7 +64,7 @@ void showState(QWidget *w, const ControlModel &model, const QString &name)
         w->setVisible(c.visible);
     if (!c.tooltip.isEmpty() && w->toolTip() != c.tooltip)
         w->setToolTip(c.tooltip);
-    if (c.color != 0 || c.kind == ControlModel::Kind::Shape) {
+    if (c.color != 0) { // 0 is the widget's own colour
         const QColor colour = QColor::fromRgb(c.color);
         if (c.kind == ControlModel::Kind::Shape) {
             w->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #404040;")

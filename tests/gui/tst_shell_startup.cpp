@@ -258,7 +258,11 @@ private slots:
         test::ScriptedPrompts prompts;
         MainController c(&prompts);
         c.startup();
-        c.mainWindow()->resize(c.mainWindow()->sizeHint());
+        const QSize hint = c.mainWindow()->sizeHint();
+        // The whole window, settings editor and scheduler included, fits a 1366 x 768 screen.
+        QVERIFY2(hint.width() <= 1366 && hint.height() <= 740,
+                 qPrintable(QString("%1 x %2").arg(hint.width()).arg(hint.height())));
+        c.mainWindow()->resize(hint);
         QVERIFY(c.mainWindow()->grab().save(test::testOutputDir() + "/main-window.png"));
         c.But_Setup_Click();
         QVERIFY(c.formSetup()->grab().save(test::testOutputDir() + "/setup-dialog.png"));
