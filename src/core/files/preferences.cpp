@@ -126,8 +126,10 @@ void Preferences::applySetupText(const QByteArray &bytes)
         for (const char *c : kChecks)
             isCheck = isCheck || key == QLatin1String(c);
         if (isCheck || key == QLatin1String("Check_Timezone")) {
-            if (startsWithNumber(value))
-                m_model.setValue(key, static_cast<int>(roundHalfEven(leadingNumber(value))));
+            // A check box holds 0, 1 or 2 (grey); anything else is unreadable.
+            const qint64 v = startsWithNumber(value) ? roundHalfEven(leadingNumber(value)) : -1;
+            if (v >= 0 && v <= 2)
+                m_model.setValue(key, static_cast<int>(v));
             continue;
         }
         if (key == QLatin1String("Temp_Corr")) { m_model.setText("Temp_corr", value); continue; }

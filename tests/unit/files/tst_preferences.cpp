@@ -80,6 +80,8 @@ private slots:
             << QByteArray("Version=4.2\r\nColour=blue\r\nTemp_Corr=3\r\n") << "Temp_corr" << "3";
         QTest::newRow("unreadable check value leaves the control")
             << QByteArray("Version=4.2\r\nCheck_Addserial=yes\r\n") << "Check_Addserial" << "1";
+        QTest::newRow("check value out of range leaves the control")
+            << QByteArray("Version=4.2\r\nCheck_Logfile=7\r\n") << "Check_Logfile" << "1";
         QTest::newRow("numeric truth for an option")
             << QByteArray("Version=4.2\r\nOpt_Date(1)=-1\r\n") << "Opt_Date" << "1";
         QTest::newRow("LF-only file still reads")
