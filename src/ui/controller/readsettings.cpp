@@ -1,0 +1,39 @@
+#include "ui/controller/readsettings.h"
+
+#include "device/devicequeries.h"
+#include "link/devicelink.h"
+#include "settings/settingscodec.h"
+#include "settings/settingsmodel.h"
+#include "ui/controller/appcontext.h"
+
+namespace trovik {
+
+void But_ReadSet_Click(AppContext &c)
+{
+    if (c.setMainWindowEnabled)
+        c.setMainWindowEnabled(false);
+    c.link->idle_poll = false;
+    if (c.showWaitWindow)
+        c.showWaitWindow(true);
+
+    if (!c.queries->read_settings_memory(c.image)) {
+        c.prompts->message(QStringLiteral("Error while transfering"));
+        c.write_log(QStringLiteral("Read settings failed"));
+    } else {
+        c.identity_ok = c.queries->Device_ID();
+        if (c.identity_ok)
+            apply_identity_override(c.image.image_a, c.queries->id_bytes[2], c.queries->id_bytes[4]);
+        decode_settings(*c.settings, c.image);
+        c.write_log(QStringLiteral("Reading settings A: ") + blockDigits(c.image.image_a));
+        c.write_log(QStringLiteral("Reading settings B: ") + blockDigits(c.image.image_b));
+    }
+
+    c.queries->refresh_status(*c.main, c.main->text(QStringLiteral("Text_SW")), c.identity_ok);
+    if (c.showWaitWindow)
+        c.showWaitWindow(false);
+    if (c.setMainWindowEnabled)
+        c.setMainWindowEnabled(true);
+    c.link->idle_poll = true;
+}
+
+} // namespace trovik

@@ -1,0 +1,16 @@
+#include "ui/controller/settingsdialogs.h"
+
+#include "settings/settingsmodel.h"
+#include "ui/controller/appcontext.h"
+
+#include <QDateTime>
+
+namespace trovik {
+
+void But_Default_Click(AppContext &ctx)
+{
+    ctx.stop_requested = false;
+    ctx.settings->load_defaults(ctx.connected, QDateTime::currentDateTimeUtc().date());
+}
+
+} // namespace trovik
