@@ -16,6 +16,8 @@
 #include "settings/settingsmodel.h"
 #include "ui/controller/connection.h"
 #include "ui/controller/maintenance.h"
+#include "ui/controller/readsettings.h"
+#include "ui/controller/settingsdialogs.h"
 #include "ui/formcamera.h"
 #include "ui/formconfig.h"
 #include "ui/formestimate.h"
@@ -64,6 +66,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_ctx.prompts = prompts;
     m_ctx.selectedPort = [this] { return m_ports->selectedItem(); };
     m_ctx.makeTransport = [](const QString &entry) { return TransportFactory::create(entry); };
+    m_ctx.readSettings = [this] { But_ReadSet_Click(m_ctx); };
     connect(m_link.get(), &DeviceLink::lampColorChanged, this,
             [this](quint32 rgb) { m_mainModel->setColor("Shape1", rgb); });
 
@@ -126,7 +129,7 @@ void MainController::connectButtons()
     const std::pair<const char *, void (*)(AppContext &)> handlers[] = {
         {"But_Connect", &But_Connect_Click},       {"But_EraseData", &But_EraseData_Click},
         {"But_Check_Time", &But_Check_Time_Click}, {"But_GPS", &But_GPS_Click},
-        {"But_Unbrick", &But_Unbrick_Click},
+        {"But_Unbrick", &But_Unbrick_Click},       {"But_ReadSet", &But_ReadSet_Click},
     };
     for (const auto &[name, handler] : handlers) {
         auto fn = handler;
@@ -135,10 +138,7 @@ void MainController::connectButtons()
     connect(m_main->button("But_Estimate"), &QPushButton::clicked, this, [this] { m_estimate->But_Estimate_Click(); });
     connect(m_main->button("But_Advance"), &QPushButton::clicked, this, [this] { m_config->But_Advance_Click(); });
     connect(m_main->button("But_camera"), &QPushButton::clicked, this, [this] { m_camera->But_camera_Click(); });
-    connect(m_main->button("But_Default"), &QPushButton::clicked, this, [this] {
-        m_ctx.stop_requested = false;
-        m_settings->load_defaults(m_ctx.connected, QDateTime::currentDateTimeUtc().date());
-    });
+    connect(m_main->button("But_Default"), &QPushButton::clicked, this, [this] { But_Default_Click(m_ctx); });
     connect(m_main->button("But_Incserial"), &QPushButton::clicked, this, [this] { m_settings->But_Incserial_Click(); });
 }
 

@@ -229,7 +229,7 @@ private slots:
 
     void demoModeConnectsToTheVirtualLogger()
     {
-        test::freshAppFolder();
+        const QString folder = test::freshAppFolder();
         test::ScriptedPrompts prompts;
         MainOptions options;
         options.demo = true;
@@ -246,6 +246,10 @@ private slots:
         QVERIFY(c.mainWindow()->isEnabled());
         QVERIFY(!c.formWait()->isVisible());
         QVERIFY(c.mainWindow()->findChild<QWidget *>("Label_memvolt")->isVisible());
+        // Connecting read the logger's settings into the editor.
+        QCOMPARE(c.mainModel().text("Text_DevName"), QString("Trovik Demo"));
+        QVERIFY(prompts.shown.isEmpty());
+        QVERIFY(!readAll(folder + "logfile.txt").contains("Read settings failed"));
         c.mainWindow()->resize(c.mainWindow()->sizeHint());
         QVERIFY(c.mainWindow()->grab().save(test::testOutputDir() + "/main-window-connected.png"));
         c.mainWindow()->button("But_Connect")->click();
