@@ -90,6 +90,8 @@ private slots:
             << QStringList{"--name", QString::fromLatin1("Tr\x01\x1bov\xe9k 7")} << "short.dump" << "short.csv";
         QTest::newRow("txt speed temperature")
             << QStringList{"--speed-logged", "--temperature-logged", "--temp-corr", "-1.5"} << "short.dump" << "short_speed_temp.txt";
+        QTest::newRow("csv speed temperature")
+            << QStringList{"--speed-logged", "--temperature-logged", "--name", "Trovik"} << "short.dump" << "short_speed_temp.csv";
         QTest::newRow("txt positions only")
             << QStringList{"--positions-only", "--separator", "semicolon", "--date", "ymd", "--timezone", "-1"}
             << "long.dump" << "long_positions.txt";

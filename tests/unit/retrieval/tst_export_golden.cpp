@@ -47,6 +47,8 @@ private slots:
         QTest::newRow("short txt speed temp") << "short.dump" << "short_speed_temp.txt" << "TS" << QByteArray() << false << false << true << -1.5 << 99;
         QTest::newRow("short txt semicolon") << "short.dump" << "short_semicolon.txt" << "" << QByteArray() << true << true << true << 0.0 << 99;
         QTest::newRow("short gpx") << "short.dump" << "short.gpx" << "" << QByteArray() << false << false << true << 0.0 << 99;
+        QTest::newRow("short csv speed temp") << "short.dump" << "short_speed_temp.csv" << "TS" << QByteArray("Trovik") << false << false << true << 0.0 << 99;
+        QTest::newRow("short gpx speed: no pdop") << "short.dump" << "short_speed.gpx" << "S" << QByteArray() << false << true << true << 0.0 << 99;
         QTest::newRow("short bin") << "short.dump" << "short.bin" << "" << QByteArray() << false << false << true << 0.0 << 99;
         QTest::newRow("long csv") << "long.dump" << "long.csv" << "" << QByteArray("Trovik") << false << true << true << 0.0 << 99;
         QTest::newRow("long txt mm/dd/yy +2 h") << "long.dump" << "long_mdy_tz.txt" << "" << QByteArray() << false << false << true << 0.0 << 2;

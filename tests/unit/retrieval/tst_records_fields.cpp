@@ -140,6 +140,10 @@ private slots:
         QTest::newRow("+1 into leap day") << true << QList<int>{2016, 2, 28, 23, 0} << true << 1 << "2016-02-29" << "00:00:00";
         QTest::newRow("+12 out of a 30-day month") << true << QList<int>{2016, 4, 30, 12, 0} << true << 12 << "2016-05-01" << "00:00:00";
         QTest::newRow("-12 same day") << true << QList<int>{2016, 4, 30, 12, 0} << true << -12 << "2016-04-30" << "00:00:00";
+        QTest::newRow("-1 into common February") << true << QList<int>{2017, 3, 1, 0, 0} << true << -1 << "2017-02-28" << "23:00:00";
+        QTest::newRow("-1 into a 30-day month") << true << QList<int>{2016, 5, 1, 0, 0} << true << -1 << "2016-04-30" << "23:00:00";
+        QTest::newRow("+1 out of a 31-day month") << true << QList<int>{2016, 1, 31, 23, 0} << true << 1 << "2016-02-01" << "00:00:00";
+        QTest::newRow("+1 within a 31-day month") << true << QList<int>{2016, 7, 30, 23, 0} << true << 1 << "2016-07-31" << "00:00:00";
         QTest::newRow("-1 into a 31-day month") << true << QList<int>{2016, 8, 1, 0, 0} << true << -1 << "2016-07-31" << "23:00:00";
         QTest::newRow("option off") << true << QList<int>{2016, 12, 31, 23, 10} << false << 2 << "2016-12-31" << "23:10:00";
         QTest::newRow("short layout stays UTC") << false << QList<int>{2016, 12, 31, 23, 10} << true << 2 << "2016-12-31" << "23:10:00";
