@@ -20,8 +20,10 @@ private slots:
         QTest::addColumn<int>("hardwareMajor");
         QTest::addColumn<QString>("sw");
         QTest::addColumn<QString>("hw");
-        QTest::newRow("3.5 on 5.0") << 35 << 5 << "3.5" << "5.0";
-        QTest::newRow("6.2 on 4.0") << 62 << 4 << "6.2" << "4.0";
+        QTest::addColumn<int>("batch");
+        QTest::newRow("3.5 on 5.0") << 35 << 5 << "3.5" << "5.0" << 0;
+        QTest::newRow("6.2 on 4.0") << 62 << 4 << "6.2" << "4.0" << 0;
+        QTest::newRow("batch run: settings not read") << 62 << 4 << "6.2" << "4.0" << 2;
     }
     void identifies()
     {
@@ -29,6 +31,7 @@ private slots:
         QFETCH(int, hardwareMajor);
         QFETCH(QString, sw);
         QFETCH(QString, hw);
+        QFETCH(int, batch);
         emu::LoggerConfig cfg;
         cfg.softwareVersion = software;
         cfg.hardwareMajor = hardwareMajor; // identification byte 0x02 for 5.0
@@ -37,6 +40,7 @@ private slots:
         DeviceFixture f(cfg);
         int reads = 0;
         f.ctx.readSettings = [&] { ++reads; };
+        f.ctx.batch_state = batch;
         But_Connect_Click(f.ctx);
         QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|')));
         QVERIFY(f.ctx.connected);
@@ -53,7 +57,7 @@ private slots:
         QVERIFY(f.main.enabled("But_Connect"));
         for (const char *b : {"But_ReadSet", "But_WriteSet", "But_EraseData", "But_ReadData", "But_Check_Time"})
             QVERIFY2(f.main.enabled(b), b);
-        QCOMPARE(reads, 1);
+        QCOMPARE(reads, batch == 2 ? 0 : 1);
         QVERIFY(f.link->idle_poll);
         const QString log = f.logText();
         QVERIFY(log.contains(": Connected Device HW: " + hw + "\r\n"));
@@ -84,16 +88,21 @@ private slots:
     {
         QTest::addColumn<int>("software");
         QTest::addColumn<QByteArray>("command");
-        QTest::newRow("3.0") << 30 << QByteArray("TW02AF00\r\n");
-        QTest::newRow("3.3") << 33 << QByteArray("TW02B600\r\n");
-        QTest::newRow("3.5") << 35 << QByteArray();
+        QTest::addColumn<bool>("unanswered");
+        QTest::newRow("3.0") << 30 << QByteArray("TW02AF00\r\n") << false;
+        QTest::newRow("3.3") << 33 << QByteArray("TW02B600\r\n") << false;
+        QTest::newRow("3.5") << 35 << QByteArray() << false;
+        QTest::newRow("3.3, unanswered: connect goes on") << 33 << QByteArray("TW02B600\r\n") << true;
     }
     void repairWriteByVersion()
     {
         QFETCH(int, software);
         QFETCH(QByteArray, command);
+        QFETCH(bool, unanswered);
         emu::LoggerConfig cfg;
         cfg.softwareVersion = software;
+        if (unanswered)
+            cfg.lateCommands.insert("TW", -1);
         DeviceFixture f(cfg);
         But_Connect_Click(f.ctx);
         QVERIFY(f.ctx.connected);
@@ -105,7 +114,13 @@ private slots:
             // Right after identification.
             QCOMPARE(f.written.mid(did + 5, command.size()), command);
         }
-        QVERIFY(f.prompts.shown.isEmpty());
+        if (unanswered) {
+            QCOMPARE(f.prompts.texts(), QStringList{"Unbrick command not successfull."});
+            QCOMPARE(f.prompts.shown[0].title, QString());
+            QVERIFY(f.ctx.operation_ok);
+        } else {
+            QVERIFY(f.prompts.shown.isEmpty());
+        }
     }
 
     void unsupportedSoftware()

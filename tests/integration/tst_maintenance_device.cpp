@@ -1,6 +1,7 @@
 #include "common/controlmodel.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
+#include "fakes/scriptedtransport.h"
 #include "link/devicelink.h"
 #include "loggerconfig.h"
 #include "ui/controller/connection.h"
@@ -148,14 +149,26 @@ private slots:
         QVERIFY(f.link->idle_poll);
     }
 
+    void checkTimeWithoutAnswerShowsNothing_data()
+    {
+        QTest::addColumn<bool>("cutOff");
+        QTest::newRow("never answered") << false;
+        QTest::newRow("reply without its line end") << true;
+    }
     void checkTimeWithoutAnswerShowsNothing()
     {
-        // The logger never answers RDTM: no device time, and no stale one either.
-        emu::LoggerConfig silent;
-        silent.lateCommands.insert("RDTM", -1);
-        DeviceFixture f(silent);
+        // A timed-out RDTM is no device time: no stale one shown, and no
+        // re-parse of whatever part of a reply is in the buffer.
+        QFETCH(bool, cutOff);
+        emu::LoggerConfig cfg;
+        DeviceFixture f(cfg);
         connectTo(f);
-        f.queries->device_seconds = 12345; // an earlier reading
+        QVERIFY(f.queries->read_datetime().toDouble() > 0); // an earlier reading
+        auto port = std::make_unique<test::ScriptedTransport>();
+        if (cutOff)
+            port->expect("RDTM", "TIME: 5,4,3,2,1,10a");
+        f.link->setTransport(std::move(port));
+        QVERIFY(f.link->openPort());
         But_Check_Time_Click(f.ctx);
         QVERIFY(f.prompts.shown.isEmpty());
         QVERIFY(f.link->idle_poll);

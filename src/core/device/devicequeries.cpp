@@ -245,7 +245,8 @@ QString DeviceQueries::read_datetime()
     m_link.rx_buffer.clear();
     last_command = "RDTM\r\n";
     m_link.send_command(last_command);
-    if (m_link.wait_reply()) {
+    datetime_answered = m_link.wait_reply() == 1;
+    if (datetime_answered) {
         UTCTime();
         device_seconds = parseRdtm(m_link.rx_buffer, rdtm) ? deviceTotal(rdtm) : 0;
         pc_seconds = pcTotal(utc);

@@ -70,6 +70,7 @@ public:
     QByteArray last_command;            // last status command line, CR LF included
     double device_seconds = 0;
     qint64 pc_seconds = 0;
+    bool datetime_answered = false;     // the last RDTM request got its line end in time
     RdtmFields rdtm;
     UtcClockFields utc;
 

@@ -98,9 +98,9 @@ void But_Check_Time_Click(AppContext &c)
     DeviceQueries &q = *c.queries;
     DeviceLink &link = *c.link;
     double t = leadingNumber(q.read_datetime());
-    // An unanswered request counts as no device time: never show an old one.
-    const bool answered = link.rx_buffer.contains("TIME:");
-    if (!answered)
+    // An unanswered request counts as no device time: never show an old one,
+    // and never re-parse what a late or cut-off reply left in the buffer.
+    if (!q.datetime_answered)
         t = 0;
     if (t > 0) {
         q.UTCTime();
