@@ -75,7 +75,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_splash = std::make_unique<SplashScreen>();
     m_wait = std::make_unique<FormWait>();
     // The dialogs have no Qt parent: disabling the main window must not disable them.
-    const auto enableMain = [this](bool on) { m_main->setEnabled(on); };
+    const auto enableMain = [this](bool on) { m_ctx.setMainWindowEnabled(on); };
     m_estimate = std::make_unique<FormEstimate>(*m_mainModel, *prompts, enableMain);
     m_config = std::make_unique<FormConfig>(*m_settings, *prompts, enableMain);
     m_camera = std::make_unique<FormCamera>(*m_settings, enableMain);
@@ -83,7 +83,15 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     if (auto *qt = dynamic_cast<QtPrompts *>(prompts))
         qt->setParent(m_main.get());
 
-    m_ctx.setMainWindowEnabled = [this](bool on) { m_main->setEnabled(on); };
+    m_ctx.setMainWindowEnabled = [this](bool on) {
+        m_main->setEnabled(on);
+        if (on && !m_unloaded) {
+            // Operations end with the main window shown and in front.
+            m_main->show();
+            m_main->raise();
+            m_main->activateWindow();
+        }
+    };
     m_ctx.showWaitWindow = [this](bool on) {
         if (on) {
             m_wait->show();
