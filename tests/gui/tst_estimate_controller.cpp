@@ -300,6 +300,10 @@ private slots:
         settings.load_defaults(false, QDate(2024, 3, 1));
         ControlModel est(QStringLiteral("Form_Estimate"));
         defineEstimateControls(est);
+        // The main window's button that opens the simulator.
+        QCOMPARE(main.text(QStringLiteral("But_Estimate")), QStringLiteral("Battery Simulator"));
+        QCOMPARE(main.control(QStringLiteral("But_Estimate")).tooltip,
+                 QStringLiteral("Simulated battery usage based on current settings"));
         SimInputs in = readSimInputs(main, est);
         QCOMPARE(in.nominal_capacity, 450.0);
         QCOMPARE(in.condition, 0);

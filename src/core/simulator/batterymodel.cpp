@@ -1,6 +1,5 @@
 #include "simulator/batterymodel.h"
 
-#include "common/textnum.h"
 
 #include <cmath>
 
@@ -41,9 +40,10 @@ QString uptimeToDHMS(qint32 seconds)
 
 QString signedWhole(double value)
 {
-    const qint64 v = roundHalfEven(value);
-    // -0.4 rounds to 0 and shows as " 0", as a whole number would.
-    return v < 0 ? QLatin1Char('-') + QString::number(-v) : QLatin1Char(' ') + QString::number(v);
+    // Rounded as a double: a custom TTF such as "1e30" must not overflow an
+    // integer. -0.4 rounds to -0 and shows as " 0", as a whole number would.
+    const double v = std::nearbyint(value); // halves to even, as roundHalfEven
+    return (v < 0 ? QLatin1Char('-') : QLatin1Char(' ')) + QString::number(std::fabs(v), 'f', 0);
 }
 
 QString simTimeText(qint32 sim_seconds)

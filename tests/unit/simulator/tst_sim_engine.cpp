@@ -133,6 +133,82 @@ private slots:
         QCOMPARE(acq[1].end, 126);
     }
 
+    // Figures worked out on paper from the drains, not from either loop.
+    void handDerived_data()
+    {
+        QTest::addColumn<SimInputs>("in");
+        QTest::addColumn<int>("until"); // 0 = to the end of the run
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("positions");
+        QTest::addColumn<double>("capacity");
+        QTest::addColumn<QString>("message");
+        const QString note = simNoteText();
+        // 59 s asleep, 31 s cold, 59 s asleep, 8 s warm.
+        QTest::newRow("worked example, second 157")
+            << workedExample() << 157 << 157 << 2
+            << 450 - 118 * 0.00002 - 31 * 0.0097 - 8 * 0.0058 << note;
+        // Sync: 59 s asleep, 31 s cold, 29 s asleep, 7 s warm.
+        SimInputs sync = workedExample();
+        sync.sync = true;
+        QTest::newRow("worked example sync, second 126")
+            << sync << 126 << 126 << 2 << 450 - 88 * 0.00002 - 31 * 0.0097 - 7 * 0.0058 << note;
+        // Custom TTF 10: 59 s asleep + 10 s cold, then 800 cycles of 59 s
+        // asleep + 10 s warm leave 2.55782 mAh; the next cycle ends at 2.49864
+        // in its last acquisition second, which still counts its fix.
+        SimInputs ten;
+        ten.nominal_capacity = 50;
+        ten.condition = BatteryModel::Custom;
+        ten.custom_ttf = 10;
+        ten.led_disabled = true;
+        QTest::newRow("custom TTF 10, to the end")
+            << ten << 0 << 69 + 800 * 69 + 69 << 802 << 2.49864 << note;
+        // Interval 0: one cold fix of 31 s (TTF 30.422), then a 0 s warm fix
+        // every second, 0.0058 + 0.000065 mAh each; 8048 of them reach 2.5.
+        SimInputs always;
+        always.nominal_capacity = 50;
+        always.interval_a = 0;
+        QTest::newRow("interval 0, to the end")
+            << always << 0 << 31 + 8048 << 1 + 8048 << 2.495765
+            << raceWarningText(RaceWarning::Plain);
+        // A TTF below zero still takes one second: 29 s asleep + 1 s per fix.
+        SimInputs negative;
+        negative.nominal_capacity = 50;
+        negative.condition = BatteryModel::Custom;
+        negative.custom_ttf = -5;
+        negative.interval_a = 30;
+        negative.led_disabled = true;
+        QTest::newRow("custom TTF -5, to the end")
+            << negative << 0 << 30 + 7444 * 30 << 7445 << 2.4970 << note;
+    }
+    void handDerived()
+    {
+        QFETCH(SimInputs, in);
+        QFETCH(int, until);
+        QFETCH(int, seconds);
+        QFETCH(int, positions);
+        QFETCH(double, capacity);
+        QFETCH(QString, message);
+        SimState s;
+        if (until) {
+            BatterySimulation sim(in);
+            sim.runUntil(until);
+            QVERIFY(!sim.finished());
+            s = sim.state();
+        } else {
+            const SimOutcome o = simulateToEnd(in);
+            s = o.state;
+            QCOMPARE(engineMessage(o), message);
+            const ReferenceRun ref = referenceSimulation(in);
+            QCOMPARE(ref.state.sim_seconds, seconds);
+            QCOMPARE(ref.state.positions, positions);
+            QCOMPARE(ref.message, message);
+        }
+        QCOMPARE(s.sim_seconds, seconds);
+        QCOMPARE(s.positions, positions);
+        QVERIFY2(qAbs(s.remaining_capacity - capacity) < 1e-9,
+                 qPrintable(QString::number(s.remaining_capacity, 'g', 17)));
+    }
+
     void freezingStopsAtFivePercentOfNominal()
     {
         SimInputs in;

@@ -84,6 +84,12 @@ private slots:
         QCOMPARE(simTtfText(30.4, false), QStringLiteral("TTF:  30s"));
         QCOMPARE(simTtfText(30.433, true), QStringLiteral("TTF:  30s, Cold Start"));
         QCOMPARE(simTtfText(-2, false), QStringLiteral("TTF: -2s"));
+        // Halves go to the even neighbour.
+        QCOMPARE(simTtfText(12.5, false), QStringLiteral("TTF:  12s"));
+        QCOMPARE(simCapacityText(-2.5), QStringLiteral("Capacity remaining: -2 mAh"));
+        // A custom TTF beyond any integer type still shows as its whole number.
+        QCOMPARE(simTtfText(1e20, false), QStringLiteral("TTF:  100000000000000000000s"));
+        QCOMPARE(simTtfText(-1e20, true), QStringLiteral("TTF: -100000000000000000000s, Cold Start"));
     }
 
     void capacityRange_data()
