@@ -1,4 +1,5 @@
 #include "ui/formconfig.h"
+#include "ui/namedwidget.h"
 
 #include "common/prompts.h"
 #include "settings/settingsmodel.h"
@@ -18,14 +19,6 @@
 namespace trovik {
 
 namespace {
-
-template <typename W>
-W *named(QWidget *parent, const QString &name)
-{
-    auto *w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
 
 // One exclusive group of option buttons in a row, on a parent of their own.
 QWidget *options(QWidget *parent, const QString &array, int count, bool vertical = false)

@@ -1,4 +1,5 @@
 #include "ui/formestimate.h"
+#include "ui/namedwidget.h"
 
 #include "simulator/estimatecontrols.h"
 #include "ui/modelbinder.h"
@@ -20,15 +21,6 @@
 
 namespace trovik {
 
-namespace {
-template <typename W>
-W *named(const QString &name, QWidget *parent = nullptr)
-{
-    auto *w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
-} // namespace
 
 FormEstimate::FormEstimate(ControlModel &hauptform, Prompts &prompts,
                            std::function<void(bool)> setMainWindowEnabled, QWidget *parent)
@@ -50,41 +42,41 @@ void FormEstimate::buildUi()
 {
     auto *battery = new QGroupBox(QStringLiteral("Battery"));
     auto *bl = new QGridLayout(battery);
-    bl->addWidget(named<QLabel>(QStringLiteral("Label1")), 0, 0);
-    auto *capa = named<QLineEdit>(QStringLiteral("Text_Capa"));
+    bl->addWidget(named<QLabel>(nullptr, QStringLiteral("Label1")), 0, 0);
+    auto *capa = named<QLineEdit>(nullptr, QStringLiteral("Text_Capa"));
     capa->setMaximumWidth(90);
     bl->addWidget(capa, 0, 1);
-    bl->addWidget(named<QLabel>(QStringLiteral("Label2")), 0, 2);
-    bl->addWidget(named<QRadioButton>(QStringLiteral("Option3")), 1, 0, 1, 3);
+    bl->addWidget(named<QLabel>(nullptr, QStringLiteral("Label2")), 0, 2);
+    bl->addWidget(named<QRadioButton>(nullptr, QStringLiteral("Option3")), 1, 0, 1, 3);
     bl->setColumnStretch(3, 1);
 
     auto *reception = new QGroupBox(QStringLiteral("Reception Condition"));
     auto *rl = new QGridLayout(reception);
     for (int i = 0; i < 4; ++i)
-        rl->addWidget(named<QRadioButton>(ControlModel::item(QStringLiteral("Option1"), i)), i, 0, 1, 3);
-    rl->addWidget(named<QRadioButton>(ControlModel::item(QStringLiteral("Option1"), 4)), 4, 0);
-    auto *ttf = named<QLineEdit>(QStringLiteral("Text_TTF"));
+        rl->addWidget(named<QRadioButton>(nullptr, ControlModel::item(QStringLiteral("Option1"), i)), i, 0, 1, 3);
+    rl->addWidget(named<QRadioButton>(nullptr, ControlModel::item(QStringLiteral("Option1"), 4)), 4, 0);
+    auto *ttf = named<QLineEdit>(nullptr, QStringLiteral("Text_TTF"));
     ttf->setMaximumWidth(70);
     rl->addWidget(ttf, 4, 1);
-    rl->addWidget(named<QLabel>(QStringLiteral("Label3")), 4, 2);
+    rl->addWidget(named<QLabel>(nullptr, QStringLiteral("Label3")), 4, 2);
     rl->setColumnStretch(3, 1);
 
     auto *temperature = new QGroupBox(QStringLiteral("Temperature"));
     auto *tl = new QVBoxLayout(temperature);
     for (int i = 0; i < 3; ++i)
-        tl->addWidget(named<QRadioButton>(ControlModel::item(QStringLiteral("Option2"), i)));
+        tl->addWidget(named<QRadioButton>(nullptr, ControlModel::item(QStringLiteral("Option2"), i)));
 
     auto *simulation = new QGroupBox(QStringLiteral("Simulation"));
     auto *sl = new QVBoxLayout(simulation);
-    sl->addWidget(named<QCheckBox>(QStringLiteral("Check_Show")));
+    sl->addWidget(named<QCheckBox>(nullptr, QStringLiteral("Check_Show")));
     for (const char *name : {"Label_Time", "Label_Capa", "Label_pos"})
-        sl->addWidget(named<QLabel>(QLatin1String(name)));
-    auto *message = named<QLabel>(QStringLiteral("Label_message"));
+        sl->addWidget(named<QLabel>(nullptr, QLatin1String(name)));
+    auto *message = named<QLabel>(nullptr, QStringLiteral("Label_message"));
     message->setWordWrap(true);
     sl->addWidget(message);
 
-    auto *start = named<QPushButton>(QStringLiteral("Command1"));
-    auto *close = named<QPushButton>(QStringLiteral("Command2"));
+    auto *start = named<QPushButton>(nullptr, QStringLiteral("Command1"));
+    auto *close = named<QPushButton>(nullptr, QStringLiteral("Command2"));
     connect(start, &QPushButton::clicked, this, &FormEstimate::Command1_Click);
     connect(close, &QPushButton::clicked, this, &FormEstimate::Command2_Click);
     auto *buttons = new QHBoxLayout;

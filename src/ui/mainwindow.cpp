@@ -1,4 +1,5 @@
 #include "ui/mainwindow.h"
+#include "ui/namedwidget.h"
 
 #include "common/controlmodel.h"
 #include "ui/logo.h"
@@ -18,16 +19,6 @@
 
 namespace trovik {
 
-namespace {
-template <typename W>
-W *make(QWidget *parent, const char *name)
-{
-    auto *w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-} // namespace
-
 MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     : QWidget(parent), m_model(model)
 {
@@ -44,14 +35,14 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     // Port and connection.
     auto *port = new QGroupBox(QStringLiteral("Connection"), leftWidget);
     auto *portLayout = new QGridLayout(port);
-    m_combo = make<QComboBox>(port, "Combo1");
+    m_combo = named<QComboBox>(port, "Combo1");
     m_combo->setPlaceholderText(QStringLiteral("COM-Port"));
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_combo->setMinimumContentsLength(12);
     portLayout->addWidget(m_combo, 0, 0, 1, 3);
-    portLayout->addWidget(make<QPushButton>(port, "But_Scan"), 1, 0);
-    portLayout->addWidget(make<QPushButton>(port, "But_Connect"), 1, 1);
-    auto *lamp = make<QLabel>(port, "Shape1");
+    portLayout->addWidget(named<QPushButton>(port, "But_Scan"), 1, 0);
+    portLayout->addWidget(named<QPushButton>(port, "But_Connect"), 1, 1);
+    auto *lamp = named<QLabel>(port, "Shape1");
     lamp->setFixedSize(18, 18);
     lamp->setToolTip(QStringLiteral("Receive activity"));
     portLayout->addWidget(lamp, 1, 2);
@@ -61,25 +52,25 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     auto *identity = new QGroupBox(QStringLiteral("Device"), leftWidget);
     auto *idLayout = new QGridLayout(identity);
     idLayout->addWidget(new QLabel(QStringLiteral("HW"), identity), 0, 0);
-    auto *hw = make<QLineEdit>(identity, "Text_HW");
+    auto *hw = named<QLineEdit>(identity, "Text_HW");
     hw->setMaximumWidth(60);
     idLayout->addWidget(hw, 0, 1);
     idLayout->addWidget(new QLabel(QStringLiteral("SW"), identity), 0, 2);
-    auto *sw = make<QLineEdit>(identity, "Text_SW");
+    auto *sw = named<QLineEdit>(identity, "Text_SW");
     sw->setMaximumWidth(60);
     idLayout->addWidget(sw, 0, 3);
-    idLayout->addWidget(make<QLabel>(identity, "Label_Serial"), 1, 0);
-    idLayout->addWidget(make<QLineEdit>(identity, "Text_Ser"), 1, 1, 1, 2);
-    auto *inc = make<QPushButton>(identity, "But_Incserial");
+    idLayout->addWidget(named<QLabel>(identity, "Label_Serial"), 1, 0);
+    idLayout->addWidget(named<QLineEdit>(identity, "Text_Ser"), 1, 1, 1, 2);
+    auto *inc = named<QPushButton>(identity, "But_Incserial");
     inc->setMaximumWidth(30);
     idLayout->addWidget(inc, 1, 3);
-    idLayout->addWidget(make<QLabel>(identity, "Label_DevName"), 2, 0, 1, 4);
-    idLayout->addWidget(make<QLineEdit>(identity, "Text_DevName"), 3, 0, 1, 4);
+    idLayout->addWidget(named<QLabel>(identity, "Label_DevName"), 2, 0, 1, 4);
+    idLayout->addWidget(named<QLineEdit>(identity, "Text_DevName"), 3, 0, 1, 4);
     left->addWidget(identity);
 
     // Device status.
     for (const char *name : {"Label_memvolt", "Label_devicetime", "Label_Admin"}) {
-        auto *label = make<QLabel>(leftWidget, name);
+        auto *label = named<QLabel>(leftWidget, name);
         label->setWordWrap(true);
         left->addWidget(label);
     }
@@ -90,7 +81,7 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     int i = 0;
     for (const char *name : {"But_ReadSet", "But_WriteSet", "But_ReadData", "But_EraseData",
                              "But_Check_Time", "But_GPS", "But_Unbrick", "But_Updater", "But_camera"}) {
-        cmdLayout->addWidget(make<QPushButton>(commands, name), i / 2, i % 2);
+        cmdLayout->addWidget(named<QPushButton>(commands, name), i / 2, i % 2);
         ++i;
     }
     left->addWidget(commands);
@@ -101,13 +92,13 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     i = 0;
     for (const char *name : {"But_Default", "But_Advance", "But_LoadSet", "But_SaveSet",
                              "But_Estimate", "But_Setup", "But_Batch", "But_Exit"}) {
-        toolLayout->addWidget(make<QPushButton>(tools, name), i / 2, i % 2);
+        toolLayout->addWidget(named<QPushButton>(tools, name), i / 2, i % 2);
         ++i;
     }
     left->addWidget(tools);
     left->addStretch(1);
 
-    auto *logo = make<QLabel>(leftWidget, "Image2");
+    auto *logo = named<QLabel>(leftWidget, "Image2");
     // Opaque on the window's own colour: some platforms show a pixmap's
     // transparent parts as black.
     QPixmap logoPixmap(64, 64);

@@ -1,4 +1,5 @@
 #include "ui/settingspanel.h"
+#include "ui/namedwidget.h"
 
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"
@@ -18,14 +19,6 @@
 namespace trovik {
 
 namespace {
-
-template <typename W>
-W *named(QWidget *parent, const QString &name)
-{
-    auto *w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
 
 QLabel *text(QWidget *parent, const QString &caption)
 {
