@@ -102,6 +102,8 @@ private slots:
     void showsEveryField_data();
     void showsEveryField();
     void loggerFallsSilentMidRead();
+    void identityReplacesVersionBytes_data();
+    void identityReplacesVersionBytes();
 };
 
 void ReadSettingsLoggerTest::showsEveryField_data()
@@ -249,6 +251,60 @@ void ReadSettingsLoggerTest::loggerFallsSilentMidRead()
     QVERIFY(f.link->idle_poll);
     QVERIFY(f.logText().contains(": Read settings failed\r\n"));
     QVERIFY(!f.logText().contains("Reading settings A"));
+}
+
+void ReadSettingsLoggerTest::identityReplacesVersionBytes_data()
+{
+    QTest::addColumn<bool>("identifies");
+    QTest::addColumn<QString>("hw");
+    QTest::addColumn<QString>("sw");
+    QTest::addColumn<QString>("stopYear");
+    // The memory says 9.1 / 2.4, the logger identifies as 5.0 / 6.2; the stop
+    // year byte 17 is read by whichever software version is shown.
+    QTest::newRow("identified") << true << "5.0" << "6.2" << "32";
+    QTest::newRow("no identity") << false << "9.1" << "2.4" << "17";
+}
+
+void ReadSettingsLoggerTest::identityReplacesVersionBytes()
+{
+    QFETCH(bool, identifies);
+    QFETCH(QString, hw);
+    QFETCH(QString, sw);
+    QFETCH(QString, stopYear);
+    emu::LoggerConfig cfg;
+    cfg.hardwareMajor = 5;
+    cfg.softwareVersion = 62;
+    if (!identifies)
+        cfg.lateCommands.insert("DID", -1);
+    DeviceFixture f(cfg);
+
+    SettingsImage img;
+    img.write_a[1] = 9;
+    img.write_a[2] = 1;
+    img.write_a[3] = 2;
+    img.write_a[4] = 4;
+    img.write_b[61] = 13;
+    img.write_b[62] = 5;
+    img.write_b[63] = 6;
+    img.write_b[64] = 17;
+    f.link->setTransport(std::make_unique<LoopbackTransport>(f.logger));
+    QVERIFY(f.link->openPort());
+    writeBlocks(*f.link, img);
+    if (QTest::currentTestFailed())
+        return;
+
+    f.link->idle_poll = true;
+    But_ReadSet_Click(f.ctx);
+
+    QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|'))); // a missing identity is not reported
+    QCOMPARE(f.ctx.identity_ok, identifies);
+    QCOMPARE(f.main.text("Text_HW"), hw);
+    QCOMPARE(f.main.text("Text_SW"), sw);
+    QVERIFY(f.main.checked("Check_End"));
+    QCOMPARE(f.main.text("Text_end_y"), stopYear);
+    // The log shows the bytes as they were shown.
+    QVERIFY(f.logText().contains(": Reading settings A: " + blockDigits(f.ctx.image.image_a) + "\r\n"));
+    QCOMPARE(int(f.ctx.image.image_a[1]), identifies ? 5 : 9);
 }
 
 QTEST_MAIN(ReadSettingsLoggerTest)
