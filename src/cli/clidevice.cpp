@@ -1,9 +1,9 @@
 #include "cli/clidevice.h"
+#include "cli/clilink.h"
 
 #include "cli/command.h"
 #include "files/appfolder.h"
 #include "files/preferences.h"
-#include "link/portlist.h"
 #include "link/transport.h"
 #include "link/transportfactory.h"
 #include "ui/controller/connection.h"
@@ -46,8 +46,8 @@ CliDevice::CliDevice() : m_session(appFolderPath(), m_prompts)
 {
     // The same pacing and options as the window.
     m_session.prefs->load_setup(ctx.appFolder);
-    const GlobalOptions &g = globalOptions();
-    const QString entry = g.demo ? QString::fromLatin1(PortList::kDemoEntry) : g.port;
+    QString ignored; // connect() reports a missing port
+    const QString entry = portEntry(&ignored);
     ctx.selectedPort = [entry] { return entry; };
     ctx.makeTransport = [](const QString &e) { return TransportFactory::create(e); };
 }
@@ -60,10 +60,8 @@ CliDevice::~CliDevice()
 
 bool CliDevice::connect(QString *error)
 {
-    if (!globalOptions().demo && globalOptions().port.isEmpty()) {
-        *error = QStringLiteral("No port given: use --port PATH or --demo.");
+    if (portEntry(error).isEmpty())
         return false;
-    }
     But_Connect_Click(ctx);
     if (!ctx.connected) {
         *error = oneLine(prompts.messages + prompts.errors);

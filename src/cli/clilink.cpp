@@ -16,14 +16,20 @@ QString txLatencyText()
     return prefs.model().text(QStringLiteral("TX_latency"));
 }
 
-std::unique_ptr<trovik::DeviceLink> openLink(QString *error, QString *name)
+QString portEntry(QString *error)
 {
     const GlobalOptions &g = globalOptions();
-    const QString entry = g.demo ? QLatin1String(trovik::PortList::kDemoEntry) : g.port;
-    if (entry.isEmpty()) {
-        *error = QStringLiteral("no logger given: use --port PATH or --demo");
+    const QString entry = g.demo ? QString::fromLatin1(trovik::PortList::kDemoEntry) : g.port;
+    if (entry.isEmpty())
+        *error = QStringLiteral("No port given: use --port PATH or --demo.");
+    return entry;
+}
+
+std::unique_ptr<trovik::DeviceLink> openLink(QString *error, QString *name)
+{
+    const QString entry = portEntry(error);
+    if (entry.isEmpty())
         return nullptr;
-    }
     auto transport = trovik::TransportFactory::create(entry);
     if (!transport) {
         *error = QStringLiteral("not a port: %1").arg(entry);

@@ -2,6 +2,7 @@
 #include "common/controlmodel.h"
 #include "settings/settingsmodel.h"
 #include "fakes/scriptedprompts.h"
+#include "fakes/simulatorsettings.h"
 #include "simulator/batterysimulation.h"
 #include "simulator/estimatecontrols.h"
 #include "simulator/referencesimulation.h"
@@ -17,21 +18,6 @@ using trovik::test::ScriptedPrompts;
 
 namespace {
 
-// The main-window settings the simulator reads, with their factory defaults.
-void defineMainSettings(ControlModel &m)
-{
-    using K = ControlModel::Kind;
-    m.define(QStringLiteral("Check_3D"), K::Check, QStringLiteral("3D Lock required"), 1);
-    m.define(QStringLiteral("Check_LED"), K::Check, QStringLiteral("LED lights disabled"), 0);
-    m.define(QStringLiteral("Check_Schedul"), K::Check, QStringLiteral("Enable Scheduler"), 0);
-    m.define(QStringLiteral("Check_Sync"), K::Check, QStringLiteral("Synchronous Mode"), 0);
-    m.define(QStringLiteral("Text_T_A"), K::Text, QStringLiteral("60"));
-    m.define(QStringLiteral("Text_T_B"), K::Text, QStringLiteral("300"));
-    m.define(QStringLiteral("Text_Delay"), K::Text, QStringLiteral("0"));
-    for (int i = 0; i < 168; ++i)
-        m.define(ControlModel::item(QStringLiteral("Command1"), i), K::Button, QStringLiteral("A"));
-}
-
 struct Fixture {
     ControlModel main{QStringLiteral("hauptform")};
     ControlModel est{QStringLiteral("Form_Estimate")};
@@ -43,7 +29,7 @@ struct Fixture {
 
     Fixture()
     {
-        defineMainSettings(main);
+        test::defineSimulatorSettings(main);
         defineEstimateControls(est);
         ctl = std::make_unique<EstimateController>(main, est, prompts,
                                                    [this](bool on) { mainEnabled.append(on); });

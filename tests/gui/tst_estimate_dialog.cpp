@@ -1,5 +1,6 @@
 #include "common/controlmodel.h"
 #include "fakes/scriptedprompts.h"
+#include "fakes/simulatorsettings.h"
 #include "fakes/testenv.h"
 #include "ui/formestimate.h"
 
@@ -20,20 +21,6 @@ using trovik::test::ScriptedPrompts;
 
 namespace {
 
-void defineMainSettings(ControlModel &m)
-{
-    using K = ControlModel::Kind;
-    m.define(QStringLiteral("Check_3D"), K::Check, QStringLiteral("3D Lock required"), 1);
-    m.define(QStringLiteral("Check_LED"), K::Check, QStringLiteral("LED lights disabled"), 0);
-    m.define(QStringLiteral("Check_Schedul"), K::Check, QStringLiteral("Enable Scheduler"), 0);
-    m.define(QStringLiteral("Check_Sync"), K::Check, QStringLiteral("Synchronous Mode"), 0);
-    m.define(QStringLiteral("Text_T_A"), K::Text, QStringLiteral("60"));
-    m.define(QStringLiteral("Text_T_B"), K::Text, QStringLiteral("300"));
-    m.define(QStringLiteral("Text_Delay"), K::Text, QStringLiteral("0"));
-    for (int i = 0; i < 168; ++i)
-        m.define(ControlModel::item(QStringLiteral("Command1"), i), K::Button, QStringLiteral("A"));
-}
-
 struct Fixture {
     ControlModel main{QStringLiteral("hauptform")};
     ScriptedPrompts prompts;
@@ -42,7 +29,7 @@ struct Fixture {
 
     Fixture()
     {
-        defineMainSettings(main);
+        test::defineSimulatorSettings(main);
         dlg = std::make_unique<FormEstimate>(main, prompts, [this](bool on) { mainEnabled = on; });
     }
     template <typename W>

@@ -12,6 +12,22 @@ double leadingNumber(const QString &text);
 // True when the text starts with a number at all (used where a non-number is an error).
 bool startsWithNumber(const QString &text);
 
+// A number as the fields show it: plain decimal, no leading blank, no
+// exponent for ordinary values, no trailing zeros ("65535", "59", "3.92").
+inline QString plainNumber(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0"); // never "-0"
+    return QString::number(value, 'g', 15);
+}
+
+// A number with the sign position in front: one blank before a non-negative
+// number, the minus sign otherwise (" 5", "-3").
+inline QString signedNumber(double value)
+{
+    return value < 0 ? plainNumber(value) : QLatin1Char(' ') + plainNumber(value);
+}
+
 // Round half to even, as the original integer conversions do.
 qint64 roundHalfEven(double value);
 

@@ -1,6 +1,6 @@
 #include "settings/fieldrules.h"
 
-#include "settings/plaintext.h"
+#include "common/textnum.h"
 #include "settings/settingscontrols.h"
 
 #include <algorithm>

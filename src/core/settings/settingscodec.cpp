@@ -1,7 +1,6 @@
 #include "settings/settingscodec.h"
 
 #include "common/textnum.h"
-#include "settings/plaintext.h"
 #include "settings/settingscontrols.h"
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"

@@ -2,7 +2,6 @@
 
 #include "common/textnum.h"
 #include "settings/fieldrules.h"
-#include "settings/plaintext.h"
 #include "settings/settingscontrols.h"
 #include "settings/weeklyscheduler.h"
 

@@ -16,14 +16,6 @@ namespace {
 
 using Icon = Prompts::Icon;
 
-// A number with the sign position the clock texts have always had: one blank
-// before a non-negative number.
-QString signed_(double v)
-{
-    const QString n = QString::number(v, 'g', 15);
-    return v < 0 ? n : QLatin1Char(' ') + n;
-}
-
 void showWait(AppContext &c, bool on)
 {
     if (c.showWaitWindow)
@@ -109,17 +101,17 @@ void But_Check_Time_Click(AppContext &c)
         QString device;
         QString computer;
         if (versionBelow(sw, "3.1")) {
-            computer = signed_(u.slot16) + "t, " + signed_(u.hour) + "h, " + signed_(u.day) + "d, "
-                       + signed_(u.month) + "m, " + signed_(u.year + 2015 - 2000) + "a";
-            device = signed_(q.rdtm.hours) + "h, " + signed_(q.rdtm.day) + "d, " + signed_(q.rdtm.month)
-                     + "m, " + signed_(q.rdtm.years) + "a";
+            computer = signedNumber(u.slot16) + "t, " + signedNumber(u.hour) + "h, " + signedNumber(u.day) + "d, "
+                       + signedNumber(u.month) + "m, " + signedNumber(u.year + 2015 - 2000) + "a";
+            device = signedNumber(q.rdtm.hours) + "h, " + signedNumber(q.rdtm.day) + "d, " + signedNumber(q.rdtm.month)
+                     + "m, " + signedNumber(q.rdtm.years) + "a";
         } else {
             q.get_device_time(link.rx_buffer);
-            device = signed_(q.rdtm.seconds) + "s, " + signed_(q.rdtm.minutes) + "m, " + signed_(q.rdtm.hours)
-                     + "h, " + signed_(q.rdtm.day) + "d, " + signed_(q.rdtm.month) + "m, "
-                     + signed_(q.rdtm.years) + "a";
-            computer = signed_(u.second) + "s, " + signed_(u.minute) + "m, " + signed_(u.hour) + "h, "
-                       + signed_(u.day) + "d, " + signed_(u.month) + "m, " + signed_(u.year) + "a";
+            device = signedNumber(q.rdtm.seconds) + "s, " + signedNumber(q.rdtm.minutes) + "m, " + signedNumber(q.rdtm.hours)
+                     + "h, " + signedNumber(q.rdtm.day) + "d, " + signedNumber(q.rdtm.month) + "m, "
+                     + signedNumber(q.rdtm.years) + "a";
+            computer = signedNumber(u.second) + "s, " + signedNumber(u.minute) + "m, " + signedNumber(u.hour) + "h, "
+                       + signedNumber(u.day) + "d, " + signedNumber(u.month) + "m, " + signedNumber(u.year) + "a";
         }
         c.prompts->message(QStringLiteral("Device time:") + device + QStringLiteral("\r\nComputer time:") + computer);
     }
