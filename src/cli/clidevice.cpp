@@ -6,7 +6,7 @@
 #include "files/preferences.h"
 #include "link/transport.h"
 #include "link/transportfactory.h"
-#include "ui/controller/connection.h"
+#include "operations/connection.h"
 
 #include <QTextStream>
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "common/prompts.h"
-#include "ui/controller/headlesssession.h"
+#include "operations/headlesssession.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "cli/clidevice.h"
 #include "cli/command.h"
-#include "ui/controller/maintenance.h"
+#include "operations/maintenance.h"
 
 #include <QCommandLineParser>
 

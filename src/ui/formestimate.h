@@ -1,6 +1,6 @@
 #pragma once
 #include "common/controlmodel.h"
-#include "ui/controller/estimatecontroller.h"
+#include "operations/estimatecontroller.h"
 
 #include <QDialog>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/controller/appcontext.h"
+#include "operations/appcontext.h"
 
 #include <QObject>
 #include <QStringList>

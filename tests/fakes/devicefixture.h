@@ -1,7 +1,7 @@
 #pragma once
 #include "common/controlmodel.h"
 #include "fakes/scriptedprompts.h"
-#include "ui/controller/headlesssession.h"
+#include "operations/headlesssession.h"
 
 #include <QByteArray>
 

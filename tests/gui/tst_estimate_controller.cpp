@@ -6,7 +6,7 @@
 #include "simulator/batterysimulation.h"
 #include "simulator/estimatecontrols.h"
 #include "simulator/referencesimulation.h"
-#include "ui/controller/estimatecontroller.h"
+#include "operations/estimatecontroller.h"
 
 #include <QtTest>
 

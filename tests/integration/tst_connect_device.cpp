@@ -3,7 +3,7 @@
 #include "fakes/devicefixture.h"
 #include "link/devicelink.h"
 #include "loggerconfig.h"
-#include "ui/controller/connection.h"
+#include "operations/connection.h"
 
 #include <QtTest>
 

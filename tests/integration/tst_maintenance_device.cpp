@@ -4,8 +4,8 @@
 #include "fakes/scriptedtransport.h"
 #include "link/devicelink.h"
 #include "loggerconfig.h"
-#include "ui/controller/connection.h"
-#include "ui/controller/maintenance.h"
+#include "operations/connection.h"
+#include "operations/maintenance.h"
 
 #include <QRegularExpression>
 #include <QtTest>

@@ -9,7 +9,7 @@
 #include "settings/settingscodec.h"
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"
-#include "ui/controller/readsettings.h"
+#include "operations/readsettings.h"
 #include "virtuallogger.h"
 
 #include <QtTest>

@@ -1,12 +1,12 @@
-#include "ui/controller/maintenance.h"
+#include "operations/maintenance.h"
 
 #include "common/controlmodel.h"
 #include "common/textnum.h"
 #include "common/waits.h"
 #include "device/devicequeries.h"
 #include "link/devicelink.h"
-#include "ui/controller/appcontext.h"
-#include "ui/controller/connection.h"
+#include "operations/appcontext.h"
+#include "operations/connection.h"
 
 #include <QElapsedTimer>
 

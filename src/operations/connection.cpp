@@ -1,4 +1,4 @@
-#include "ui/controller/connection.h"
+#include "operations/connection.h"
 
 #include "common/controlmodel.h"
 #include "common/textnum.h"
@@ -9,7 +9,7 @@
 #include "link/devicelink.h"
 #include "link/transport.h"
 #include "settings/settingsmodel.h"
-#include "ui/controller/appcontext.h"
+#include "operations/appcontext.h"
 
 namespace trovik {
 

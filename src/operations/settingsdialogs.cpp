@@ -1,7 +1,7 @@
-#include "ui/controller/settingsdialogs.h"
+#include "operations/settingsdialogs.h"
 
 #include "settings/settingsmodel.h"
-#include "ui/controller/appcontext.h"
+#include "operations/appcontext.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "ui/controller/appcontext.h"
+#include "operations/appcontext.h"
 
 #include "files/eventlog.h"
 

@@ -1,4 +1,4 @@
-#include "ui/controller/headlesssession.h"
+#include "operations/headlesssession.h"
 
 #include "app/mainwindowcontrols.h"
 #include "device/devicequeries.h"

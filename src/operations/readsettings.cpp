@@ -1,10 +1,10 @@
-#include "ui/controller/readsettings.h"
+#include "operations/readsettings.h"
 
 #include "device/devicequeries.h"
 #include "link/devicelink.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsmodel.h"
-#include "ui/controller/appcontext.h"
+#include "operations/appcontext.h"
 
 namespace trovik {
 

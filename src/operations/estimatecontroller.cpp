@@ -1,4 +1,4 @@
-#include "ui/controller/estimatecontroller.h"
+#include "operations/estimatecontroller.h"
 
 #include "common/controlmodel.h"
 #include "common/prompts.h"

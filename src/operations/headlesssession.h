@@ -1,6 +1,6 @@
 #pragma once
 #include "common/controlmodel.h"
-#include "ui/controller/appcontext.h"
+#include "operations/appcontext.h"
 
 #include <memory>
 
