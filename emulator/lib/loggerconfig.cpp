@@ -33,7 +33,9 @@ QString LoggerConfig::usage()
         "  --refuse-speed      answer NOK to BDHI/BDH2/BDH3\n"
         "  --reject-boot RATE  fraction of bootloader bytes answered F\n"
         "  --wrong-checksum    bootloader reports a wrong final checksum\n"
-        "  --firmware-bytes N  bytes the bootloader takes (default 16384)\n");
+        "  --firmware-bytes N  bytes the bootloader takes (default 16384)\n"
+        "  --bare-check-byte   TR replies end with the check byte, no \">\" before CR LF\n"
+        "  (--late and --never take * for every command)\n");
 }
 
 bool LoggerConfig::fromArguments(const QStringList &args, LoggerConfig &c, QString *error)
@@ -59,6 +61,8 @@ bool LoggerConfig::fromArguments(const QStringList &args, LoggerConfig &c, QStri
             c.refuseSpeedChange = true;
         } else if (a == QLatin1String("--wrong-checksum")) {
             c.wrongChecksum = true;
+        } else if (a == QLatin1String("--bare-check-byte")) {
+            c.bareCheckByte = true;
         } else if (!value(v)) {
             return fail(QStringLiteral("unknown option or missing value: %1").arg(a));
         } else if (a == QLatin1String("--hw")) {

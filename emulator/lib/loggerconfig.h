@@ -37,11 +37,14 @@ struct LoggerConfig {
     double dropRate = 0;         // reply bytes lost
     double corruptRate = 0;      // reply bytes with one bit flipped
     double duplicateRate = 0;    // reply bytes sent twice
-    QHash<QByteArray, int> lateCommands; // command -> extra delay in ms; < 0: never answered
+    QHash<QByteArray, int> lateCommands; // command -> extra delay in ms; < 0: never answered; "*": every command
     bool refuseSpeedChange = false;      // "BDHI"/"BDH2"/"BDH3" answered "NOK"
     double bootRejectRate = 0;   // bootloader byte pairs answered "F"
     bool wrongChecksum = false;  // bootloader final checksum off by one
     int firmwareBytes = 16384;   // bytes the bootloader takes before "C"
+    // Layout: "TR" replies end with the check byte directly before the line
+    // end, without the closing ">" (a layout the host must cope with).
+    bool bareCheckByte = false;
 
     QString softwareText() const;
     // Text comparison of versions, as the host does it.

@@ -98,6 +98,17 @@ void VirtualLogger::initSettings()
     m_mem.replace(0x1040, 64, c);
 }
 
+void VirtualLogger::setFaults(const LoggerConfig &faults)
+{
+    m_config.dropRate = faults.dropRate;
+    m_config.corruptRate = faults.corruptRate;
+    m_config.duplicateRate = faults.duplicateRate;
+    m_config.lateCommands = faults.lateCommands;
+    m_config.refuseSpeedChange = faults.refuseSpeedChange;
+    m_config.bootRejectRate = faults.bootRejectRate;
+    m_config.wrongChecksum = faults.wrongChecksum;
+}
+
 QByteArray VirtualLogger::identityBytes() const
 {
     QByteArray id("ID");
@@ -258,7 +269,8 @@ void VirtualLogger::onLine(qint64 t, const QByteArray &line)
     if (m_mode == Mode::BootEntry && command != "POK")
         m_mode = Mode::Normal; // anything but the confirmation leaves the bootloader entry
     Reply reply = interpret(t, command, line);
-    const int late = m_config.lateCommands.value(command.isEmpty() ? line : command, 0);
+    const QByteArray key = command.isEmpty() ? line : command;
+    const int late = m_config.lateCommands.value(key, m_config.lateCommands.value("*", 0));
     const qint64 at = t + m_config.responseDelayUs + (late > 0 ? qint64(late) * 1000 : 0);
     const bool silent = late < 0;
     schedule(at, [this, reply, silent](qint64 ts) {
@@ -347,6 +359,7 @@ VirtualLogger::Reply VirtualLogger::interpret(qint64 t, const QByteArray &comman
         m_bootPair.clear();
         m_bootSum = 0;
         m_bootCount = 0;
+        m_bootImage.clear();
         schedule(t + qint64(m_config.flashEraseMs) * 1000, [this](qint64 ts) {
             m_mode = Mode::BootData;
             send(ts, "R");
@@ -396,9 +409,13 @@ VirtualLogger::Reply VirtualLogger::readBlock(const QByteArray &l)
     QByteArray data = m_mem.mid(address, 32);
     data.append(QByteArray(32 - data.size(), char(0xFF)));
     QByteArray r = "READ 0x" + l.mid(2, 4).toUpper() + ":<" + data;
-    if (m_config.softwareAtLeast("3.0"))
+    if (m_config.softwareAtLeast("3.0")) {
         r.append(static_cast<char>(xorOf(data)));
-    r.append(">");
+        if (!m_config.bareCheckByte)
+            r.append(">");
+    } else {
+        r.append(">");
+    }
     return {line(r) + kPrompt, {}};
 }
 
@@ -501,6 +518,7 @@ void VirtualLogger::onBootByte(qint64 t, quint8 byte)
     }
     m_bootSum = (m_bootSum + b) & 0xFF;
     ++m_bootCount;
+    m_bootImage.append(static_cast<char>(b));
     if (m_bootCount < m_config.firmwareBytes) {
         schedule(at, [this](qint64 ts) { send(ts, "PR"); });
         return;

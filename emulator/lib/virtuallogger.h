@@ -38,6 +38,12 @@ public:
     qint64 nextEventUs() const;
     qint64 nowUs() const { return m_mono(); }
 
+    // Switches the fault knobs (reply byte faults, late or missing answers,
+    // refused speed change, bootloader rejects and checksum) mid-session, so a
+    // test can connect cleanly and then disturb one operation. Identity and
+    // memory stay as they are.
+    void setFaults(const LoggerConfig &faults);
+
     // Inspection, for tests and the front ends.
     const LoggerConfig &config() const { return m_config; }
     int deviceBaud() const { return m_baud; }
@@ -48,6 +54,8 @@ public:
     QByteArray identityBytes() const; // "ID" + 4 payload bytes + check byte
     quint32 bootChecksum() const { return m_bootSum; }
     int bootBytes() const { return m_bootCount; }
+    // The bytes the bootloader accepted in its last pass: the flash as written.
+    const QByteArray &bootImage() const { return m_bootImage; }
 
 private:
     struct Wire {
@@ -103,6 +111,7 @@ private:
     QByteArray m_bootPair;
     quint32 m_bootSum = 0;
     int m_bootCount = 0;
+    QByteArray m_bootImage;
 };
 
 } // namespace trovik::emu

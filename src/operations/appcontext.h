@@ -39,6 +39,8 @@ struct AppContext {
     int batch_state = 0; // 0 idle, 1 cancel, 2 batch run, 3 choose folder
     bool stop_requested = false;
     bool page_read_mode = true;
+    // Port losses (DeviceLink::portLossCount) already reported to the user.
+    int port_losses_handled = 0;
     // Where and in which format a batch run's Read Data writes: the folder
     // with its trailing separator, and the extension with its point in lower
     // case. Set by the batch dialog's Set Folder.

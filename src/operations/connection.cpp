@@ -149,7 +149,7 @@ void connectSteps(AppContext &c)
     }
 }
 
-void disconnectSteps(AppContext &c)
+void disconnectSteps(AppContext &c, bool portGone = false)
 {
     ControlModel &m = *c.main;
     c.write_log(QStringLiteral("Disconnected"));
@@ -170,8 +170,9 @@ void disconnectSteps(AppContext &c)
         m.setText("Text_DevName", QString());
     }
     c.link->activity_level = 0;
-    c.operation_ok = true;
-    if (!c.link->closePort())
+    c.operation_ok = !portGone;
+    // A port that went away is closed already; there is nothing to report.
+    if (!c.link->closePort() && !portGone)
         c.prompts->message(QStringLiteral("Error closing COM port"), QStringLiteral("Error"), Icon::Error);
 }
 
@@ -184,6 +185,34 @@ QByteArray repairCommand(const QString &sw)
     if (sw == QLatin1String("3.2") || sw == QLatin1String("3.3") || sw == QLatin1String("3.4"))
         return QByteArrayLiteral("TW02B600\r\n");
     return {};
+}
+
+bool handle_port_lost(AppContext &c)
+{
+    DeviceLink &link = *c.link;
+    if (!link.portLost() || c.port_losses_handled == link.portLossCount())
+        return false;
+    c.port_losses_handled = link.portLossCount();
+    c.write_log(QStringLiteral("Connection lost: ") + link.lostReason());
+    QString text = QStringLiteral("The logger was disconnected: its serial port went away.");
+    if (!link.lostReason().isEmpty())
+        text += QStringLiteral("\r\n\r\n") + link.lostReason();
+    text += QStringLiteral("\r\n\r\nCheck the cable, then press Connect again.");
+    c.prompts->message(text, QStringLiteral("Error"), Icon::Error);
+    if (c.connected)
+        disconnectSteps(c, true);
+    c.operation_ok = false;
+    // The common end of "Connect": the window usable, a new port choosable.
+    ControlModel &m = *c.main;
+    m.setEnabled("But_Connect", true);
+    m.setEnabled("But_Scan", true);
+    m.setEnabled("Combo1", true);
+    link.idle_poll = true;
+    if (c.showWaitWindow)
+        c.showWaitWindow(false);
+    if (c.setMainWindowEnabled)
+        c.setMainWindowEnabled(true);
+    return true;
 }
 
 void But_Connect_Click(AppContext &c)
@@ -213,6 +242,7 @@ void But_Connect_Click(AppContext &c)
         m.setEnabled("But_Scan", true);
         m.setEnabled("Combo1", true);
     }
+    handle_port_lost(c);
 }
 
 } // namespace trovik

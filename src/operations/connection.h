@@ -15,4 +15,11 @@ QByteArray repairCommand(const QString &softwareText);
 // settings; or closes the connection. Every path ends with the window usable.
 void But_Connect_Click(AppContext &ctx);
 
+// The end of every device operation: when the port went away during it (the
+// cable pulled, the adapter unplugged), says that the logger was disconnected
+// and ends the connection as "Disconnect" does, so the window is usable again
+// and shows "n/a". Also run when the port goes away while nothing runs. True
+// when it did; each loss is reported once.
+bool handle_port_lost(AppContext &ctx);
+
 } // namespace trovik

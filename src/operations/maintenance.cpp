@@ -44,7 +44,7 @@ void But_EraseData_Click(AppContext &c)
         double elapsed = 0;
         for (int attemptsLeft = 2; attemptsLeft > 0 && !success; --attemptsLeft) {
             showWait(c, true);
-            wait_seconds(1);
+            link.waitSeconds(1);
             // Elapsed time on a monotonic clock, in the program's (possibly scaled) seconds.
             QElapsedTimer clock;
             clock.start();
@@ -57,7 +57,7 @@ void But_EraseData_Click(AppContext &c)
                 for (int i = 0; i < 50; ++i) {
                     done = link.rx_buffer.contains("DONE");
                     if (!done)
-                        wait_seconds(1);
+                        link.waitSeconds(1); // at once when the port has gone
                 }
             }
             elapsed = clock.elapsed() / 1000.0 / TimeScale::factor();
@@ -70,7 +70,8 @@ void But_EraseData_Click(AppContext &c)
                                    Icon::Information);
             c.write_log(QStringLiteral("Data erased successfully"));
         } else {
-            c.prompts->message(elapsed > 3
+            // A logger that went away never answered, however short the attempt.
+            c.prompts->message(elapsed > 3 || link.portLost()
                                    ? QStringLiteral("Positive response missing. Check device and connection.")
                                    : QStringLiteral("Erase time very short, check that memory is actually erased."),
                                QStringLiteral("Problem occured"), Icon::Error);
@@ -83,6 +84,7 @@ void But_EraseData_Click(AppContext &c)
     link.idle_poll = true;
     mainEnabled(c, true);
     c.queries->refresh_status(*c.main, c.main->text("Text_SW"), c.identity_ok);
+    handle_port_lost(c);
 }
 
 void But_Check_Time_Click(AppContext &c)
@@ -117,6 +119,7 @@ void But_Check_Time_Click(AppContext &c)
     }
     link.idle_poll = true;
     q.refresh_status(*c.main, c.main->text("Text_SW"), c.identity_ok);
+    handle_port_lost(c);
 }
 
 void But_GPS_Click(AppContext &c)
@@ -128,7 +131,9 @@ void But_GPS_Click(AppContext &c)
     if (!c.prompts->askYesNo(question, QStringLiteral("GPS Activation"), Icon::Question))
         return;
     c.queries->last_command = QByteArrayLiteral("GPO\r\n");
-    c.link->send_command(c.queries->last_command);
+    // A command that never left cannot have started anything.
+    if (!c.link->send_command(c.queries->last_command) && handle_port_lost(c))
+        return;
     c.prompts->message(QStringLiteral("GPS aqcuisition enabled, please disconnect device."));
     But_Connect_Click(c); // disconnects
 }
@@ -154,6 +159,7 @@ void But_Unbrick_Click(AppContext &c)
     c.link->send_command(command);
     if (c.link->wait_reply() == 1)
         c.prompts->message(QStringLiteral("Done! Disconnect device, unplug and reconnect."));
+    handle_port_lost(c);
 }
 
 } // namespace trovik

@@ -5,6 +5,7 @@
 #include "settings/settingscodec.h"
 #include "settings/settingsmodel.h"
 #include "operations/appcontext.h"
+#include "operations/connection.h"
 
 namespace trovik {
 
@@ -34,6 +35,7 @@ void But_ReadSet_Click(AppContext &c)
     if (c.setMainWindowEnabled)
         c.setMainWindowEnabled(true);
     c.link->idle_poll = true;
+    handle_port_lost(c);
 }
 
 } // namespace trovik

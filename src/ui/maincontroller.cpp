@@ -69,6 +69,12 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_ctx.readSettings = [this] { But_ReadSet_Click(m_ctx); };
     connect(m_link.get(), &DeviceLink::lampColorChanged, this,
             [this](quint32 rgb) { m_mainModel->setColor("Shape1", rgb); });
+    // A logger unplugged while nothing runs: say so and disconnect at once.
+    // A running operation reports it itself when it ends.
+    connect(m_link.get(), &DeviceLink::connectionLost, this, [this] {
+        if (!m_busy)
+            handle_port_lost(m_ctx);
+    });
 
     m_main = std::make_unique<MainWindow>(*m_mainModel);
     m_setup = std::make_unique<FormSetup>(*m_prefs);

@@ -10,25 +10,31 @@
 #include "virtuallogger.h"
 
 #include <QFile>
+#include <QTimer>
+
+#include <utility>
 
 namespace trovik::test {
 
 namespace {
 // Passes everything through to the virtual logger and keeps a copy of what
-// the host wrote; can refuse to open.
+// the host wrote; can refuse to open, and can lose its device (cable pulled).
 class RecordingTransport : public Transport
 {
 public:
     RecordingTransport(std::unique_ptr<Transport> inner, QByteArray &record, QString openError)
         : m_inner(std::move(inner)), m_record(record), m_openError(std::move(openError))
     {
-        connect(m_inner.get(), &Transport::received, this, &Transport::received);
+        connect(m_inner.get(), &Transport::received, this, [this] {
+            if (!m_gone)
+                emit received();
+        });
     }
     QString portName() const override { return m_inner->portName(); }
     bool open() override
     {
-        if (!m_openError.isEmpty()) {
-            setError(m_openError);
+        if (!m_openError.isEmpty() || m_gone) {
+            setError(m_gone ? QStringLiteral("device removed") : m_openError);
             return false;
         }
         return m_inner->open();
@@ -39,17 +45,56 @@ public:
     QString lineSettings() const override { return m_inner->lineSettings(); }
     bool write(const QByteArray &bytes) override
     {
+        if (m_gone) {
+            setError(QStringLiteral("device removed"));
+            return false;
+        }
         m_record += bytes;
-        return m_inner->write(bytes);
+        const bool ok = m_inner->write(bytes);
+        for (char c : bytes) {
+            if (m_last == '\r' && c == '\n' && m_pullAfter > 0 && --m_pullAfter == 0)
+                pull();
+            m_last = c;
+        }
+        return ok;
     }
-    QByteArray readAll() override { return m_inner->readAll(); }
+    QByteArray readAll() override { return m_gone ? QByteArray() : m_inner->readAll(); }
+
+    void pullAfter(int commands) { m_pullAfter = commands; }
+    // Like a USB adapter unplugged: the port reports the loss through the
+    // event loop, nothing arrives any more and writes fail.
+    void pull()
+    {
+        if (m_gone)
+            return;
+        m_gone = true;
+        setError(QStringLiteral("device removed"));
+        QTimer::singleShot(0, this, [this] { emit lost(); });
+    }
 
 private:
     std::unique_ptr<Transport> m_inner;
     QByteArray &m_record;
     QString m_openError;
+    bool m_gone = false;
+    int m_pullAfter = -1;
+    char m_last = 0;
 };
 } // namespace
+
+void DeviceFixture::pullCableAfter(int commands)
+{
+    if (auto *t = static_cast<RecordingTransport *>(m_transport.data()))
+        t->pullAfter(commands);
+    else
+        m_pullAfter = commands; // for the port the next connect opens
+}
+
+void DeviceFixture::pullCable()
+{
+    if (auto *t = static_cast<RecordingTransport *>(m_transport.data()))
+        t->pull();
+}
 
 static QString scaledFreshFolder(double timeScale)
 {
@@ -66,7 +111,11 @@ DeviceFixture::DeviceFixture(const emu::LoggerConfig &config, double timeScale)
     ctx.makeTransport = [this](const QString &) -> std::unique_ptr<Transport> {
         if (noPort)
             return nullptr;
-        return std::make_unique<RecordingTransport>(std::make_unique<LoopbackTransport>(logger), written, openError);
+        auto t = std::make_unique<RecordingTransport>(std::make_unique<LoopbackTransport>(logger), written, openError);
+        m_transport = t.get();
+        if (m_pullAfter > 0)
+            t->pullAfter(std::exchange(m_pullAfter, -1));
+        return t;
     };
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 #include "common/controlmodel.h"
 #include "fakes/scriptedprompts.h"
+#include "link/transport.h"
 #include "operations/headlesssession.h"
 
 #include <QByteArray>
+#include <QPointer>
 
 #include <memory>
 
 namespace trovik {
 class DeviceLink;
+class Transport;
 class DeviceQueries;
 class EventLog;
 class Preferences;
@@ -50,6 +53,16 @@ public:
     QString openError;      // non-empty: opening the port fails with this
 
     QString logText() const;
+
+    // The cable of the port now in use (or of the next one opened): pulled
+    // after that many more command lines have been written (the last one
+    // still goes out), or at once.
+    void pullCableAfter(int commands);
+    void pullCable();
+
+private:
+    QPointer<Transport> m_transport; // owned by the link
+    int m_pullAfter = -1;
 };
 
 } // namespace trovik::test

@@ -27,9 +27,18 @@ void ScriptedTransport::deliver(const QByteArray &bytes, int delayMs)
     }
 }
 
+void ScriptedTransport::loseDevice(int delayMs)
+{
+    QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [this] {
+        m_gone = true;
+        setError(QStringLiteral("device removed"));
+        emit lost();
+    });
+}
+
 void ScriptedTransport::arrive(const QByteArray &bytes)
 {
-    if (!m_open)
+    if (!m_open || m_gone)
         return;
     m_in.append(bytes);
     emit received();
@@ -37,8 +46,8 @@ void ScriptedTransport::arrive(const QByteArray &bytes)
 
 bool ScriptedTransport::open()
 {
-    if (!m_openError.isEmpty()) {
-        setError(m_openError);
+    if (!m_openError.isEmpty() || m_gone) {
+        setError(m_gone ? QStringLiteral("device removed") : m_openError);
         m_openError.clear();
         return false;
     }
@@ -61,7 +70,7 @@ bool ScriptedTransport::setLineSettings(const QString &settings)
 
 bool ScriptedTransport::write(const QByteArray &bytes)
 {
-    if (!m_open) {
+    if (!m_open || m_gone) {
         setError(QStringLiteral("not open"));
         return false;
     }

@@ -30,6 +30,9 @@ public:
     void setChunking(int bytes, int intervalMs) { m_chunk = bytes; m_chunkInterval = intervalMs; }
     // The next open fails with this text.
     void failOpen(const QString &error) { m_openError = error; }
+    // The device goes away delayMs from now (cable pulled): nothing more
+    // arrives, writes and opens fail, and lost() is emitted.
+    void loseDevice(int delayMs = 0);
 
     QString portName() const override { return QStringLiteral("scripted"); }
     bool open() override;
@@ -64,6 +67,7 @@ private:
     QStringList m_settingsHistory;
     QString m_openError;
     bool m_open = false;
+    bool m_gone = false;
     int m_chunk = 0;
     int m_chunkInterval = 0;
 };

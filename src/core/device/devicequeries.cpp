@@ -95,9 +95,10 @@ bool DeviceQueries::parseDeviceId(const QByteArray &reply, std::array<quint8, 11
 bool DeviceQueries::Device_ID()
 {
     pauseOneMs();
-    m_link.rx_buffer.clear();
+    m_link.discardStaleInput();
     m_link.send_command("DID\r\n");
-    if (!m_link.wait_reply())
+    // Six bytes from "ID" and the check byte: any of them may be CR, LF or "Y".
+    if (!m_link.wait_block("ID", 5))
         return false;
     return parseDeviceId(m_link.rx_buffer, id_bytes);
 }
@@ -119,7 +120,7 @@ QString DeviceQueries::voltageText(const QByteArray &reply)
 QString DeviceQueries::read_voltage()
 {
     m_link.idle_poll = false;
-    m_link.rx_buffer.clear();
+    m_link.discardStaleInput();
     QString result;
     last_command = "VCC\r\n";
     m_link.send_command(last_command);
@@ -164,7 +165,7 @@ QString DeviceQueries::memPercentText(qint32 used, qint32 total)
 QString DeviceQueries::read_mem()
 {
     m_link.idle_poll = false;
-    m_link.rx_buffer.clear();
+    m_link.discardStaleInput();
     QString result;
     mem_used = 0;
     mem_total = 0;
@@ -242,7 +243,7 @@ QDateTime DeviceQueries::UTCTime()
 QString DeviceQueries::read_datetime()
 {
     m_link.idle_poll = false;
-    m_link.rx_buffer.clear();
+    m_link.discardStaleInput();
     last_command = "RDTM\r\n";
     m_link.send_command(last_command);
     datetime_answered = m_link.wait_reply() == 1;
@@ -290,9 +291,10 @@ int DeviceQueries::parseMemBlock(const QByteArray &reply, const QString &address
 int DeviceQueries::device_mem_read(const QString &address)
 {
     pauseOneMs();
-    m_link.rx_buffer.clear();
+    m_link.discardStaleInput();
     m_link.send_command("TR" + address.toLatin1() + kCrLf);
-    if (!m_link.wait_reply())
+    // "<", 32 raw bytes and the check byte (or ">"); CR LF inside is data.
+    if (!m_link.wait_block("<", 33))
         return 0;
     return parseMemBlock(m_link.rx_buffer, address, mem_block);
 }

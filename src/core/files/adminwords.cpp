@@ -34,12 +34,17 @@ QByteArray AdminWords::digest(const QString &word)
 
 AdminWords AdminWords::load(const QString &appFolder)
 {
-    AdminWords words;
     QFile file(appFolder + QStringLiteral("admin-words.cfg"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return words;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+        return AdminWords();
+    return parse(file.readAll());
+}
+
+AdminWords AdminWords::parse(const QByteArray &text)
+{
+    AdminWords words;
+    for (QByteArray line : text.split('\n')) {
+        line = line.trimmed();
         const int eq = line.indexOf('=');
         if (eq <= 0)
             continue;

@@ -18,6 +18,8 @@ public:
 
     AdminWords(); // factory words
     static AdminWords load(const QString &appFolder);
+    // The file's contents; lines that are no valid entry are skipped.
+    static AdminWords parse(const QByteArray &text);
 
     // Which word the typed text is, or -1.
     int match(const QString &typed) const;

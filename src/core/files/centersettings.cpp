@@ -6,12 +6,17 @@ namespace trovik {
 
 CenterSettings CenterSettings::load(const QString &appFolder)
 {
-    CenterSettings s;
     QFile file(appFolder + QStringLiteral("center.cfg"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return s;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        return CenterSettings();
+    return parse(file.readAll());
+}
+
+CenterSettings CenterSettings::parse(const QByteArray &text)
+{
+    CenterSettings s;
+    for (const QByteArray &raw : text.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 namespace trovik {
@@ -10,6 +11,8 @@ struct CenterSettings {
     QString updateUrl = QStringLiteral("https://trovik.example/updates");
 
     static CenterSettings load(const QString &appFolder);
+    // The file's contents (UTF-8); unknown keys and lines without "=" are skipped.
+    static CenterSettings parse(const QByteArray &text);
 };
 
 } // namespace trovik

@@ -3,6 +3,7 @@
 #include "common/textnum.h"
 #include "common/waits.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include <algorithm>
@@ -42,13 +43,31 @@ void DeviceLink::setTransport(std::unique_ptr<Transport> transport)
             m_transport->close();
     }
     m_transport = std::move(transport);
-    if (m_transport)
+    m_portLost = false;
+    if (m_transport) {
         connect(m_transport.get(), &Transport::received, this, &DeviceLink::onReceived);
+        connect(m_transport.get(), &Transport::lost, this, &DeviceLink::onTransportLost);
+    }
+}
+
+void DeviceLink::onTransportLost()
+{
+    if (m_portLost)
+        return;
+    m_portLost = true;
+    ++m_lossCount;
+    m_lostReason = m_transport ? m_transport->errorString() : QString();
+    m_portError = m_lostReason;
+    if (m_transport && m_transport->isOpen())
+        m_transport->close();
+    cancelWaits();
+    emit connectionLost();
 }
 
 bool DeviceLink::openPort()
 {
     m_portError.clear();
+    m_portLost = false;
     if (!m_transport) {
         m_portError = QStringLiteral("No serial port selected");
         return false;
@@ -99,7 +118,7 @@ int DeviceLink::pauseForLatencyText(const QString &text)
 bool DeviceLink::send_command(const QByteArray &text)
 {
     const int pauseMs = pauseForLatencyText(m_txLatency ? m_txLatency() : QString());
-    if (!m_transport)
+    if (!m_transport || m_portLost)
         return false;
     using Clock = std::chrono::steady_clock;
     // Pauses are measured from the start of the command, so the time spent in
@@ -189,8 +208,44 @@ void DeviceLink::cancelWaits()
         m_loop->quit();
 }
 
+void DeviceLink::discardStaleInput()
+{
+    rx_buffer.clear();
+    if (m_transport && m_transport->isOpen())
+        m_transport->discardInput();
+}
+
+bool DeviceLink::waitSeconds(double seconds)
+{
+    const quint64 generation = m_cancelGeneration;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 total = static_cast<qint64>(seconds * 1000.0 * TimeScale::factor());
+    QEventLoop loop;
+    QEventLoop *outer = m_loop;
+    m_loop = &loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    while (!m_portLost && generation == m_cancelGeneration) {
+        const qint64 left = total - clock.elapsed();
+        if (left <= 0)
+            break;
+        deadline.start(static_cast<int>(left));
+        loop.exec();
+    }
+    m_loop = outer;
+    return !m_portLost && generation == m_cancelGeneration;
+}
+
 bool DeviceLink::waitPhase(int ticks, const std::function<bool()> &done, bool *cancelled)
 {
+    if (m_portLost) {
+        if (cancelled)
+            *cancelled = true;
+        return false;
+    }
     const quint64 generation = m_cancelGeneration;
     wait_ticks = ticks;
     QEventLoop loop;
@@ -217,27 +272,55 @@ bool DeviceLink::waitPhase(int ticks, const std::function<bool()> &done, bool *c
     return found;
 }
 
-int DeviceLink::twoPhaseWait(int firstTicks, const std::function<bool()> &firstDone)
+int DeviceLink::twoPhaseWait(int firstTicks, const std::function<bool()> &firstDone,
+                             const std::function<bool()> &secondDone)
 {
     bool cancelled = false;
     const bool ok = waitPhase(firstTicks, firstDone, &cancelled);
     if (cancelled)
         return 0;
     // The device closes most replies with a "...Y" line; its absence is no error.
-    waitPhase(2, [this] { return rx_buffer.contains(kYLine); }, nullptr);
-    return ok ? 1 : 0;
+    waitPhase(2, secondDone, nullptr);
+    return ok && !m_portLost ? 1 : 0;
 }
 
 int DeviceLink::wait_reply()
 {
-    return twoPhaseWait(15, [this] { return rx_buffer.contains(kCrLf); });
+    return twoPhaseWait(15, [this] { return rx_buffer.contains(kCrLf); },
+                        [this] { return rx_buffer.contains(kYLine); });
 }
 
 int DeviceLink::wait_page()
 {
     return twoPhaseWait(5, [this] {
         return rx_buffer.contains(kPageEnd) || rx_buffer.contains(kPageEndXX);
-    });
+    }, [this] { return rx_buffer.contains(kYLine); });
+}
+
+bool DeviceLink::blockReplyEnded(const QByteArray &buffer, const QByteArray &marker, int length)
+{
+    const qsizetype first = buffer.indexOf(kCrLf);
+    if (first < 0)
+        return false;
+    const qsizetype p = buffer.indexOf(marker);
+    if (p < 0 || first < p)
+        return true; // a line end before any block: the reply as wait_reply sees it
+    return buffer.indexOf(kCrLf, p + marker.size() + length) >= 0;
+}
+
+bool DeviceLink::blockReplyClosed(const QByteArray &buffer, const QByteArray &marker, int length)
+{
+    const qsizetype p = buffer.indexOf(marker);
+    if (p < 0)
+        return buffer.contains(kYLine);
+    // A block's last byte may be "Y" with the line end right after it.
+    return buffer.indexOf(kYLine, p + marker.size() + length) >= 0;
+}
+
+int DeviceLink::wait_block(const QByteArray &marker, int length)
+{
+    return twoPhaseWait(15, [this, &marker, length] { return blockReplyEnded(rx_buffer, marker, length); },
+                        [this, &marker, length] { return blockReplyClosed(rx_buffer, marker, length); });
 }
 
 } // namespace trovik

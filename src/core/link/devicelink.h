@@ -64,6 +64,32 @@ public:
     // Ends every wait now running as a time-out (Stop, shutdown).
     void cancelWaits();
 
+    // Empties rx_buffer and drops input that has arrived but not been handed
+    // over yet: what is left of an earlier reply must not pass for the next.
+    void discardStaleInput();
+
+    // --- Replies that carry raw bytes ------------------------------------------
+    // wait_reply for a reply holding a block of `length` raw bytes right after
+    // the first `marker` ("ID" + 5 for DID, "<" + 33 for a memory block). Line
+    // ends and "Y" lines inside the block are data: the first phase ends at a
+    // line end after the block (or at one before the block starts, as
+    // wait_reply does), the second at a "Y" line after the block.
+    int wait_block(const QByteArray &marker, int length);
+    static bool blockReplyEnded(const QByteArray &buffer, const QByteArray &marker, int length);
+    static bool blockReplyClosed(const QByteArray &buffer, const QByteArray &marker, int length);
+
+    // --- The port going away --------------------------------------------------
+    // True from the moment the transport reported its device gone (cable
+    // pulled) until a port is opened again. The port is closed by then, every
+    // wait returns at once as a time-out and sends fail; lostReason() says why.
+    bool portLost() const { return m_portLost; }
+    QString lostReason() const { return m_lostReason; }
+    // How many times a port has gone away under this link.
+    int portLossCount() const { return m_lossCount; }
+    // wait_seconds that also ends, returning false, when the port goes away
+    // or cancelWaits() is called.
+    bool waitSeconds(double seconds);
+
     // --- Timers --------------------------------------------------------------
     // Tick length of both timers before TimeScale; tests shorten it.
     void setTickMs(int ms);
@@ -85,14 +111,18 @@ signals:
     void lampColorChanged(quint32 rgb);
     // Bytes were appended to rx_buffer.
     void bytesReceived(int count);
+    // The transport reported its device gone; see portLost().
+    void connectionLost();
 
 private:
     void onReceived();
+    void onTransportLost();
     void onTimer1();
     int effectiveTickMs() const;
     // Runs one phase: true when `done` held before the count-down ran out.
     bool waitPhase(int ticks, const std::function<bool()> &done, bool *cancelled);
-    int twoPhaseWait(int firstTicks, const std::function<bool()> &firstDone);
+    int twoPhaseWait(int firstTicks, const std::function<bool()> &firstDone,
+                     const std::function<bool()> &secondDone);
 
     TextProvider m_txLatency;
     std::unique_ptr<Transport> m_transport;
@@ -102,6 +132,9 @@ private:
     quint32 m_lampColor = 0xFFFFFF;
     QEventLoop *m_loop = nullptr; // innermost running wait
     quint64 m_cancelGeneration = 0;
+    bool m_portLost = false;
+    int m_lossCount = 0;
+    QString m_lostReason;
 };
 
 } // namespace trovik

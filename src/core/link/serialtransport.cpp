@@ -8,6 +8,21 @@ SerialTransport::SerialTransport(const QString &portName, QObject *parent)
     m_port.setPortName(portName);
     m_port.setReadBufferSize(0); // unlimited: the link empties it on every event
     connect(&m_port, &QSerialPort::readyRead, this, &Transport::received);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
+}
+
+void SerialTransport::onError(QSerialPort::SerialPortError error)
+{
+    // The device going away shows as a resource error, or, when the tty
+    // hangs up and a read returns nothing, as a read error that Qt then
+    // repeats on every read notification. Either ends the port: it is closed
+    // at once (no busy loop of errors) and the link told once.
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || !m_port.isOpen())
+        return;
+    setError(QStringLiteral("The serial port %1 went away (%2)").arg(m_name, m_port.errorString()));
+    m_port.clearError();
+    m_port.close();
+    emit lost();
 }
 
 SerialTransport::~SerialTransport()
@@ -131,6 +146,14 @@ bool SerialTransport::write(const QByteArray &bytes)
 QByteArray SerialTransport::readAll()
 {
     return m_port.readAll();
+}
+
+void SerialTransport::discardInput()
+{
+    if (!m_port.isOpen())
+        return;
+    m_port.clear(QSerialPort::Input); // the driver's buffer as well as ours
+    m_port.readAll();
 }
 
 } // namespace trovik

@@ -23,6 +23,7 @@ public:
     QString lineSettings() const override { return m_settings.toString(); }
     bool write(const QByteArray &bytes) override;
     QByteArray readAll() override;
+    void discardInput() override;
 
     // The user-facing reason for a failed open; names the fix where there is one.
     static QString openErrorText(const QString &portName, QSerialPort::SerialPortError error,
@@ -30,6 +31,7 @@ public:
 
 private:
     bool apply(const LineSettings &s);
+    void onError(QSerialPort::SerialPortError error);
 
     QString m_name;
     QSerialPort m_port;

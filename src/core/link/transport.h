@@ -34,12 +34,19 @@ public:
     // Everything received since the last call; removed from the transport.
     virtual QByteArray readAll() = 0;
 
+    // Drops what has arrived but not been read yet: left-overs of an earlier
+    // reply that must not pass for the next one.
+    virtual void discardInput() { readAll(); }
+
     virtual QString errorString() const { return m_error; }
     void clearError() { m_error.clear(); }
 
 signals:
     // At least one byte has arrived. Always delivered through the event loop.
     void received();
+    // The device behind the port is gone (USB adapter unplugged, cable
+    // pulled): nothing more will arrive and writes fail. errorString() says why.
+    void lost();
 
 protected:
     void setError(const QString &text) { m_error = text; }

@@ -1,0 +1,141 @@
+// The window when the logger is unplugged, while idle and in the middle of
+// Read Settings: one message saying so, the window usable again, the identity
+// fields back to "n/a" and the port list free for a new choice.
+#include "common/controlmodel.h"
+#include "common/waits.h"
+#include "fakes/scriptedprompts.h"
+#include "fakes/testenv.h"
+#include "link/devicelink.h"
+#include "link/loopbacktransport.h"
+#include "loggerconfig.h"
+#include "ui/maincontroller.h"
+#include "ui/mainwindow.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace trovik;
+
+namespace {
+// The virtual logger behind a cable that can be pulled: after a number of
+// command lines, or at once. The loss is reported through the event loop.
+class PullableTransport : public Transport
+{
+public:
+    explicit PullableTransport(std::shared_ptr<emu::VirtualLogger> logger) : m_inner(std::move(logger))
+    {
+        connect(&m_inner, &Transport::received, this, [this] {
+            if (!m_gone)
+                emit received();
+        });
+    }
+    QString portName() const override { return m_inner.portName(); }
+    bool open() override { return !m_gone && m_inner.open(); }
+    bool close() override { return m_inner.close(); }
+    bool isOpen() const override { return m_inner.isOpen(); }
+    bool setLineSettings(const QString &s) override { return m_inner.setLineSettings(s); }
+    QString lineSettings() const override { return m_inner.lineSettings(); }
+    bool write(const QByteArray &bytes) override
+    {
+        if (m_gone)
+            return false;
+        const bool ok = m_inner.write(bytes);
+        if (bytes.endsWith('\n') && pullAfter > 0 && --pullAfter == 0)
+            pull();
+        return ok;
+    }
+    QByteArray readAll() override { return m_gone ? QByteArray() : m_inner.readAll(); }
+    void pull()
+    {
+        m_gone = true;
+        setError(QStringLiteral("device removed"));
+        QTimer::singleShot(0, this, [this] { emit lost(); });
+    }
+    int pullAfter = -1;
+
+private:
+    LoopbackTransport m_inner;
+    bool m_gone = false;
+};
+
+struct Window {
+    Window()
+    {
+        test::freshAppFolder();
+        MainOptions options;
+        options.demo = true;
+        controller = std::make_unique<MainController>(&prompts, options);
+        controller->startup();
+        controller->context().makeTransport = [this](const QString &) -> std::unique_ptr<Transport> {
+            auto t = std::make_unique<PullableTransport>(LoopbackTransport::makeLogger(emu::LoggerConfig()));
+            port = t.get();
+            return t;
+        };
+    }
+    MainWindow *w() { return controller->mainWindow(); }
+    ControlModel &m() { return controller->mainModel(); }
+    void connectLogger()
+    {
+        w()->button("But_Connect")->click();
+        QVERIFY(controller->context().connected);
+        QCOMPARE(m().text("Text_SW"), QStringLiteral("6.2"));
+        prompts.clear();
+    }
+    void expectDisconnected(const QString &shot)
+    {
+        QTRY_VERIFY(!controller->context().connected);
+        const QStringList texts = prompts.texts();
+        QVERIFY2(!texts.isEmpty() && texts.last().startsWith("The logger was disconnected"), qPrintable(texts.join(" | ")));
+        QCOMPARE(texts.filter("The logger was disconnected").size(), 1);
+        QVERIFY(w()->isEnabled());
+        QVERIFY(w()->button("But_Connect")->isEnabled());
+        QCOMPARE(w()->button("But_Connect")->text(), QStringLiteral("Connect"));
+        QVERIFY(!w()->button("But_ReadSet")->isEnabled());
+        QVERIFY(w()->portCombo()->isEnabled());
+        for (const char *name : {"Text_HW", "Text_SW", "Text_Ser"})
+            QCOMPARE(w()->findChild<QLineEdit *>(name)->text(), QStringLiteral("n/a"));
+        QVERIFY(!controller->link().isOpen());
+        w()->grab().save(test::testOutputDir() + "/" + shot);
+    }
+
+    test::ScriptedPrompts prompts;
+    std::unique_ptr<MainController> controller;
+    QPointer<PullableTransport> port;
+};
+} // namespace
+
+class TestLostPortWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { TimeScale::set(0.05); }
+    void cleanupTestCase() { TimeScale::set(1.0); }
+
+    void unpluggedWhileIdle()
+    {
+        Window win;
+        win.connectLogger();
+        win.port->pull();
+        win.expectDisconnected("lost_port_idle.png");
+        // Plugged in again: a plain connect works.
+        win.prompts.clear();
+        win.connectLogger();
+    }
+
+    void unpluggedDuringReadSettings()
+    {
+        Window win;
+        win.connectLogger();
+        win.port->pullAfter = 2;
+        win.w()->button("But_ReadSet")->click();
+        win.expectDisconnected("lost_port_read_settings.png");
+        QVERIFY(win.prompts.texts().contains("Error while transfering"));
+    }
+};
+
+QTEST_MAIN(TestLostPortWindow)
+#include "tst_lost_port_window.moc"

@@ -1,0 +1,107 @@
+// The real serial port losing its device: the virtual logger on a
+// pseudo-terminal is killed in the middle of an exchange, as a USB adapter
+// pulled out of its socket. The port reports a resource error, every wait
+// ends at once, the port is closed, and trovikctl fails with a clear line.
+#include "device/devicequeries.h"
+#include "link/devicelink.h"
+#include "link/serialtransport.h"
+#include "settings/settingsimage.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace trovik;
+
+namespace {
+QString emulatorPath()
+{
+    return QStringLiteral(TROVIK_BINARY_DIR) + QStringLiteral("/emulator/trovik-virtual-logger");
+}
+
+// A virtual logger on a pseudo-terminal; every answer comes late, so the
+// host is sure to be waiting when the logger goes.
+struct PtyLogger {
+    QProcess process;
+    QString path;
+
+    bool start(const QStringList &options)
+    {
+        process.start(emulatorPath(), options);
+        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
+            return false;
+        path = QString::fromLocal8Bit(process.readLine()).trimmed();
+        return path.startsWith(QLatin1String("/dev/"));
+    }
+    ~PtyLogger()
+    {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+};
+} // namespace
+
+class TestPtyUnplug : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+#if !defined(Q_OS_UNIX)
+        QSKIP("pseudo-terminals are POSIX only");
+#endif
+        QVERIFY2(QFileInfo(emulatorPath()).isExecutable(), qPrintable(emulatorPath() + " is not built"));
+    }
+
+    void waitsEndWhenTheDeviceGoes()
+    {
+        PtyLogger logger;
+        QVERIFY(logger.start({"--late", "TR=3000"}));
+        DeviceLink link([] { return QStringLiteral("1"); });
+        link.setTransport(std::make_unique<SerialTransport>(logger.path));
+        QVERIFY2(link.openPort(), qPrintable(link.portError()));
+        link.idle_poll = false;
+        DeviceQueries q(link);
+        QElapsedTimer clock;
+        qint64 killedAt = -1;
+        QTimer::singleShot(500, [&] {
+            killedAt = clock.elapsed();
+            logger.process.kill();
+        });
+        clock.start();
+        SettingsImage image;
+        QVERIFY(!q.read_settings_memory(image)); // six requests, each 4.25 s without the loss
+        const qint64 after = clock.elapsed() - killedAt;
+        QVERIFY(killedAt >= 0);
+        QVERIFY(link.portLost());
+        QVERIFY(!link.isOpen());
+        QVERIFY(!link.lostReason().isEmpty());
+        QVERIFY2(after < 1500, qPrintable(QString::number(after)));
+    }
+
+    void trovikctlSaysDisconnected()
+    {
+        PtyLogger logger;
+        QVERIFY(logger.start({"--late", "TR=2000"}));
+        QProcess ctl;
+        ctl.start(QStringLiteral(TROVIK_BINARY_DIR) + "/src/cli/trovikctl",
+                  {"--port", logger.path, "info"});
+        QVERIFY(ctl.waitForStarted(5000));
+        QTest::qWait(2500); // connected, waiting for the first block
+        logger.process.kill();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(ctl.waitForFinished(10000));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        const QString err = QString::fromLocal8Bit(ctl.readAllStandardError());
+        QVERIFY(ctl.exitCode() != 0);
+        QVERIFY2(err.contains("The logger was disconnected"), qPrintable(err));
+    }
+};
+
+QTEST_MAIN(TestPtyUnplug)
+#include "tst_pty_unplug.moc"
