@@ -75,7 +75,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     // A logger unplugged while nothing runs: say so and disconnect at once.
     // A running operation reports it itself when it ends.
     connect(m_link.get(), &DeviceLink::connectionLost, this, [this] {
-        if (!m_busy)
+        if (!m_busy && !(m_batch && m_batch->run().running()))
             handle_port_lost(m_ctx);
     });
 
