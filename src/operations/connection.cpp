@@ -90,6 +90,13 @@ void connectSteps(AppContext &c)
         a[2] = 0;
     }
 
+    if (!q.settingsBlocksCheckedFor(versionText(a[3], a[4]))) {
+        c.prompts->message(QStringLiteral("Could not read device information. Disconnect and try again."),
+                           QStringLiteral("Error"), Icon::Error);
+        failureStep(c);
+        return;
+    }
+
     const QString hw = versionText(a[1], a[2]);
     if (!c.admin_mode)
         m.setText("Text_HW", hw);

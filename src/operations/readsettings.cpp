@@ -17,13 +17,24 @@ void But_ReadSet_Click(AppContext &c)
     if (c.showWaitWindow)
         c.showWaitWindow(true);
 
-    if (!c.queries->read_settings_memory(c.image)) {
-        c.prompts->message(QStringLiteral("Error while transfering"));
-        c.write_log(QStringLiteral("Read settings failed"));
-    } else {
+    bool ok = c.queries->read_settings_memory(c.image);
+    if (ok) {
         c.identity_ok = c.queries->Device_ID();
         if (c.identity_ok)
             apply_identity_override(c.image.image_a, c.queries->id_bytes[2], c.queries->id_bytes[4]);
+        // Blocks without their check byte are only right for a logger below
+        // "3.0": what the blocks (or the identity) say, and what the
+        // connection found, must both allow it.
+        const auto &a = c.image.image_a;
+        const QString blockSoftware = QString::number(a[3]) + QLatin1Char('.') + QString::number(a[4]);
+        const bool connectedSoftware = c.connected && !c.admin_mode;
+        ok = c.queries->settingsBlocksCheckedFor(blockSoftware)
+             && (!connectedSoftware || c.queries->settingsBlocksCheckedFor(c.main->text(QStringLiteral("Text_SW"))));
+    }
+    if (!ok) {
+        c.prompts->message(QStringLiteral("Error while transfering"));
+        c.write_log(QStringLiteral("Read settings failed"));
+    } else {
         decode_settings(*c.settings, c.image);
         c.write_log(QStringLiteral("Reading settings A: ") + blockDigits(c.image.image_a));
         c.write_log(QStringLiteral("Reading settings B: ") + blockDigits(c.image.image_b));

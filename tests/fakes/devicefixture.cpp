@@ -58,7 +58,14 @@ public:
         }
         return ok;
     }
-    QByteArray readAll() override { return m_gone ? QByteArray() : m_inner->readAll(); }
+    QByteArray readAll() override
+    {
+        if (m_gone)
+            return {};
+        const QByteArray bytes = m_inner->readAll();
+        return m_filter && *m_filter ? (*m_filter)(bytes) : bytes;
+    }
+    void setFilter(const std::function<QByteArray(const QByteArray &)> *filter) { m_filter = filter; }
 
     void pullAfter(int commands) { m_pullAfter = commands; }
     // Like a USB adapter unplugged: the port reports the loss through the
@@ -79,6 +86,7 @@ private:
     bool m_gone = false;
     int m_pullAfter = -1;
     char m_last = 0;
+    const std::function<QByteArray(const QByteArray &)> *m_filter = nullptr;
 };
 } // namespace
 
@@ -113,6 +121,7 @@ DeviceFixture::DeviceFixture(const emu::LoggerConfig &config, double timeScale)
             return nullptr;
         auto t = std::make_unique<RecordingTransport>(std::make_unique<LoopbackTransport>(logger), written, openError);
         m_transport = t.get();
+        t->setFilter(&replyFilter);
         if (m_pullAfter > 0)
             t->pullAfter(std::exchange(m_pullAfter, -1));
         return t;

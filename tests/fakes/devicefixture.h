@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace trovik {
@@ -51,6 +52,9 @@ public:
     QByteArray written;     // every byte the host sent
     bool noPort = false;    // the selection names no port
     QString openError;      // non-empty: opening the port fails with this
+    // Applied to every piece of the logger's answers as it arrives (a line
+    // that loses or changes bytes); none when empty.
+    std::function<QByteArray(const QByteArray &)> replyFilter;
 
     QString logText() const;
 

@@ -267,8 +267,10 @@ void DeviceQueries::get_device_time(const QByteArray &reply)
 // --- Memory blocks -------------------------------------------------------------------
 
 int DeviceQueries::parseMemBlock(const QByteArray &reply, const QString &address,
-                                 std::array<quint8, 65> &block)
+                                 std::array<quint8, 65> &block, bool *unchecked)
 {
+    if (unchecked)
+        *unchecked = false;
     const int p = reply.indexOf('<');
     // At least 12 characters before "<" (preamble, address, one separator).
     if (reply.size() <= 46 || p < 12)
@@ -285,6 +287,8 @@ int DeviceQueries::parseMemBlock(const QByteArray &reply, const QString &address
     const char ch = reply[p + 33];
     if (ch != '>' && static_cast<quint8>(ch) != check)
         ok = false;
+    if (unchecked)
+        *unchecked = ch == '>' && check != '>';
     return ok ? 1 : 0;
 }
 
@@ -294,9 +298,10 @@ int DeviceQueries::device_mem_read(const QString &address)
     m_link.discardStaleInput();
     m_link.send_command("TR" + address.toLatin1() + kCrLf);
     // "<", 32 raw bytes and the check byte (or ">"); CR LF inside is data.
+    mem_block_unchecked = false;
     if (!m_link.wait_block("<", 33))
         return 0;
-    return parseMemBlock(m_link.rx_buffer, address, mem_block);
+    return parseMemBlock(m_link.rx_buffer, address, mem_block, &mem_block_unchecked);
 }
 
 bool DeviceQueries::read_settings_memory(SettingsImage &image)
@@ -304,9 +309,11 @@ bool DeviceQueries::read_settings_memory(SettingsImage &image)
     SettingsImage::Block *targets[6] = {&image.image_a, &image.image_a, &image.image_b,
                                         &image.image_b, &image.image_c, &image.image_c};
     bool ok = true;
+    unchecked_blocks = 0;
     for (int k = 0; k < 6; ++k) {
         const int result = device_mem_read(QLatin1String(kSettingsAddresses[k]));
         if (result == 1 && ok) {
+            unchecked_blocks += mem_block_unchecked ? 1 : 0;
             const int offset = (k % 2) * 32;
             for (int i = 1; i <= 32; ++i)
                 (*targets[k])[offset + i] = mem_block[i];

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/textnum.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -65,6 +67,11 @@ public:
     // --- Results ----------------------------------------------------------------
     std::array<quint8, 11> id_bytes{};  // [0..1] "I","D"; [2..5] payload
     std::array<quint8, 65> mem_block{}; // 1..32 used
+    // The last block came with ">" where its check byte belongs (and the data
+    // do not happen to XOR to ">"): right for software below "3.0" only.
+    bool mem_block_unchecked = false;
+    // Blocks of the last read_settings_memory taken that way.
+    int unchecked_blocks = 0;
     qint32 mem_used = 0;
     qint32 mem_total = 0;
     QByteArray last_command;            // last status command line, CR LF included
@@ -96,8 +103,16 @@ public:
     static qint64 pcTotal(const UtcClockFields &u);
     static UtcClockFields clockFields(const QDateTime &now);
     // 1 when the block parses with the address echo and a good check byte (or ">").
+    // `unchecked` (optional) tells whether ">" stood in for the check byte.
     static int parseMemBlock(const QByteArray &reply, const QString &address,
-                             std::array<quint8, 65> &block);
+                             std::array<quint8, 65> &block, bool *unchecked = nullptr);
+    // Whether the last settings read can be trusted from a logger with this
+    // software: from "3.0" on every block carries its check byte, so one that
+    // came with ">" instead has lost or gained a byte on the way.
+    bool settingsBlocksCheckedFor(const QString &softwareText) const
+    {
+        return unchecked_blocks == 0 || versionBelow(softwareText, "3.0");
+    }
 
     static constexpr const char *kSettingsAddresses[6] = {"1000", "1020", "1080", "10A0", "1040", "1060"};
 

@@ -1,0 +1,91 @@
+#pragma once
+#include "fakes/devicefixture.h"
+#include "loggerconfig.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace trovik::test {
+
+// A device operation against the virtual logger under one fault at a time.
+// Each cell runs the operation on a fresh logger: connected cleanly first (but
+// for the connect row), then the fault switched on for the operation alone.
+// The cell's outcome compares with the clean run:
+//   same      the same result (file bytes, logger memory, fields) and no failure
+//   failed    the operation reported failure its own way (message, operation_ok)
+//   n/d       a different result the protocol cannot detect (named per row)
+//   WRONG     success reported with a different result, or a hang
+struct Fault {
+    QString name;
+    std::function<void(emu::LoggerConfig &)> apply; // knobs on the logger
+    bool pullCable = false;                         // the port lost mid-operation
+};
+
+// The columns: bytes dropped, corrupted and duplicated at 1e-3 and 1e-2 per
+// reply byte, replies late by 3.5 s and 4.5 s, no reply, port lost, speed
+// change refused.
+QList<Fault> standardFaults();
+
+struct Operation {
+    QString name;
+    emu::LoggerConfig logger;
+    bool connectFirst = true;
+    // Settings, answers and files the operation needs, on the connected fixture.
+    std::function<void(DeviceFixture &)> prepare;
+    // Runs the operation and returns what must come out the same.
+    std::function<QByteArray(DeviceFixture &)> run;
+    // Whether the run reported failure the operation's own way.
+    std::function<bool(DeviceFixture &)> failed;
+    // The cells whose differences this protocol cannot detect (fault names),
+    // with the reason shown under the table.
+    QStringList undetectable;
+    QString undetectableWhy;
+    // When the cable is pulled: after this many of the operation's commands
+    // (0: half of what the clean run sends).
+    int pullAfter = 0;
+};
+
+enum class Outcome { Same, Failed, Undetectable, Wrong };
+
+struct Cell {
+    Outcome outcome = Outcome::Same; // the worst over the seeds
+    QString detail; // messages shown, or what differed (of the worst run)
+    qint64 ms = 0;  // the longest run
+    int counts[4] = {0, 0, 0, 0}; // runs per outcome
+};
+
+// Runs every cell of the given rows, prints the table (operation x fault ->
+// same / failed / n/d / WRONG) with notes, and returns the cells row by row.
+class FaultMatrix
+{
+public:
+    // Each cell runs once per seed of the logger (track and fault
+    // randomness); the environment variable TROVIK_FAULT_SEEDS raises the
+    // number for a long run.
+    explicit FaultMatrix(double timeScale = 0.02, int seeds = 0);
+
+    // One cell (the clean run included, for the comparison).
+    Cell runCell(const Operation &op, const Fault &fault) const;
+    QList<QList<Cell>> run(const QList<Operation> &rows, const QList<Fault> &faults) const;
+
+    static QString outcomeText(Outcome o);
+    static QString table(const QList<Operation> &rows, const QList<Fault> &faults,
+                         const QList<QList<Cell>> &cells);
+
+private:
+    double m_scale;
+    int m_seeds;
+};
+
+// Every message the fixture's prompts showed, one line.
+QString shownText(const DeviceFixture &f);
+
+// The identity fields and every settings control of the three windows with
+// their values (the status line left out), for comparing what a connect or
+// Read Settings put on screen.
+QByteArray settingsSnapshot(DeviceFixture &f);
+
+} // namespace trovik::test

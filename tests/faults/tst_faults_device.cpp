@@ -1,0 +1,80 @@
+// The fault matrix for connect, Read Settings and Erase Data: each against the
+// virtual logger under every fault; never success with a different result,
+// never a hang.
+#include "fakes/faultmatrix.h"
+#include "link/devicelink.h"
+#include "operations/connection.h"
+#include "operations/maintenance.h"
+#include "operations/readsettings.h"
+#include "settings/settingsmodel.h"
+#include "virtuallogger.h"
+
+#include <QtTest>
+
+using namespace trovik;
+using namespace trovik::test;
+
+namespace {
+
+// The replies these operations rely on carry a check byte from software 3.0
+// on (settings blocks, DID); the status line (VCC, MEM, RDTM) has none and is
+// not compared.
+QList<Operation> rows()
+{
+    Operation connect;
+    connect.name = QStringLiteral("connect");
+    connect.connectFirst = false;
+    connect.run = [](DeviceFixture &f) {
+        But_Connect_Click(f.ctx);
+        return settingsSnapshot(f);
+    };
+    connect.failed = [](DeviceFixture &f) { return !f.ctx.connected || !f.prompts.shown.isEmpty(); };
+
+    Operation read;
+    read.name = QStringLiteral("Read Settings");
+    read.prepare = [](DeviceFixture &f) {
+        f.settings->load_defaults(false, QDate(2024, 1, 1)); // something to overwrite
+    };
+    read.run = [](DeviceFixture &f) {
+        But_ReadSet_Click(f.ctx);
+        return settingsSnapshot(f);
+    };
+    read.failed = [](DeviceFixture &f) { return !f.prompts.shown.isEmpty(); };
+
+    Operation erase;
+    erase.name = QStringLiteral("Erase Data");
+    erase.prepare = [](DeviceFixture &f) {
+        f.ctx.operation_ok = false;
+        f.prompts.answers.enqueue(true);
+    };
+    erase.run = [](DeviceFixture &f) {
+        But_EraseData_Click(f.ctx);
+        return QByteArray(f.logger->data().usedPages() == 0 ? "erased" : "kept");
+    };
+    erase.pullAfter = 1; // while the logger erases
+    erase.failed = [](DeviceFixture &f) {
+        return !f.ctx.operation_ok || !f.prompts.texts().contains(QStringLiteral("Data successfully erased."));
+    };
+    return {connect, read, erase};
+}
+
+} // namespace
+
+class TestFaultsDevice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void matrix()
+    {
+        const QList<Operation> ops = rows();
+        const QList<Fault> faults = standardFaults();
+        const auto cells = FaultMatrix().run(ops, faults);
+        for (int r = 0; r < ops.size(); ++r)
+            for (int k = 0; k < faults.size(); ++k)
+                QVERIFY2(cells[r][k].outcome != Outcome::Wrong,
+                         qPrintable(ops[r].name + " / " + faults[k].name + ": " + cells[r][k].detail));
+    }
+};
+
+QTEST_MAIN(TestFaultsDevice)
+#include "tst_faults_device.moc"

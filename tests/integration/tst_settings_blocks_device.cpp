@@ -1,0 +1,94 @@
+// Settings blocks that lost a byte on the way: the terminator ">" then stands
+// where the check byte belongs. From software 3.0 on every block carries its
+// check byte, so such a block is a transfer error, not data.
+#include "common/controlmodel.h"
+#include "fakes/devicefixture.h"
+#include "loggerconfig.h"
+#include "operations/connection.h"
+#include "operations/readsettings.h"
+#include "settings/settingsmodel.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace trovik;
+using test::DeviceFixture;
+
+namespace {
+// Drops (or with `flip`, changes one bit of) the byte `offset` places after
+// the `nth` "<" of the answers, once.
+std::function<QByteArray(const QByteArray &)> dropAfterBlockStart(int nth, int offset, bool flip = false)
+{
+    auto seen = std::make_shared<int>(0);
+    auto count = std::make_shared<int>(-1);
+    return [=](const QByteArray &in) {
+        QByteArray out;
+        for (char c : in) {
+            if (*count >= 0 && ++*count == offset) {
+                *count = -2; // done
+                if (flip)
+                    out.append(char(c ^ 0x01));
+                continue;
+            }
+            if (c == '<' && *count == -1 && ++*seen == nth)
+                *count = 0;
+            out.append(c);
+        }
+        return out;
+    };
+}
+} // namespace
+
+class TestSettingsBlocksDevice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void connectRefusesABlockWithoutItsCheckByte_data()
+    {
+        QTest::addColumn<int>("software");
+        QTest::addColumn<bool>("flip");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("6.2: a lost byte is an error") << 62 << false << false;
+        QTest::newRow("3.0: a lost byte is an error") << 30 << false << false;
+        QTest::newRow("6.2: a changed byte is an error") << 62 << true << false;
+        // Below 3.0 the ">" must follow the data, which a lost byte moves...
+        QTest::newRow("2.4: a lost byte is an error") << 24 << false << false;
+        // ...but a changed one goes unnoticed: those blocks have no check byte.
+        QTest::newRow("2.4: a changed byte is undetectable") << 24 << true << true;
+    }
+    void connectRefusesABlockWithoutItsCheckByte()
+    {
+        QFETCH(int, software);
+        QFETCH(bool, flip);
+        QFETCH(bool, connects);
+        emu::LoggerConfig cfg;
+        cfg.softwareVersion = software;
+        DeviceFixture f(cfg);
+        f.ctx.readSettings = [] {};
+        f.replyFilter = dropAfterBlockStart(2, 10, flip); // block "1020", one name byte
+        But_Connect_Click(f.ctx);
+        QCOMPARE(f.ctx.connected, connects);
+        if (!connects)
+            QCOMPARE(f.prompts.texts(), (QStringList{"Could not read device information. Disconnect and try again.",
+                                                     "Failed to connect"}));
+    }
+
+    void readSettingsRefusesIt()
+    {
+        DeviceFixture f(emu::LoggerConfig{});
+        f.ctx.readSettings = [] {};
+        But_Connect_Click(f.ctx);
+        QVERIFY(f.ctx.connected);
+        f.prompts.clear();
+        f.main.setText("Text_T_A", "77");
+        f.replyFilter = dropAfterBlockStart(3, 20); // block "1080"
+        But_ReadSet_Click(f.ctx);
+        QCOMPARE(f.prompts.texts(), QStringList{"Error while transfering"});
+        QCOMPARE(f.main.text("Text_T_A"), QStringLiteral("77")); // no field changed
+        QVERIFY(f.logText().contains("Read settings failed"));
+    }
+};
+
+QTEST_MAIN(TestSettingsBlocksDevice)
+#include "tst_settings_blocks_device.moc"
