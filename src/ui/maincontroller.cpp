@@ -18,6 +18,7 @@
 #include "operations/maintenance.h"
 #include "operations/readsettings.h"
 #include "operations/settingsdialogs.h"
+#include "operations/writesettings.h"
 #include "ui/formcamera.h"
 #include "ui/formconfig.h"
 #include "ui/formestimate.h"
@@ -67,6 +68,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_ctx.selectedPort = [this] { return m_ports->selectedItem(); };
     m_ctx.makeTransport = [](const QString &entry) { return TransportFactory::create(entry); };
     m_ctx.readSettings = [this] { But_ReadSet_Click(m_ctx); };
+    m_ctx.keepDeviceSpecifics = [this] { return m_batchModel->checked("Check_Keepn"); };
     connect(m_link.get(), &DeviceLink::lampColorChanged, this,
             [this](quint32 rgb) { m_mainModel->setColor("Shape1", rgb); });
 
@@ -138,6 +140,7 @@ void MainController::connectButtons()
         {"But_Connect", &But_Connect_Click},       {"But_EraseData", &But_EraseData_Click},
         {"But_Check_Time", &But_Check_Time_Click}, {"But_GPS", &But_GPS_Click},
         {"But_Unbrick", &But_Unbrick_Click},       {"But_ReadSet", &But_ReadSet_Click},
+        {"But_WriteSet", &But_WriteSet_Click},
     };
     for (const auto &[name, handler] : handlers) {
         auto fn = handler;
