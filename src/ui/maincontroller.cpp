@@ -18,6 +18,7 @@
 #include "operations/maintenance.h"
 #include "operations/readsettings.h"
 #include "operations/settingsdialogs.h"
+#include "operations/settingsfiles.h"
 #include "operations/writesettings.h"
 #include "ui/formcamera.h"
 #include "ui/formconfig.h"
@@ -150,6 +151,8 @@ void MainController::connectButtons()
     connect(m_main->button("But_Advance"), &QPushButton::clicked, this, [this] { m_config->But_Advance_Click(); });
     connect(m_main->button("But_camera"), &QPushButton::clicked, this, [this] { m_camera->But_camera_Click(); });
     connect(m_main->button("But_Default"), &QPushButton::clicked, this, [this] { But_Default_Click(m_ctx); });
+    connect(m_main->button("But_SaveSet"), &QPushButton::clicked, this, [this] { But_SaveSet_Click(m_ctx); });
+    connect(m_main->button("But_LoadSet"), &QPushButton::clicked, this, [this] { But_LoadSet_Click(m_ctx); });
     connect(m_main->button("But_Incserial"), &QPushButton::clicked, this, [this] { m_settings->But_Incserial_Click(); });
 }
 
