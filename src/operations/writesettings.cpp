@@ -76,7 +76,8 @@ void writeAndCompare(AppContext &c, SettingsWriter &w)
 {
     ControlModel &m = *c.main;
     SettingsImage &img = c.image;
-    encode_settings(*c.settings, img, {c.admin_mode, c.batch_state, c.keepDeviceSpecifics()});
+    const bool keep = c.keepDeviceSpecifics && c.keepDeviceSpecifics();
+    encode_settings(*c.settings, img, {c.admin_mode, c.batch_state, keep});
 
     c.write_log(QStringLiteral("Write Device Serial: #") + QString::number(img.write_a[5] * 256 + img.write_a[6]));
     c.write_log(QStringLiteral("Write Device HW: ") + versionOf(img.write_a, 1));

@@ -395,7 +395,7 @@ void WriteSettingsLoggerTest::batchRunKeepsDeviceSpecifics()
 {
     Connected f;
     f.ctx.batch_state = 2;
-    QVERIFY(f.ctx.keepDeviceSpecifics()); // "Keep Device Specifics" is ticked from start-up
+    QVERIFY(f.ctx.keepDeviceSpecifics && f.ctx.keepDeviceSpecifics()); // ticked from start-up
     f.main.setText("Text_DevName", "Other name");
     f.settings->U1 = 200;
     f.settings->U2 = 190;
