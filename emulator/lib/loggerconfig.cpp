@@ -33,7 +33,10 @@ QString LoggerConfig::usage()
         "  --refuse-speed      answer NOK to BDHI/BDH2/BDH3\n"
         "  --reject-boot RATE  fraction of bootloader bytes answered F\n"
         "  --wrong-checksum    bootloader reports a wrong final checksum\n"
-        "  --firmware-bytes N  bytes the bootloader takes (default 16384)\n");
+        "  --firmware-bytes N  bytes the bootloader takes (default 16384)\n"
+        "  --reject-boot-first N  answer each bootloader byte's first N pairs with F\n"
+        "  --boot-stall-after N   bootloader answers the N-th byte P, then falls silent (0: no R after erase)\n"
+        "  --boot-erase-preamble TEXT  sent before the E of the erase answer (E 100 ms later)\n");
 }
 
 bool LoggerConfig::fromArguments(const QStringList &args, LoggerConfig &c, QString *error)
@@ -115,6 +118,14 @@ bool LoggerConfig::fromArguments(const QStringList &args, LoggerConfig &c, QStri
         } else if (a == QLatin1String("--firmware-bytes")) {
             c.firmwareBytes = v.toInt(&ok);
             ok = ok && c.firmwareBytes > 0;
+        } else if (a == QLatin1String("--reject-boot-first")) {
+            c.bootRejectFirst = v.toInt(&ok);
+            ok = ok && c.bootRejectFirst >= 0;
+        } else if (a == QLatin1String("--boot-stall-after")) {
+            c.bootStallAfter = v.toInt(&ok);
+            ok = ok && c.bootStallAfter >= 0;
+        } else if (a == QLatin1String("--boot-erase-preamble")) {
+            c.bootErasePreamble = v.toLatin1();
         } else {
             return fail(QStringLiteral("unknown option: %1").arg(a));
         }
