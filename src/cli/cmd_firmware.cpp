@@ -102,6 +102,8 @@ int runFirmware(const QStringList &args)
     QObject::connect(&update, &FirmwareUpdate::progressChanged, [&](int count, int checksum) {
         if (count > 0)
             progress.update(FirmwareUpdate::progressText(count, checksum));
+        else
+            progress.finish(); // a repeated pass: the last one's final state stays on its own line
     });
     update.But_Updater_Click(device.ctx);
     progress.finish();
