@@ -13,6 +13,7 @@ class ControlModel;
 class DeviceLink;
 class DeviceQueries;
 class EventLog;
+class FormBatch;
 class FormCamera;
 class FormConfig;
 class FormEstimate;
@@ -59,6 +60,7 @@ public:
     FormCamera *formCamera() const { return m_camera.get(); }
     FormUpdater *formUpdater() const { return m_updaterForm.get(); }
     FirmwareUpdate &firmwareUpdate() { return *m_updater; }
+    FormBatch *formBatch() const { return m_batch.get(); }
     PortList &portList() { return *m_ports; }
     DeviceLink &link() { return *m_link; }
     DeviceQueries &queries() { return *m_queries; }
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<FormCamera> m_camera;
     std::unique_ptr<FirmwareUpdate> m_updater;
     std::unique_ptr<FormUpdater> m_updaterForm;
+    std::unique_ptr<FormBatch> m_batch;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<FormSetup> m_setup;
     std::unique_ptr<SplashScreen> m_splash;
