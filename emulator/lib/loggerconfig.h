@@ -46,6 +46,8 @@ struct LoggerConfig {
     int bootStallAfter = -1;     // "P" for the N-th byte, then silence (0: no "R" after the erase)
     QByteArray bootErasePreamble; // sent before the "E" of the erase answer, "E" 100 ms later
     int bootAckTimeoutMs = 60000; // after "C": reboot on its own without acknowledgement or "POK"
+    int badWriteAddress = -1;    // "TW" here is acknowledged but stores the value with bit 0 flipped
+    int nokWriteAddress = -1;    // "TW" here stores the value but answers "WRITE NOK"
 
     QString softwareText() const;
     // Text comparison of versions, as the host does it.
