@@ -16,14 +16,18 @@
 #include "settings/settingsmodel.h"
 #include "operations/batchcontrols.h"
 #include "operations/connection.h"
+#include "operations/firmwareupdate.h"
 #include "operations/maintenance.h"
 #include "operations/readsettings.h"
 #include "operations/settingsdialogs.h"
+#include "operations/settingsfiles.h"
+#include "operations/writesettings.h"
 #include "ui/formbatch.h"
 #include "ui/formcamera.h"
 #include "ui/formconfig.h"
 #include "ui/formestimate.h"
 #include "ui/formsetup.h"
+#include "ui/formupdater.h"
 #include "ui/formwait.h"
 #include "ui/mainwindow.h"
 #include "ui/qtprompts.h"
@@ -88,6 +92,9 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_estimate = std::make_unique<FormEstimate>(*m_mainModel, *prompts, enableMain);
     m_config = std::make_unique<FormConfig>(*m_settings, *prompts, enableMain);
     m_camera = std::make_unique<FormCamera>(*m_settings, enableMain);
+    m_updater = std::make_unique<FirmwareUpdate>();
+    m_updaterForm = std::make_unique<FormUpdater>(*m_updater);
+    m_updater->showWindow = [this] { m_updaterForm->showForRun(); };
     m_batch = std::make_unique<FormBatch>(m_ctx, BatchSteps::standard());
     m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
     if (auto *qt = dynamic_cast<QtPrompts *>(prompts))
@@ -148,16 +155,21 @@ void MainController::connectButtons()
         {"But_Connect", &But_Connect_Click},       {"But_EraseData", &But_EraseData_Click},
         {"But_Check_Time", &But_Check_Time_Click}, {"But_GPS", &But_GPS_Click},
         {"But_Unbrick", &But_Unbrick_Click},       {"But_ReadSet", &But_ReadSet_Click},
+        {"But_WriteSet", &But_WriteSet_Click},
     };
     for (const auto &[name, handler] : handlers) {
         auto fn = handler;
         connect(m_main->button(name), &QPushButton::clicked, this, [this, fn] { guarded([this, fn] { fn(m_ctx); }); });
     }
+    connect(m_main->button("But_Updater"), &QPushButton::clicked, this,
+            [this] { guarded([this] { m_updater->But_Updater_Click(m_ctx); }); });
     connect(m_main->button("But_Estimate"), &QPushButton::clicked, this, [this] { m_estimate->But_Estimate_Click(); });
     connect(m_main->button("But_Advance"), &QPushButton::clicked, this, [this] { m_config->But_Advance_Click(); });
     connect(m_main->button("But_camera"), &QPushButton::clicked, this, [this] { m_camera->But_camera_Click(); });
     connect(m_main->button("But_Batch"), &QPushButton::clicked, this, [this] { m_batch->But_Batch_Click(); });
     connect(m_main->button("But_Default"), &QPushButton::clicked, this, [this] { But_Default_Click(m_ctx); });
+    connect(m_main->button("But_SaveSet"), &QPushButton::clicked, this, [this] { But_SaveSet_Click(m_ctx); });
+    connect(m_main->button("But_LoadSet"), &QPushButton::clicked, this, [this] { But_LoadSet_Click(m_ctx); });
     connect(m_main->button("But_Incserial"), &QPushButton::clicked, this, [this] { m_settings->But_Incserial_Click(); });
 }
 
@@ -264,6 +276,7 @@ void MainController::unloadWindows()
     m_main->m_exiting = true;
     for (QWidget *w : {static_cast<QWidget *>(m_setup.get()), static_cast<QWidget *>(m_estimate.get()),
                        static_cast<QWidget *>(m_config.get()), static_cast<QWidget *>(m_camera.get()),
+                       static_cast<QWidget *>(m_updaterForm.get()),
                        static_cast<QWidget *>(m_batch.get()),
                        static_cast<QWidget *>(m_splash.get()),
                        static_cast<QWidget *>(m_wait.get()), static_cast<QWidget *>(m_main.get())})
