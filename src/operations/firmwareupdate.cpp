@@ -7,6 +7,7 @@
 #include "firmware/firmwareimage.h"
 #include "link/devicelink.h"
 #include "operations/appcontext.h"
+#include "operations/connection.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -106,6 +107,7 @@ FirmwareUpdate::WaitEnd FirmwareUpdate::waitFor(DeviceLink &link, const std::fun
     m_loop = &loop;
     // Woken by arriving bytes, by Start/Cancel and by the deadline; never spins.
     connect(&link, &DeviceLink::bytesReceived, &loop, &QEventLoop::quit);
+    connect(&link, &DeviceLink::connectionLost, &loop, &QEventLoop::quit);
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
@@ -116,6 +118,8 @@ FirmwareUpdate::WaitEnd FirmwareUpdate::waitFor(DeviceLink &link, const std::fun
             end = WaitEnd::Cancelled;
             break;
         }
+        if (link.portLost())
+            break; // nothing more can come: a time-out now rather than at the limit
         if (done()) {
             end = WaitEnd::Done;
             break;
@@ -304,7 +308,7 @@ bool FirmwareUpdate::runPass(AppContext &c, FirmwareImage &image)
     }
 
     // Completion: the byte right after the "C" is the logger's checksum.
-    wait_seconds(1);
+    link.waitSeconds(1);
     if (link.rx_buffer.isEmpty()
         && waitFor(link, [&] { return !link.rx_buffer.isEmpty(); }, m_limits.checksum, false) != WaitEnd::Done) {
         setStatus(stoppedAnsweringText());
@@ -315,13 +319,13 @@ bool FirmwareUpdate::runPass(AppContext &c, FirmwareImage &image)
     if (deviceSum == m_checksum) {
         link.writeRaw(QByteArray(1, static_cast<char>(0xFF)));
         setStatus(QStringLiteral("Update completed, device is rebooting."));
-        wait_seconds(5);
+        link.waitSeconds(5);
         c.prompts->message(QStringLiteral("Update Completed!"));
         m_outcome = Outcome::Completed;
         return false;
     }
     setStatus(QStringLiteral("Update failed due to checksum mismatch."));
-    wait_seconds(5);
+    link.waitSeconds(5);
     m_outcome = Outcome::Mismatch;
     if (c.prompts->askYesNo(QStringLiteral("Checksum mismatch. Repeat update process?"), QStringLiteral("Repeat Update"),
                             Icon::Question))
@@ -340,6 +344,7 @@ void FirmwareUpdate::endSequence(AppContext &c, FirmwareImage &image, Outcome ou
     // The window stays open with the final status until the user closes it.
     if (c.setMainWindowEnabled)
         c.setMainWindowEnabled(true);
+    handle_port_lost(c);
     emit finished(outcome);
 }
 

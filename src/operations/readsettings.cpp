@@ -9,6 +9,15 @@
 
 namespace trovik {
 
+bool settings_read_trusted(const AppContext &c)
+{
+    const auto &a = c.image.image_a;
+    const QString blockSoftware = QString::number(a[3]) + QLatin1Char('.') + QString::number(a[4]);
+    const bool connectedSoftware = c.connected && !c.admin_mode;
+    return c.queries->settingsBlocksCheckedFor(blockSoftware)
+           && (!connectedSoftware || c.queries->settingsBlocksCheckedFor(c.main->text(QStringLiteral("Text_SW"))));
+}
+
 void But_ReadSet_Click(AppContext &c)
 {
     if (c.setMainWindowEnabled)
@@ -22,14 +31,7 @@ void But_ReadSet_Click(AppContext &c)
         c.identity_ok = c.queries->Device_ID();
         if (c.identity_ok)
             apply_identity_override(c.image.image_a, c.queries->id_bytes[2], c.queries->id_bytes[4]);
-        // Blocks without their check byte are only right for a logger below
-        // "3.0": what the blocks (or the identity) say, and what the
-        // connection found, must both allow it.
-        const auto &a = c.image.image_a;
-        const QString blockSoftware = QString::number(a[3]) + QLatin1Char('.') + QString::number(a[4]);
-        const bool connectedSoftware = c.connected && !c.admin_mode;
-        ok = c.queries->settingsBlocksCheckedFor(blockSoftware)
-             && (!connectedSoftware || c.queries->settingsBlocksCheckedFor(c.main->text(QStringLiteral("Text_SW"))));
+        ok = settings_read_trusted(c);
     }
     if (!ok) {
         c.prompts->message(QStringLiteral("Error while transfering"));

@@ -11,4 +11,11 @@ struct AppContext;
 // the window enabled, "Please Wait" hidden and the idle poll back on.
 void But_ReadSet_Click(AppContext &ctx);
 
+// Whether the blocks of the last settings read can be taken. From software
+// "3.0" on every block carries its check byte, so one that came with ">" in
+// its place lost a byte on the way. Judged by the software the blocks (or the
+// identity that replaced their version bytes) show and, while connected
+// outside admin mode, by the connected logger's.
+bool settings_read_trusted(const AppContext &ctx);
+
 } // namespace trovik

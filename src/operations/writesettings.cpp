@@ -7,6 +7,8 @@
 #include "files/preferences.h"
 #include "link/devicelink.h"
 #include "operations/appcontext.h"
+#include "operations/connection.h"
+#include "operations/readsettings.h"
 #include "settings/plausibility.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsmodel.h"
@@ -34,7 +36,7 @@ public:
     // and must not hold `negative` (when given).
     void exchange(const QByteArray &command, const char *positive, const char *negative = nullptr)
     {
-        m_link.rx_buffer.clear();
+        m_link.discardStaleInput();
         if (!m_link.send_command(command)) {
             // A port that refuses one byte refuses the next as well: say it once.
             if (!m_sendErrorShown)
@@ -98,7 +100,7 @@ void writeAndCompare(AppContext &c, SettingsWriter &w)
         w.writeBlock(0x1080, img.write_b);
 
     // Read back in every case: the message says whether the device holds the settings.
-    if (!c.queries->read_settings_memory(img)) {
+    if (!c.queries->read_settings_memory(img) || !settings_read_trusted(c)) {
         w.transfer_error = true;
     } else if (!sameBytes(img.write_a, img.image_a) || !sameBytes(img.write_b, img.image_b)) {
         w.compare_error = true;
@@ -192,7 +194,8 @@ void But_WriteSet_Click(AppContext &c)
         c.prompts->message(QStringLiteral("Scheduler enabled but no active time window set. Either disable "
                                           "scheduler or select active time windows."),
                            QStringLiteral("Please check!"), Icon::Error);
-    } else if (!q.read_settings_memory(c.image)) {
+    } else if (!q.read_settings_memory(c.image) || !settings_read_trusted(c)) {
+        // Unchecked blocks would put a shifted identity and factory bytes back.
         c.prompts->message(QStringLiteral("Positive response missing. Try again."), kProblem, Icon::Error);
     } else {
         stopped = false;
@@ -207,6 +210,7 @@ void But_WriteSet_Click(AppContext &c)
         c.operation_ok = true;
     q.refresh_status(m, m.text(QStringLiteral("Text_SW")), c.identity_ok);
     c.link->idle_poll = true;
+    handle_port_lost(c);
 }
 
 } // namespace trovik

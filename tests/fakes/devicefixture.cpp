@@ -54,6 +54,8 @@ public:
         for (char c : bytes) {
             if (m_last == '\r' && c == '\n' && m_pullAfter > 0 && --m_pullAfter == 0)
                 pull();
+            if (m_pullAfterBytes > 0 && --m_pullAfterBytes == 0)
+                pull();
             m_last = c;
         }
         return ok;
@@ -68,6 +70,7 @@ public:
     void setFilter(const std::function<QByteArray(const QByteArray &)> *filter) { m_filter = filter; }
 
     void pullAfter(int commands) { m_pullAfter = commands; }
+    void pullAfterBytes(int bytes) { m_pullAfterBytes = bytes; }
     // Like a USB adapter unplugged: the port reports the loss through the
     // event loop, nothing arrives any more and writes fail.
     void pull()
@@ -85,6 +88,7 @@ private:
     QString m_openError;
     bool m_gone = false;
     int m_pullAfter = -1;
+    int m_pullAfterBytes = -1;
     char m_last = 0;
     const std::function<QByteArray(const QByteArray &)> *m_filter = nullptr;
 };
@@ -96,6 +100,12 @@ void DeviceFixture::pullCableAfter(int commands)
         t->pullAfter(commands);
     else
         m_pullAfter = commands; // for the port the next connect opens
+}
+
+void DeviceFixture::pullCableAfterBytes(int bytes)
+{
+    if (auto *t = static_cast<RecordingTransport *>(m_transport.data()))
+        t->pullAfterBytes(bytes);
 }
 
 void DeviceFixture::pullCable()

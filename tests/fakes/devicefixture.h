@@ -62,6 +62,7 @@ public:
     // after that many more command lines have been written (the last one
     // still goes out), or at once.
     void pullCableAfter(int commands);
+    void pullCableAfterBytes(int bytes); // of the port now in use, raw bytes included
     void pullCable();
 
 private:

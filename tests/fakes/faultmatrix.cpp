@@ -46,8 +46,12 @@ Run runOnce(const Operation &op, const Fault *fault, int pullAfter, double scale
     if (fault && fault->apply)
         fault->apply(faulty);
     f.logger->setFaults(faulty);
-    if (fault && fault->pullCable)
-        f.pullCableAfter(std::max(1, pullAfter));
+    if (fault && fault->pullCable) {
+        if (op.armPull)
+            op.armPull(f);
+        else
+            f.pullCableAfter(std::max(1, pullAfter));
+    }
 
     // A hang is ended from outside: the cable pulled and every wait cancelled,
     // again and again, so the operation can come back and the table be printed.
@@ -73,6 +77,8 @@ Run runOnce(const Operation &op, const Fault *fault, int pullAfter, double scale
     r.commands = int(f.written.count("\r\n")) - before;
     r.failed = op.failed(f);
     r.detail = shownText(f);
+    if (op.status)
+        r.detail += QStringLiteral(" [status: ") + op.status(f) + QLatin1Char(']');
     return r;
 }
 

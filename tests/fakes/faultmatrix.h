@@ -39,13 +39,17 @@ struct Operation {
     std::function<QByteArray(DeviceFixture &)> run;
     // Whether the run reported failure the operation's own way.
     std::function<bool(DeviceFixture &)> failed;
+    // Where the operation reports in a window of its own rather than in a
+    // message box: its last status text, for the notes under the table.
+    std::function<QString(DeviceFixture &)> status;
     // The cells whose differences this protocol cannot detect (fault names),
     // with the reason shown under the table.
     QStringList undetectable;
     QString undetectableWhy;
     // When the cable is pulled: after this many of the operation's commands
-    // (0: half of what the clean run sends).
+    // (0: half of what the clean run sends), or as this says.
     int pullAfter = 0;
+    std::function<void(DeviceFixture &)> armPull;
 };
 
 enum class Outcome { Same, Failed, Undetectable, Wrong };

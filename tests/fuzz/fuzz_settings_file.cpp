@@ -1,0 +1,27 @@
+// The settings-file loader: key=value lines applied through the field rules,
+// then the file written again from what the fields hold.
+#include "app/mainwindowcontrols.h"
+#include "common/controlmodel.h"
+#include "fuzzinput.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsmodel.h"
+
+#include <QDate>
+
+using namespace trovik;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::ensureApp();
+    ControlModel main(QStringLiteral("hauptform"));
+    defineMainWindowControls(main);
+    SettingsModel settings(main);
+    settings.load_defaults(false, QDate(2024, 5, 4));
+    const SettingsFile::LoadResult result = SettingsFile::load(settings, fuzz::view(data, size));
+    if (result.applied < 0)
+        __builtin_trap();
+    const QByteArray saved = SettingsFile::save(settings);
+    if (saved.count("\r\n") != 229)
+        __builtin_trap(); // the file always has its 229 lines
+    return 0;
+}
