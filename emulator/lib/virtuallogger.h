@@ -78,7 +78,7 @@ private:
     Reply readPage(const QByteArray &line);
     Reply readRecord(const QByteArray &line);
     Reply changeSpeed(qint64 t, int baud);
-    QByteArray framedRecord(int index) const;
+    QByteArray framedRecord(int index);
 
     LoggerConfig m_config;
     MonoClock m_mono;
@@ -103,6 +103,7 @@ private:
     QByteArray m_bootPair;
     quint32 m_bootSum = 0;
     int m_bootCount = 0;
+    QHash<int, int> m_badChecksSent; // per record with the bad-check knob
 };
 
 } // namespace trovik::emu

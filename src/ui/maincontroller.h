@@ -16,6 +16,7 @@ class EventLog;
 class FormCamera;
 class FormConfig;
 class FormEstimate;
+class FormReadData;
 class PortList;
 class SettingsModel;
 class FormSetup;
@@ -55,6 +56,8 @@ public:
     FormEstimate *formEstimate() const { return m_estimate.get(); }
     FormConfig *formConfig() const { return m_config.get(); }
     FormCamera *formCamera() const { return m_camera.get(); }
+    FormReadData *formReadData() const { return m_readData.get(); }
+    ControlModel &readDataModel() { return *m_readDataModel; }
     PortList &portList() { return *m_ports; }
     DeviceLink &link() { return *m_link; }
     DeviceQueries &queries() { return *m_queries; }
@@ -95,6 +98,8 @@ private:
     std::unique_ptr<FormSetup> m_setup;
     std::unique_ptr<SplashScreen> m_splash;
     std::unique_ptr<FormWait> m_wait;
+    std::unique_ptr<ControlModel> m_readDataModel;
+    std::unique_ptr<FormReadData> m_readData;
     AppContext m_ctx;
     bool m_splashShowing = false;
     bool m_unloaded = false;
