@@ -346,6 +346,7 @@ int runDownload(const QStringList &args)
     }
     printer.finish();
     device.ctx.readDataProgress = nullptr;
+    const bool ok = device.ctx.operation_ok; // disconnecting sets it again
     device.disconnect();
 
     const trovik::ReadDataResult &r = device.ctx.readData;
@@ -354,7 +355,7 @@ int runDownload(const QStringList &args)
         return fail(kMe + QStringLiteral(": File error occured: cannot write %1%2")
                               .arg(file, r.fileError.isEmpty() ? QString() : QStringLiteral(": ") + r.fileError));
     out(QStringLiteral("%1 datapoints written to %2").arg(r.datapoint_count).arg(file));
-    if (!device.ctx.operation_ok)
+    if (!ok)
         return fail(QStringLiteral("Error Reading Data."));
     return interrupted ? 130 : 0;
 }
