@@ -24,6 +24,7 @@ class Transport;
 struct AppContext {
     ControlModel *main = nullptr;   // "hauptform"
     Preferences *prefs = nullptr;   // "Form_Setup"
+    ControlModel *batch = nullptr;  // "Form_Batch" (Check_Keepn, the batch steps)
     SettingsModel *settings = nullptr;
     DeviceLink *link = nullptr;
     DeviceQueries *queries = nullptr;
@@ -68,6 +69,9 @@ struct AppContext {
     QString updateUrl = QStringLiteral("https://trovik.example/updates");
 
     void write_log(const QString &text) const;
+    // "Keep Device Specifics" of the batch dialog as encode_settings reads it:
+    // ticked, whatever the batch state (the encoder also looks at batch_state).
+    bool keepDeviceSpecifics() const;
 };
 
 } // namespace trovik

@@ -14,11 +14,13 @@
 #include "link/transport.h"
 #include "link/transportfactory.h"
 #include "settings/settingsmodel.h"
+#include "operations/batchcontrols.h"
 #include "operations/connection.h"
 #include "operations/maintenance.h"
 #include "operations/readdata.h"
 #include "operations/readsettings.h"
 #include "operations/settingsdialogs.h"
+#include "ui/formbatch.h"
 #include "ui/formcamera.h"
 #include "ui/formconfig.h"
 #include "ui/formestimate.h"
@@ -49,8 +51,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     defineMainWindowControls(*m_mainModel);
     // Batch mode's "Keep Device Specifics" is preset before the batch dialog exists.
     m_batchModel = std::make_unique<ControlModel>(QStringLiteral("Form_Batch"));
-    m_batchModel->define("Check_Keepn", ControlModel::Kind::Check, "Keep Device Specifics", 1);
-    m_batchModel->setEnabled("Check_Keepn", false);
+    defineBatchControls(*m_batchModel);
     m_prefs = std::make_unique<Preferences>();
     m_settings = std::make_unique<SettingsModel>(*m_mainModel);
     m_settings->setAdminModeSource([this] { return m_ctx.admin_mode; });
@@ -62,6 +63,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
 
     m_ctx.main = m_mainModel.get();
     m_ctx.prefs = m_prefs.get();
+    m_ctx.batch = m_batchModel.get();
     m_ctx.settings = m_settings.get();
     m_ctx.link = m_link.get();
     m_ctx.queries = m_queries.get();
@@ -96,6 +98,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_estimate = std::make_unique<FormEstimate>(*m_mainModel, *prompts, enableMain);
     m_config = std::make_unique<FormConfig>(*m_settings, *prompts, enableMain);
     m_camera = std::make_unique<FormCamera>(*m_settings, enableMain);
+    m_batch = std::make_unique<FormBatch>(m_ctx, BatchSteps::standard());
     m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
     if (auto *qt = dynamic_cast<QtPrompts *>(prompts))
         qt->setParent(m_main.get());
@@ -164,6 +167,7 @@ void MainController::connectButtons()
     connect(m_main->button("But_Estimate"), &QPushButton::clicked, this, [this] { m_estimate->But_Estimate_Click(); });
     connect(m_main->button("But_Advance"), &QPushButton::clicked, this, [this] { m_config->But_Advance_Click(); });
     connect(m_main->button("But_camera"), &QPushButton::clicked, this, [this] { m_camera->But_camera_Click(); });
+    connect(m_main->button("But_Batch"), &QPushButton::clicked, this, [this] { m_batch->But_Batch_Click(); });
     connect(m_main->button("But_Default"), &QPushButton::clicked, this, [this] { But_Default_Click(m_ctx); });
     connect(m_main->button("But_Incserial"), &QPushButton::clicked, this, [this] { m_settings->But_Incserial_Click(); });
 }
@@ -271,7 +275,8 @@ void MainController::unloadWindows()
     m_main->m_exiting = true;
     for (QWidget *w : {static_cast<QWidget *>(m_setup.get()), static_cast<QWidget *>(m_estimate.get()),
                        static_cast<QWidget *>(m_config.get()), static_cast<QWidget *>(m_camera.get()),
-                       static_cast<QWidget *>(m_splash.get()), static_cast<QWidget *>(m_readData.get()),
+                       static_cast<QWidget *>(m_batch.get()), static_cast<QWidget *>(m_readData.get()),
+                       static_cast<QWidget *>(m_splash.get()),
                        static_cast<QWidget *>(m_wait.get()), static_cast<QWidget *>(m_main.get())})
         w->hide();
     emit quitRequested();
