@@ -55,6 +55,10 @@ struct AppContext {
     // the entry is no port at all, such as "No Comport available").
     std::function<QString()> selectedPort;
     std::function<std::unique_ptr<Transport>(const QString &entry)> makeTransport;
+    // The batch dialog's "Keep Device Specifics" (Check_Keepn): while it is
+    // ticked and batch_state is not 0, Write Settings keeps the logger's own
+    // name and voltage thresholds. Unset means not ticked.
+    std::function<bool()> keepDeviceSpecifics;
     // Read Settings ("But_ReadSet"), run at the end of a connect.
     std::function<void()> readSettings;
     // Read Data: the progress window's values ("Form_ReadData": Text_Format,
@@ -69,9 +73,6 @@ struct AppContext {
     QString updateUrl = QStringLiteral("https://trovik.example/updates");
 
     void write_log(const QString &text) const;
-    // "Keep Device Specifics" of the batch dialog as encode_settings reads it:
-    // ticked, whatever the batch state (the encoder also looks at batch_state).
-    bool keepDeviceSpecifics() const;
 };
 
 } // namespace trovik

@@ -71,6 +71,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_ctx.selectedPort = [this] { return m_ports->selectedItem(); };
     m_ctx.makeTransport = [](const QString &entry) { return TransportFactory::create(entry); };
     m_ctx.readSettings = [this] { But_ReadSet_Click(m_ctx); };
+    m_ctx.keepDeviceSpecifics = [this] { return m_batchModel->checked("Check_Keepn"); };
     connect(m_link.get(), &DeviceLink::lampColorChanged, this,
             [this](quint32 rgb) { m_mainModel->setColor("Shape1", rgb); });
 

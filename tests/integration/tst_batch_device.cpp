@@ -152,7 +152,7 @@ private slots:
         QVERIFY(m.enabled("Check_Keepn"));
         m.setChecked("Check_Settings", false);
         QVERIFY(!m.enabled("Check_Keepn"));
-        QVERIFY(f.ctx.keepDeviceSpecifics());
+        QVERIFY(f.ctx.keepDeviceSpecifics && f.ctx.keepDeviceSpecifics());
         m.setChecked("Check_Keepn", false);
         QVERIFY(!f.ctx.keepDeviceSpecifics());
     }
