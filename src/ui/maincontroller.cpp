@@ -20,6 +20,8 @@
 #include "operations/readdata.h"
 #include "operations/readsettings.h"
 #include "operations/settingsdialogs.h"
+#include "operations/settingsfiles.h"
+#include "operations/writesettings.h"
 #include "ui/formbatch.h"
 #include "ui/formcamera.h"
 #include "ui/formconfig.h"
@@ -160,6 +162,7 @@ void MainController::connectButtons()
         {"But_Check_Time", &But_Check_Time_Click}, {"But_GPS", &But_GPS_Click},
         {"But_Unbrick", &But_Unbrick_Click},       {"But_ReadSet", &But_ReadSet_Click},
         {"But_ReadData", &But_ReadData_Click},
+        {"But_WriteSet", &But_WriteSet_Click},
     };
     for (const auto &[name, handler] : handlers) {
         auto fn = handler;
@@ -170,6 +173,8 @@ void MainController::connectButtons()
     connect(m_main->button("But_camera"), &QPushButton::clicked, this, [this] { m_camera->But_camera_Click(); });
     connect(m_main->button("But_Batch"), &QPushButton::clicked, this, [this] { m_batch->But_Batch_Click(); });
     connect(m_main->button("But_Default"), &QPushButton::clicked, this, [this] { But_Default_Click(m_ctx); });
+    connect(m_main->button("But_SaveSet"), &QPushButton::clicked, this, [this] { But_SaveSet_Click(m_ctx); });
+    connect(m_main->button("But_LoadSet"), &QPushButton::clicked, this, [this] { But_LoadSet_Click(m_ctx); });
     connect(m_main->button("But_Incserial"), &QPushButton::clicked, this, [this] { m_settings->But_Incserial_Click(); });
 }
 
