@@ -208,7 +208,7 @@ bool SettingsFile::save(const SettingsModel &s, const QString &path, QString *er
     return false;
 }
 
-QString SettingsFile::applyLine(SettingsModel &s, const QByteArray &line, QString *keyOut)
+QString SettingsFile::applyLine(SettingsModel &s, const QByteArray &line, QString *keyOut, QString *valueOut)
 {
     const int eq = line.indexOf('=');
     if (eq < 0)
@@ -219,6 +219,8 @@ QString SettingsFile::applyLine(SettingsModel &s, const QByteArray &line, QStrin
     // A value that itself held "=" is cut at it.
     const int end = line.indexOf('=', eq + 1);
     const QString value = QString::fromLatin1(line.mid(eq + 1, end < 0 ? -1 : end - eq - 1));
+    if (valueOut)
+        *valueOut = value;
     const Entry *e = find(key);
     if (!e)
         return QStringLiteral("unknown key");
@@ -268,18 +270,15 @@ SettingsFile::LoadResult SettingsFile::load(SettingsModel &s, QIODevice &device)
 {
     LoadResult result;
     QByteArray line;
-    QString lastRetry;
     bool tooLong = false;
     int number = 0;
     auto finish = [&] {
         ++number;
-        QString key;
-        const QString reason = tooLong ? QStringLiteral("line too long") : applyLine(s, line, &key);
+        QString key, value;
+        const QString reason = tooLong ? QStringLiteral("line too long") : applyLine(s, line, &key, &value);
         if (reason.isEmpty()) {
             ++result.applied;
-            result.keys.insert(key);
-            if (key == QLatin1String("Text_Retry"))
-                lastRetry = QString::fromLatin1(line.mid(line.indexOf('=') + 1)).section(QLatin1Char('='), 0, 0);
+            result.values.insert(key, value);
         } else {
             result.skipped.append({number, line, reason});
         }
@@ -310,8 +309,9 @@ SettingsFile::LoadResult SettingsFile::load(SettingsModel &s, QIODevice &device)
     // The retry delay stands before the intervals in the file, so its rule saw
     // the window's old intervals; once more against the loaded ones, so that a
     // saved delay above the old interval comes back as saved.
-    if (result.keys.contains(QStringLiteral("Text_Retry")))
-        s.main().setText(QStringLiteral("Text_Retry"), lastRetry);
+    const auto retry = result.values.constFind(QStringLiteral("Text_Retry"));
+    if (retry != result.values.constEnd())
+        s.main().setText(QStringLiteral("Text_Retry"), *retry);
     return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QList>
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -57,7 +57,7 @@ public:
     };
     struct LoadResult {
         int applied = 0;
-        QSet<QString> keys; // the keys whose values were applied
+        QHash<QString, QString> values; // key -> the value the file gave it (the last one applied)
         QList<Skipped> skipped;
     };
 
@@ -72,7 +72,9 @@ public:
                      QString *error = nullptr);
 
     // Applies one "key=value" line; the reason when it was skipped, else empty.
-    static QString applyLine(SettingsModel &settings, const QByteArray &line, QString *key = nullptr);
+    // `key` and `value` receive the line's pieces.
+    static QString applyLine(SettingsModel &settings, const QByteArray &line, QString *key = nullptr,
+                             QString *value = nullptr);
 };
 
 } // namespace trovik
