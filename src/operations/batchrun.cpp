@@ -8,6 +8,7 @@
 #include "operations/connection.h"
 #include "operations/maintenance.h"
 #include "operations/readdata.h"
+#include "operations/writesettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,6 +58,7 @@ BatchSteps BatchSteps::standard()
         return info;
     };
     s.eraseData = &But_EraseData_Click;
+    s.writeSettings = &But_WriteSet_Click;
     s.disconnect = &But_Connect_Click;
     return s;
 }

@@ -18,6 +18,8 @@ class FormCamera;
 class FormConfig;
 class FormEstimate;
 class FormReadData;
+class FormUpdater;
+class FirmwareUpdate;
 class PortList;
 class SettingsModel;
 class FormSetup;
@@ -59,6 +61,8 @@ public:
     FormCamera *formCamera() const { return m_camera.get(); }
     FormReadData *formReadData() const { return m_readData.get(); }
     ControlModel &readDataModel() { return *m_readDataModel; }
+    FormUpdater *formUpdater() const { return m_updaterForm.get(); }
+    FirmwareUpdate &firmwareUpdate() { return *m_updater; }
     FormBatch *formBatch() const { return m_batch.get(); }
     PortList &portList() { return *m_ports; }
     DeviceLink &link() { return *m_link; }
@@ -96,6 +100,8 @@ private:
     std::unique_ptr<FormEstimate> m_estimate;
     std::unique_ptr<FormConfig> m_config;
     std::unique_ptr<FormCamera> m_camera;
+    std::unique_ptr<FirmwareUpdate> m_updater;
+    std::unique_ptr<FormUpdater> m_updaterForm;
     std::unique_ptr<FormBatch> m_batch;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<FormSetup> m_setup;
