@@ -7,6 +7,7 @@
 #include "files/preferences.h"
 #include "link/devicelink.h"
 #include "operations/appcontext.h"
+#include "operations/connection.h"
 #include "retrieval/downloadplan.h"
 #include "retrieval/exportformats.h"
 #include "retrieval/pagescanner.h"
@@ -188,21 +189,21 @@ void ReadDataRun::raiseSpeed()
     const SpeedStep &speed = kSpeeds[index >= 0 && index < 3 ? index : 2];
 
     link.setLineSettings(QLatin1String(kLowSpeed));
-    link.rx_buffer.clear();
+    link.discardStaleInput();
     link.send_command(speed.command);
-    wait_seconds(2);
+    link.waitSeconds(2); // these pauses end at once when the port goes away
 
     link.setLineSettings(QLatin1String(speed.lineSettings));
-    link.rx_buffer.clear();
+    link.discardStaleInput();
     link.send_command("BDOK\r\n");
-    wait_seconds(1);
+    link.waitSeconds(1);
     const int answered = link.wait_reply();
     if (answered == 1 && link.rx_buffer.contains("TRDY")) {
         setStatus(QStringLiteral("Speed increased successfully"));
     } else {
         link.setLineSettings(QLatin1String(kLowSpeed));
         setStatus(QStringLiteral("Speed increase failed"));
-        wait_seconds(1);
+        link.waitSeconds(1);
     }
 }
 
@@ -262,7 +263,7 @@ void ReadDataRun::pageLoop()
         bool pageMode = false;
         QByteArray pageReply;
         if (page_read_mode) {
-            link.rx_buffer.clear();
+            link.discardStaleInput();
             link.send_command("XB" + address + "\r\n");
             const int arrived = link.wait_page();
             pageReply = link.rx_buffer;
@@ -292,6 +293,10 @@ void ReadDataRun::pageLoop()
                 ++retry_count;
                 if (retry_count > 3)
                     read_error = true;
+                // Parsing the same page reply again cannot give another
+                // answer: the next attempts, and the rest of the page, ask
+                // for single records.
+                pageMode = false;
                 setStatus(QStringLiteral("Repeating read page %1 - try %2").arg(page).arg(retry_count));
                 if (read_error)
                     break;
@@ -319,13 +324,26 @@ bool ReadDataRun::readRecord(int page, const QByteArray &address, int r, bool pa
             return false;
     } else {
         const QByteArray slot = QByteArray::number(r, 16).toUpper();
-        link.rx_buffer.clear();
+        link.discardStaleInput();
         link.send_command("XR" + address + slot + "\r\n");
-        if (link.wait_page() != 1 || !link.rx_buffer.contains(address + "," + slot))
+        if (link.wait_page() != 1)
             return false;
-        text = link.rx_buffer;
+        const qsizetype at = link.rx_buffer.indexOf(address + "," + slot);
+        if (at < 0)
+            return false;
+        // The record is the one behind its own address: a late answer to an
+        // earlier request may stand before it in the buffer.
+        text = QByteArrayView(link.rx_buffer).sliced(at);
     }
     const RecordVerdict verdict = parseRecordText(text, framing, data);
+    if (pageMode && verdict != RecordVerdict::Failed) {
+        // The piece up to the next ">XX" must be this one record: a marker
+        // lost on the way would hand over two records as one, and the second
+        // would be skipped without a word.
+        const qsizetype close = text.indexOf('<') + 1 + framing.recordLength + (framing.checksumPresent ? 1 : 0);
+        if (close != text.size() - 1)
+            return false;
+    }
     empty = verdict == RecordVerdict::Empty;
     return verdict != RecordVerdict::Failed;
 }
@@ -353,9 +371,9 @@ void ReadDataRun::endSteps(bool fileOpened)
     c.readData.datapoint_count = datapoint_count;
     form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
 
-    link.rx_buffer.clear();
+    link.discardStaleInput();
     link.send_command("BDLO\r\n");
-    wait_seconds(2);
+    link.waitSeconds(2);
     link.setLineSettings(QLatin1String(kLowSpeed));
 
     if (!read_error)
@@ -373,6 +391,7 @@ void ReadDataRun::endSteps(bool fileOpened)
     if (c.showReadDataWindow)
         c.showReadDataWindow(false);
     mainEnabled(true);
+    handle_port_lost(c);
 }
 
 } // namespace
