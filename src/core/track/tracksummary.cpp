@@ -113,10 +113,13 @@ QList<QPair<QString, QString>> TrackSummary::lines(int zoneHours) const
     QList<QPair<QString, QString>> l;
     l.append({QStringLiteral("Positions"), QString::number(positions)});
     l.append({QStringLiteral("Status events"), QString::number(events)});
+    // The zone's lines only where they differ from UTC.
     l.append({QStringLiteral("First fix (UTC)"), trackTimeText(first, 0)});
-    l.append({QStringLiteral("First fix (%1)").arg(zoneName(zoneHours)), trackTimeText(first, zoneHours)});
+    if (zoneHours != 0)
+        l.append({QStringLiteral("First fix (%1)").arg(zoneName(zoneHours)), trackTimeText(first, zoneHours)});
     l.append({QStringLiteral("Last fix (UTC)"), trackTimeText(last, 0)});
-    l.append({QStringLiteral("Last fix (%1)").arg(zoneName(zoneHours)), trackTimeText(last, zoneHours)});
+    if (zoneHours != 0)
+        l.append({QStringLiteral("Last fix (%1)").arg(zoneName(zoneHours)), trackTimeText(last, zoneHours)});
     l.append({QStringLiteral("Duration"), first == kNoTime ? QStringLiteral("unknown") : durationText(durationSeconds)});
     l.append({QStringLiteral("Distance"), distanceText(distanceMetres)});
     l.append({QStringLiteral("Highest speed"),

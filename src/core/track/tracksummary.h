@@ -25,7 +25,8 @@ struct TrackSummary {
     static TrackSummary of(const Track &track);
 
     // Label and value lines, as the window shows them and `trovikctl track`
-    // prints them. Times are given in UTC and in UTC + `zoneHours`.
+    // prints them. Times are given in UTC and, when `zoneHours` is not 0, in
+    // UTC + `zoneHours` as well.
     QList<QPair<QString, QString>> lines(int zoneHours) const;
     // The same as one JSON object (UTF-8, one line).
     QByteArray json(int zoneHours) const;
