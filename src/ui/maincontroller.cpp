@@ -27,6 +27,7 @@
 #include "ui/qtprompts.h"
 #include "ui/settingspanel.h"
 #include "ui/splashscreen.h"
+#include "ui/trackviewer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -80,6 +81,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_config = std::make_unique<FormConfig>(*m_settings, *prompts, enableMain);
     m_camera = std::make_unique<FormCamera>(*m_settings, enableMain);
     m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
+    m_tracks = std::make_unique<TrackViewer>(m_ctx);
     if (auto *qt = dynamic_cast<QtPrompts *>(prompts))
         qt->setParent(m_main.get());
 
@@ -148,6 +150,7 @@ void MainController::connectButtons()
     connect(m_main->button("But_camera"), &QPushButton::clicked, this, [this] { m_camera->But_camera_Click(); });
     connect(m_main->button("But_Default"), &QPushButton::clicked, this, [this] { But_Default_Click(m_ctx); });
     connect(m_main->button("But_Incserial"), &QPushButton::clicked, this, [this] { m_settings->But_Incserial_Click(); });
+    connect(m_main->button("But_ViewTrack"), &QPushButton::clicked, this, [this] { m_tracks->But_ViewTrack_Click(); });
 }
 
 void MainController::guarded(const std::function<void()> &handler)
@@ -209,6 +212,8 @@ void MainController::startup()
     m_main->show();
     m_main->raise();
     m_main->activateWindow();
+    if (!m_options.openFile.isEmpty())
+        m_tracks->openFile(m_options.openFile);
 }
 
 void MainController::Image2_Click()
@@ -256,6 +261,7 @@ void MainController::unloadWindows()
                        static_cast<QWidget *>(m_splash.get()),
                        static_cast<QWidget *>(m_wait.get()), static_cast<QWidget *>(m_main.get())})
         w->hide();
+    m_tracks->hide();
     emit quitRequested();
 }
 

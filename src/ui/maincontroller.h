@@ -23,10 +23,12 @@ class FormWait;
 class MainWindow;
 class Preferences;
 class SplashScreen;
+class TrackViewer;
 
 struct MainOptions {
     bool demo = false;      // list the virtual logger as the first port
     QStringList extraPorts; // ports given with --port
+    QString openFile;       // a byte dump to show in the track window (--open)
 };
 
 // Owner of everything the main window holds: the models, the preferences, the
@@ -55,6 +57,7 @@ public:
     FormEstimate *formEstimate() const { return m_estimate.get(); }
     FormConfig *formConfig() const { return m_config.get(); }
     FormCamera *formCamera() const { return m_camera.get(); }
+    TrackViewer *trackViewer() const { return m_tracks.get(); }
     PortList &portList() { return *m_ports; }
     DeviceLink &link() { return *m_link; }
     DeviceQueries &queries() { return *m_queries; }
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<FormSetup> m_setup;
     std::unique_ptr<SplashScreen> m_splash;
     std::unique_ptr<FormWait> m_wait;
+    std::unique_ptr<TrackViewer> m_tracks;
     AppContext m_ctx;
     bool m_splashShowing = false;
     bool m_unloaded = false;
