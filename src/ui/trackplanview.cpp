@@ -74,7 +74,6 @@ void TrackPlanView::setTrack(const Track *track)
     m_plan = track ? TrackProjection(*track) : TrackProjection();
     m_cursor = -1;
     classify();
-    m_fitted = false;
     fitToTrack();
 }
 
@@ -126,14 +125,15 @@ void TrackPlanView::fitToTrack()
     m_view = PlanView::fit(m_plan.bounds(), QSizeF(width() - aside, height()), kFitMargin);
     m_view.viewport = QSizeF(size());
     m_view.centre.rx() += aside / 2 / m_view.pixelsPerMetre;
-    // Before the window is shown the size is not yet the laid-out one: fit again then.
-    m_fitted = isVisible();
+    // Until the user zooms or moves the plan, a new size fits the track again.
+    m_userView = false;
     update();
 }
 
 void TrackPlanView::zoomAt(const QPointF &pixel, double factor)
 {
     m_view.zoomAt(pixel, factor);
+    m_userView = true;
     update();
 }
 
@@ -149,10 +149,9 @@ void TrackPlanView::setCursorPoint(int point)
 
 void TrackPlanView::resizeEvent(QResizeEvent *)
 {
-    const QPointF centre = m_view.centre;
-    m_view.viewport = QSizeF(size());
-    m_view.centre = centre;
-    if (!m_fitted)
+    if (m_userView)
+        m_view.viewport = QSizeF(size());
+    else
         fitToTrack();
 }
 
@@ -160,8 +159,6 @@ void TrackPlanView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(248, 248, 244));
-    if (!m_fitted)
-        fitToTrack();
     m_view.viewport = QSizeF(size());
     if (!m_track || m_plan.size() == 0) {
         p.setPen(palette().color(QPalette::Text));
@@ -171,7 +168,8 @@ void TrackPlanView::paintEvent(QPaintEvent *)
         return;
     }
 
-    const std::vector<PathVertex> path = decimatedPath(m_plan, m_view, kMaxVertices);
+    // Fixes closer than 1.5 pixels look the same as one.
+    const std::vector<PathVertex> path = decimatedPath(m_plan, m_view, kMaxVertices, 1.5);
     m_lastVertices = int(path.size());
     // Lines grouped by colour: one call per colour, whatever the number of lines.
     std::vector<QLineF> lines[7];
@@ -181,12 +179,16 @@ void TrackPlanView::paintEvent(QPaintEvent *)
         const quint8 c = m_class[size_t(path[i].point)];
         lines[c == 255 ? 6 : c].emplace_back(path[i - 1].x, path[i - 1].y, path[i].x, path[i].y);
     }
-    p.setRenderHint(QPainter::Antialiasing, path.size() < 20000);
+    // A dense tangle is drawn with the raster engine's quick thin lines; a
+    // path one can follow gets smooth, wider ones.
+    const bool dense = path.size() > 8000;
+    p.setRenderHint(QPainter::Antialiasing, !dense);
     for (int c = 0; c < 7; ++c) {
         if (lines[c].empty())
             continue;
-        QPen pen(c == 6 ? unknownSpeedColor() : speedColor(c), 2.2);
-        pen.setCapStyle(Qt::RoundCap);
+        QPen pen(c == 6 ? unknownSpeedColor() : speedColor(c), dense ? 1.0 : 2.2);
+        pen.setCosmetic(dense);
+        pen.setCapStyle(dense ? Qt::FlatCap : Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         p.setPen(pen);
         p.drawLines(lines[c].data(), int(lines[c].size()));
@@ -230,14 +232,28 @@ void TrackPlanView::drawMarker(QPainter &p, const QPointF &at, const QColor &col
 {
     if (!QRectF(rect()).adjusted(-10, -10, 10, 10).contains(at))
         return;
-    p.setPen(QPen(Qt::white, 1.5));
-    p.setBrush(color);
-    p.drawEllipse(at, 7.5, 7.5);
-    QFont f = font();
-    f.setBold(true);
-    f.setPixelSize(10);
-    p.setFont(f);
-    p.drawText(QRectF(at.x() - 8, at.y() - 8, 16, 16), Qt::AlignCenter, letter);
+    // Drawn once per kind: a long track has thousands of events.
+    const QString key = color.name() + letter;
+    auto it = m_markers.find(key);
+    if (it == m_markers.end()) {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap pix(QSize(18, 18) * ratio);
+        pix.setDevicePixelRatio(ratio);
+        pix.fill(Qt::transparent);
+        QPainter m(&pix);
+        m.setRenderHint(QPainter::Antialiasing);
+        m.setPen(QPen(Qt::white, 1.5));
+        m.setBrush(color);
+        m.drawEllipse(QPointF(9, 9), 7.5, 7.5);
+        QFont f = font();
+        f.setBold(true);
+        f.setPixelSize(10);
+        m.setFont(f);
+        m.drawText(QRectF(1, 1, 16, 16), Qt::AlignCenter, letter);
+        m.end();
+        it = m_markers.insert(key, pix);
+    }
+    p.drawPixmap(at - QPointF(9, 9), *it);
 }
 
 void TrackPlanView::drawEvents(QPainter &p)
@@ -396,6 +412,7 @@ void TrackPlanView::mouseMoveEvent(QMouseEvent *event)
         setCursor(Qt::ClosedHandCursor);
     }
     m_view.centre = m_pressCentre + QPointF(-d.x() / m_view.pixelsPerMetre, d.y() / m_view.pixelsPerMetre);
+    m_userView = true;
     update();
 }
 

@@ -3,6 +3,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QPixmap>
 #include <QList>
 #include <QSizeF>
 #include <QStringList>
@@ -87,7 +89,8 @@ private:
     std::vector<quint8> m_class; // speed class per fix; 255 = speed unknown
     std::vector<double> m_bounds;
     bool m_anyUnknown = false;
-    bool m_fitted = false;
+    QHash<QString, QPixmap> m_markers;
+    bool m_userView = false; // zoomed or moved by the user since the last fit
     int m_cursor = -1;
     int m_lastVertices = 0;
     bool m_dragging = false;

@@ -104,7 +104,6 @@ Track Track::fromRecords(RecordLayout layout, bool speedLogged, bool temperature
         t.rows.push_back(qint32(t.points.size()));
         t.points.push_back(p);
     }
-    t.points.shrink_to_fit();
 
     if (!logged) {
         // No speed in the records: distance over time from the previous fix.

@@ -118,12 +118,16 @@ bool pathPass(const TrackProjection &plan, const PlanView &view, double step, si
     const double oy = view.viewport.height() / 2 + view.centre.y() * s;
     const float *xs = plan.x.data();
     const float *ys = plan.y.data();
-    auto inside = [&](double px, double py) { return px >= x0 && px <= x1 && py >= y0 && py <= y1; };
+    // Which sides of the kept area a pixel is beyond (0: inside).
+    auto outcode = [&](double px, double py) {
+        return int(px < x0) | int(px > x1) << 1 | int(py < y0) << 2 | int(py > y1) << 3;
+    };
     auto put = [&](double px, double py, int point, bool moveTo) {
         out.push_back({float(px), float(py), qint32(point), moveTo});
     };
 
     double ax = xs[0] * s + ox, ay = oy - ys[0] * s;
+    int aCode = outcode(ax, ay);
     bool open = false; // a piece is being drawn and ends at (lastX, lastY)
     double lastX = 0, lastY = 0;
     int pending = -1; // a fix left out for being close; drawn when the piece ends
@@ -134,7 +138,7 @@ bool pathPass(const TrackProjection &plan, const PlanView &view, double step, si
             pending = -1;
         }
     };
-    if (inside(ax, ay)) {
+    if (aCode == 0) {
         put(ax, ay, 0, true);
         open = true;
         lastX = ax;
@@ -142,8 +146,11 @@ bool pathPass(const TrackProjection &plan, const PlanView &view, double step, si
     }
     for (int i = 1; i < n; ++i) {
         const double bx = xs[i] * s + ox, by = oy - ys[i] * s;
-        const bool aIn = inside(ax, ay), bIn = inside(bx, by);
-        if (aIn && bIn) {
+        const int bCode = outcode(bx, by);
+        if (aCode & bCode) {
+            // Wholly beyond one side (and `a` outside, so no piece is open):
+            // nothing to draw. Zoomed in, this is nearly every fix.
+        } else if ((aCode | bCode) == 0) {
             if (!open) {
                 put(ax, ay, i - 1, true);
                 open = true;
@@ -164,10 +171,10 @@ bool pathPass(const TrackProjection &plan, const PlanView &view, double step, si
             double cax = ax, cay = ay, cbx = bx, cby = by;
             flush();
             if (clip(cax, cay, cbx, cby, x0, y0, x1, y1)) {
-                if (!open || !aIn)
+                if (!open || aCode != 0)
                     put(cax, cay, i - 1, true);
                 put(cbx, cby, i, false);
-                open = bIn;
+                open = bCode == 0;
                 lastX = cbx;
                 lastY = cby;
             } else {
@@ -178,6 +185,7 @@ bool pathPass(const TrackProjection &plan, const PlanView &view, double step, si
             return false;
         ax = bx;
         ay = by;
+        aCode = bCode;
     }
     flush();
     return out.size() <= limit;
