@@ -33,7 +33,9 @@ QString LoggerConfig::usage()
         "  --refuse-speed      answer NOK to BDHI/BDH2/BDH3\n"
         "  --reject-boot RATE  fraction of bootloader bytes answered F\n"
         "  --wrong-checksum    bootloader reports a wrong final checksum\n"
-        "  --firmware-bytes N  bytes the bootloader takes (default 16384)\n");
+        "  --firmware-bytes N  bytes the bootloader takes (default 16384)\n"
+        "  --bad-write ADDR    acknowledge TW at hex address ADDR but store the value with bit 0 flipped\n"
+        "  --nok-write ADDR    store TW at hex address ADDR but answer WRITE NOK\n");
 }
 
 bool LoggerConfig::fromArguments(const QStringList &args, LoggerConfig &c, QString *error)
@@ -112,6 +114,10 @@ bool LoggerConfig::fromArguments(const QStringList &args, LoggerConfig &c, QStri
             c.lateCommands.insert(v.left(eq).toLatin1(), ms);
         } else if (a == QLatin1String("--never")) {
             c.lateCommands.insert(v.toLatin1(), -1);
+        } else if (a == QLatin1String("--bad-write") || a == QLatin1String("--nok-write")) {
+            const int address = v.toInt(&ok, 16);
+            ok = ok && address >= 0 && address <= 0xFFFF;
+            (a == QLatin1String("--bad-write") ? c.badWriteAddress : c.nokWriteAddress) = address;
         } else if (a == QLatin1String("--firmware-bytes")) {
             c.firmwareBytes = v.toInt(&ok);
             ok = ok && c.firmwareBytes > 0;

@@ -42,6 +42,8 @@ struct LoggerConfig {
     double bootRejectRate = 0;   // bootloader byte pairs answered "F"
     bool wrongChecksum = false;  // bootloader final checksum off by one
     int firmwareBytes = 16384;   // bytes the bootloader takes before "C"
+    int badWriteAddress = -1;    // "TW" here is acknowledged but stores the value with bit 0 flipped
+    int nokWriteAddress = -1;    // "TW" here stores the value but answers "WRITE NOK"
 
     QString softwareText() const;
     // Text comparison of versions, as the host does it.

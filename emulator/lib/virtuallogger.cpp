@@ -410,7 +410,11 @@ VirtualLogger::Reply VirtualLogger::writeByte(const QByteArray &l)
         return {line("NOK") + kPrompt, {}};
     if (l.size() == 9 && static_cast<quint8>(l[8]) != xorOf(l.left(8)))
         return {line("NOK") + kPrompt, {}};
+    if (address == m_config.badWriteAddress)
+        value ^= 0x01;
     m_mem[address] = static_cast<char>(value);
+    if (address == m_config.nokWriteAddress)
+        return {line("WRITE NOK") + kPrompt, {}};
     return {line("WRITE") + kPrompt, {}};
 }
 

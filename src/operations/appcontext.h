@@ -23,6 +23,7 @@ class Transport;
 struct AppContext {
     ControlModel *main = nullptr;   // "hauptform"
     Preferences *prefs = nullptr;   // "Form_Setup"
+    ControlModel *batch = nullptr;  // "Form_Batch" (Check_Keepn, the batch steps)
     SettingsModel *settings = nullptr;
     DeviceLink *link = nullptr;
     DeviceQueries *queries = nullptr;
@@ -53,6 +54,10 @@ struct AppContext {
     // the entry is no port at all, such as "No Comport available").
     std::function<QString()> selectedPort;
     std::function<std::unique_ptr<Transport>(const QString &entry)> makeTransport;
+    // The batch dialog's "Keep Device Specifics" (Check_Keepn): while it is
+    // ticked and batch_state is not 0, Write Settings keeps the logger's own
+    // name and voltage thresholds. Unset means not ticked.
+    std::function<bool()> keepDeviceSpecifics;
     // Read Settings ("But_ReadSet"), run at the end of a connect.
     std::function<void()> readSettings;
     // Where the compatibility message sends users for updates.

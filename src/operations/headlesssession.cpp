@@ -3,6 +3,7 @@
 #include "app/mainwindowcontrols.h"
 #include "device/devicequeries.h"
 #include "files/centersettings.h"
+#include "operations/batchcontrols.h"
 #include "files/eventlog.h"
 #include "files/preferences.h"
 #include "link/devicelink.h"
@@ -15,6 +16,7 @@ namespace trovik {
 HeadlessSession::HeadlessSession(const QString &appFolder, Prompts &prompts)
 {
     defineMainWindowControls(main);
+    defineBatchControls(batch);
     prefs = std::make_unique<Preferences>();
     settings = std::make_unique<SettingsModel>(main);
     settings->setAdminModeSource([this] { return ctx.admin_mode; });
@@ -25,6 +27,8 @@ HeadlessSession::HeadlessSession(const QString &appFolder, Prompts &prompts)
 
     ctx.main = &main;
     ctx.prefs = prefs.get();
+    ctx.batch = &batch;
+    ctx.keepDeviceSpecifics = [this] { return batch.checked(QStringLiteral("Check_Keepn")); };
     ctx.settings = settings.get();
     ctx.link = link.get();
     ctx.queries = queries.get();

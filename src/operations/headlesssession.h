@@ -23,6 +23,7 @@ public:
     ~HeadlessSession();
 
     ControlModel main{QStringLiteral("hauptform")};
+    ControlModel batch{QStringLiteral("Form_Batch")};
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<SettingsModel> settings;
     std::unique_ptr<DeviceLink> link;

@@ -14,10 +14,14 @@
 #include "link/transport.h"
 #include "link/transportfactory.h"
 #include "settings/settingsmodel.h"
+#include "operations/batchcontrols.h"
 #include "operations/connection.h"
 #include "operations/maintenance.h"
 #include "operations/readsettings.h"
 #include "operations/settingsdialogs.h"
+#include "operations/settingsfiles.h"
+#include "operations/writesettings.h"
+#include "ui/formbatch.h"
 #include "ui/formcamera.h"
 #include "ui/formconfig.h"
 #include "ui/formestimate.h"
@@ -48,8 +52,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     defineMainWindowControls(*m_mainModel);
     // Batch mode's "Keep Device Specifics" is preset before the batch dialog exists.
     m_batchModel = std::make_unique<ControlModel>(QStringLiteral("Form_Batch"));
-    m_batchModel->define("Check_Keepn", ControlModel::Kind::Check, "Keep Device Specifics", 1);
-    m_batchModel->setEnabled("Check_Keepn", false);
+    defineBatchControls(*m_batchModel);
     m_prefs = std::make_unique<Preferences>();
     m_settings = std::make_unique<SettingsModel>(*m_mainModel);
     m_settings->setAdminModeSource([this] { return m_ctx.admin_mode; });
@@ -61,6 +64,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
 
     m_ctx.main = m_mainModel.get();
     m_ctx.prefs = m_prefs.get();
+    m_ctx.batch = m_batchModel.get();
     m_ctx.settings = m_settings.get();
     m_ctx.link = m_link.get();
     m_ctx.queries = m_queries.get();
@@ -68,6 +72,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_ctx.selectedPort = [this] { return m_ports->selectedItem(); };
     m_ctx.makeTransport = [](const QString &entry) { return TransportFactory::create(entry); };
     m_ctx.readSettings = [this] { But_ReadSet_Click(m_ctx); };
+    m_ctx.keepDeviceSpecifics = [this] { return m_batchModel->checked("Check_Keepn"); };
     connect(m_link.get(), &DeviceLink::lampColorChanged, this,
             [this](quint32 rgb) { m_mainModel->setColor("Shape1", rgb); });
 
@@ -80,6 +85,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_estimate = std::make_unique<FormEstimate>(*m_mainModel, *prompts, enableMain);
     m_config = std::make_unique<FormConfig>(*m_settings, *prompts, enableMain);
     m_camera = std::make_unique<FormCamera>(*m_settings, enableMain);
+    m_batch = std::make_unique<FormBatch>(m_ctx, BatchSteps::standard());
     m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
     m_tracks = std::make_unique<TrackViewer>(m_ctx);
     if (auto *qt = dynamic_cast<QtPrompts *>(prompts))
@@ -140,6 +146,7 @@ void MainController::connectButtons()
         {"But_Connect", &But_Connect_Click},       {"But_EraseData", &But_EraseData_Click},
         {"But_Check_Time", &But_Check_Time_Click}, {"But_GPS", &But_GPS_Click},
         {"But_Unbrick", &But_Unbrick_Click},       {"But_ReadSet", &But_ReadSet_Click},
+        {"But_WriteSet", &But_WriteSet_Click},
     };
     for (const auto &[name, handler] : handlers) {
         auto fn = handler;
@@ -148,7 +155,10 @@ void MainController::connectButtons()
     connect(m_main->button("But_Estimate"), &QPushButton::clicked, this, [this] { m_estimate->But_Estimate_Click(); });
     connect(m_main->button("But_Advance"), &QPushButton::clicked, this, [this] { m_config->But_Advance_Click(); });
     connect(m_main->button("But_camera"), &QPushButton::clicked, this, [this] { m_camera->But_camera_Click(); });
+    connect(m_main->button("But_Batch"), &QPushButton::clicked, this, [this] { m_batch->But_Batch_Click(); });
     connect(m_main->button("But_Default"), &QPushButton::clicked, this, [this] { But_Default_Click(m_ctx); });
+    connect(m_main->button("But_SaveSet"), &QPushButton::clicked, this, [this] { But_SaveSet_Click(m_ctx); });
+    connect(m_main->button("But_LoadSet"), &QPushButton::clicked, this, [this] { But_LoadSet_Click(m_ctx); });
     connect(m_main->button("But_Incserial"), &QPushButton::clicked, this, [this] { m_settings->But_Incserial_Click(); });
     connect(m_main->button("But_ViewTrack"), &QPushButton::clicked, this, [this] { m_tracks->But_ViewTrack_Click(); });
 }
@@ -258,6 +268,7 @@ void MainController::unloadWindows()
     m_main->m_exiting = true;
     for (QWidget *w : {static_cast<QWidget *>(m_setup.get()), static_cast<QWidget *>(m_estimate.get()),
                        static_cast<QWidget *>(m_config.get()), static_cast<QWidget *>(m_camera.get()),
+                       static_cast<QWidget *>(m_batch.get()),
                        static_cast<QWidget *>(m_splash.get()),
                        static_cast<QWidget *>(m_wait.get()), static_cast<QWidget *>(m_main.get())})
         w->hide();

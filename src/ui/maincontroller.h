@@ -13,6 +13,7 @@ class ControlModel;
 class DeviceLink;
 class DeviceQueries;
 class EventLog;
+class FormBatch;
 class FormCamera;
 class FormConfig;
 class FormEstimate;
@@ -57,6 +58,7 @@ public:
     FormEstimate *formEstimate() const { return m_estimate.get(); }
     FormConfig *formConfig() const { return m_config.get(); }
     FormCamera *formCamera() const { return m_camera.get(); }
+    FormBatch *formBatch() const { return m_batch.get(); }
     TrackViewer *trackViewer() const { return m_tracks.get(); }
     PortList &portList() { return *m_ports; }
     DeviceLink &link() { return *m_link; }
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<FormEstimate> m_estimate;
     std::unique_ptr<FormConfig> m_config;
     std::unique_ptr<FormCamera> m_camera;
+    std::unique_ptr<FormBatch> m_batch;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<FormSetup> m_setup;
     std::unique_ptr<SplashScreen> m_splash;

@@ -113,7 +113,9 @@ private slots:
     {
         QFETCH(QString, sw);
         QFETCH(QByteArray, command);
-        DeviceFixture f(emu::LoggerConfig{});
+        // Only the answered path is tested here: a slower clock costs nothing
+        // and keeps a busy machine from turning the reply into a time-out.
+        DeviceFixture f(emu::LoggerConfig{}, 0.2);
         connectTo(f);
         f.main.setText("Text_SW", sw);
         But_Unbrick_Click(f.ctx);

@@ -3,6 +3,7 @@
 #include "common/textnum.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
+#include "fakes/settingssnapshot.h"
 #include "link/devicelink.h"
 #include "link/loopbacktransport.h"
 #include "loggerconfig.h"
@@ -51,21 +52,6 @@ private:
     QByteArray m_line;
     int m_left;
 };
-
-// Every settings control of the three windows with its value, for comparisons.
-QStringList snapshot(SettingsModel &s)
-{
-    QStringList out;
-    for (ControlModel *m : {&s.main(), &s.config(), &s.camera()})
-        for (const QString &name : m->names()) {
-            if (name == QLatin1String("Label_memvolt") || name == QLatin1String("Label_devicetime"))
-                continue; // the status line is refreshed on every path
-            const auto &c = m->control(name);
-            out << QStringLiteral("%1.%2=%3/%4/%5").arg(m->windowName(), name, c.text).arg(c.value).arg(c.enabled);
-        }
-    out << QStringLiteral("U=%1,%2,%3").arg(s.U1).arg(s.U2).arg(s.U3);
-    return out;
-}
 
 bool exchange(DeviceLink &link, const QByteArray &command, const char *expect)
 {
@@ -235,7 +221,7 @@ void ReadSettingsLoggerTest::loggerFallsSilentMidRead()
     QVERIFY(f.link->openPort());
     f.main.setText("Text_SW", "6.2");
     f.main.setText("Text_DevName", "Before");
-    const QStringList before = snapshot(*f.settings);
+    const QStringList before = test::settingsSnapshot(*f.settings);
 
     QList<bool> enabled, waitShown;
     f.ctx.setMainWindowEnabled = [&](bool on) { enabled << on; };
@@ -245,7 +231,7 @@ void ReadSettingsLoggerTest::loggerFallsSilentMidRead()
     QCOMPARE(f.prompts.texts(), QStringList{"Error while transfering"});
     QCOMPARE(f.prompts.shown.first().title, QString());
     QCOMPARE(f.prompts.shown.first().icon, Prompts::Icon::None);
-    QCOMPARE(snapshot(*f.settings), before);
+    QCOMPARE(test::settingsSnapshot(*f.settings), before);
     QCOMPARE(enabled, (QList<bool>{false, true}));
     QCOMPARE(waitShown, (QList<bool>{true, false}));
     QVERIFY(f.link->idle_poll);

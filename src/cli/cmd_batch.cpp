@@ -1,0 +1,208 @@
+#include "cli/clidevice.h"
+#include "cli/clilink.h"
+#include "cli/command.h"
+#include "common/controlmodel.h"
+#include "files/adminwords.h"
+#include "files/appfolder.h"
+#include "files/preferences.h"
+#include "operations/batchrun.h"
+#include "operations/connection.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define TROVIK_ISATTY _isatty
+#else
+#include <unistd.h>
+#define TROVIK_ISATTY isatty
+#endif
+
+using namespace trovikctl;
+using namespace trovik;
+
+namespace {
+
+const char *const kName = "batch";
+
+// One line from standard input without the line end; false at its end. Plain
+// stdio, so nothing is read ahead of the line a later question needs.
+bool readLine(QString *line)
+{
+    char buffer[1024];
+    if (!std::fgets(buffer, sizeof buffer, stdin))
+        return false;
+    *line = QString::fromLocal8Bit(buffer).trimmed();
+    return true;
+}
+
+void err(const QString &text)
+{
+    QTextStream e(stderr);
+    e << text << Qt::endl;
+}
+
+// The operations' own boxes, as they came, on standard error.
+void flushMessages(CliPrompts &p)
+{
+    for (const QString &m : p.messages + p.errors)
+        err(oneLine({m}));
+    p.messages.clear();
+    p.errors.clear();
+}
+
+// The serial is an administrator's function, as in the window: the admin word
+// unlocks it. It comes from the environment or is asked for, never from the
+// command line, where other users could see it.
+bool adminWordGiven()
+{
+    QString word = qEnvironmentVariable("TROVIK_ADMIN_WORD");
+    if (word.isEmpty()) {
+        QTextStream e(stderr);
+        e << "Admin word: " << Qt::flush;
+        const bool read = readLine(&word);
+        // Typed input ends its own line; piped input does not.
+        if (!TROVIK_ISATTY(fileno(stdin)))
+            e << Qt::endl;
+        if (!read)
+            return false;
+    }
+    return AdminWords::load(appFolderPath()).match(word) == AdminWords::Admin;
+}
+
+int runBatch(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Runs the chosen steps on one logger after another, in this order: connect, read the data "
+                       "to a file named after the logger, erase, write settings, disconnect. A step runs only when "
+                       "the logger's state fits (connect only when not connected, the others only when connected) "
+                       "and no earlier step failed. Prints one line per step as it ends and adds one line per run "
+                       "to batch-report.csv in the folder. Exits 1 when a step failed."));
+    parser.addHelpOption();
+    const QCommandLineOption connect(QStringLiteral("connect"), QStringLiteral("Connect to the logger."));
+    const QCommandLineOption read(QStringLiteral("read"), QStringLiteral("Read the recorded data to a file."));
+    const QCommandLineOption erase(QStringLiteral("erase"), QStringLiteral("Erase the recorded data."));
+    const QCommandLineOption write(QStringLiteral("write"), QStringLiteral("Write the settings of this settings file."),
+                                   QStringLiteral("FILE.cfg"));
+    const QCommandLineOption keep(QStringLiteral("keep-specifics"),
+                                  QStringLiteral("Keep each logger's name and shutdown thresholds when writing."));
+    const QCommandLineOption disconnect(QStringLiteral("disconnect"), QStringLiteral("Disconnect the logger."));
+    const QCommandLineOption folder(QStringLiteral("folder"),
+                                    QStringLiteral("Folder for the data files and the report (default: the current "
+                                                   "folder)."),
+                                    QStringLiteral("DIR"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("Format of the data files: csv, txt, gpx or bin (default csv)."),
+                                    QStringLiteral("FORMAT"), QStringLiteral("csv"));
+    const QCommandLineOption addSerial(QStringLiteral("add-serial"),
+                                       QStringLiteral("Name data files with the logger's serial number."));
+    const QCommandLineOption addName(QStringLiteral("add-name"),
+                                     QStringLiteral("Name data files with the logger's name. Without either option "
+                                                    "the Setup Center's choice applies."));
+    const QCommandLineOption serial(QStringLiteral("serial"),
+                                    QStringLiteral("Write this serial number with the settings (admin; the admin word "
+                                                   "is taken from TROVIK_ADMIN_WORD or asked for)."),
+                                    QStringLiteral("N"));
+    const QCommandLineOption increment(QStringLiteral("auto-increment"),
+                                       QStringLiteral("Add 1 to the serial number after each run without a failure."));
+    const QCommandLineOption loop(QStringLiteral("loop"),
+                                  QStringLiteral("After each run, wait for the next logger (Enter) or q to quit."));
+    parser.addOptions({connect, read, erase, write, keep, disconnect, folder, format, addSerial, addName, serial,
+                       increment, loop});
+    parser.process(args);
+
+    const auto failWith = [](const QString &text) {
+        return fail(QStringLiteral("trovikctl %1: ").arg(QLatin1String(kName)) + text);
+    };
+    const QString fmt = parser.value(format).toLower();
+    if (!QStringList{"csv", "txt", "gpx", "bin"}.contains(fmt))
+        return failWith(QStringLiteral("unknown format '%1': use csv, txt, gpx or bin.").arg(parser.value(format)));
+    if (!parser.isSet(connect) && !parser.isSet(read) && !parser.isSet(erase) && !parser.isSet(write)
+        && !parser.isSet(disconnect))
+        return failWith(QStringLiteral("no step given: use --connect, --read, --erase, --write FILE.cfg or "
+                                       "--disconnect."));
+    if (parser.isSet(increment) && !parser.isSet(serial))
+        return failWith(QStringLiteral("--auto-increment needs --serial N."));
+    bool serialOk = true;
+    const uint firstSerial = parser.value(serial).trimmed().toUInt(&serialOk);
+    if (parser.isSet(serial) && (!serialOk || firstSerial > 65535))
+        return failWith(QStringLiteral("the serial number must be a number from 0 to 65535."));
+    if (parser.isSet(serial) && !parser.isSet(write))
+        return failWith(QStringLiteral("--serial is written with the settings: give --write FILE.cfg as well."));
+    QString portError;
+    if (portEntry(&portError).isEmpty())
+        return failWith(portError);
+    if (parser.isSet(serial) && !adminWordGiven())
+        return failWith(QStringLiteral("--serial needs the admin word (TROVIK_ADMIN_WORD, or type it when asked)."));
+
+    CliDevice device;
+    AppContext &ctx = device.ctx;
+    ControlModel &b = *ctx.batch;
+
+    const QDir target(parser.isSet(folder) ? parser.value(folder) : QDir::currentPath());
+    if (!QDir().mkpath(target.absolutePath()))
+        return failWith(QStringLiteral("cannot create the folder %1.").arg(target.absolutePath()));
+    ctx.batch_folder = QDir::toNativeSeparators(target.absolutePath() + QLatin1Char('/'));
+    ctx.batch_suffix = QLatin1Char('.') + fmt;
+    if (parser.isSet(addSerial) || parser.isSet(addName)) {
+        ctx.prefs->model().setChecked("Check_Addserial", parser.isSet(addSerial));
+        ctx.prefs->model().setChecked("Check_Addname", parser.isSet(addName));
+    }
+
+    BatchSteps steps = BatchSteps::standard();
+    if (parser.isSet(serial)) {
+        // The administrator types the identity in the window; here it is the
+        // logger's own, so the connect reads it as without admin mode.
+        steps.connect = [](AppContext &c) {
+            c.admin_mode = false;
+            But_Connect_Click(c);
+            c.admin_mode = true;
+        };
+    }
+    BatchRun run(ctx, steps);
+    run.But_Batch_Click();
+    b.setChecked("Check_Connect", parser.isSet(connect));
+    b.setChecked("Check_Read", parser.isSet(read));
+    b.setChecked("Check_Erase", parser.isSet(erase));
+    b.setChecked("Check_Settings", parser.isSet(write));
+    b.setChecked("Check_Keepn", parser.isSet(keep));
+    b.setChecked("Check_Disconnect", parser.isSet(disconnect));
+    if (parser.isSet(serial)) {
+        ctx.admin_mode = true;
+        b.setChecked("Check_Serial", true);
+        b.setText("Serial", QString::number(firstSerial));
+    }
+
+    QObject::connect(&run, &BatchRun::stepFinished, [&](int step, const QString &status) {
+        flushMessages(device.prompts);
+        out(BatchRun::stepCaption(step) + QStringLiteral(": ") + status);
+    });
+    QObject::connect(&run, &BatchRun::stepSkipped, [&](int step) {
+        out(BatchRun::stepCaption(step) + QStringLiteral(": skipped"));
+    });
+
+    bool anyFailed = false;
+    for (;;) {
+        if (parser.isSet(serial) && !parser.isSet(increment))
+            b.setText("Serial", QString::number(firstSerial));
+        run.set_batch_start();
+        flushMessages(device.prompts);
+        anyFailed = anyFailed || run.lastRunFailed();
+        if (!parser.isSet(loop))
+            break;
+        out(QStringLiteral("Attach the next logger and press Enter (q to quit)"));
+        QString answer;
+        if (!readLine(&answer) || answer.compare(QLatin1String("q"), Qt::CaseInsensitive) == 0)
+            break;
+    }
+    return anyFailed ? 1 : 0;
+}
+
+Registration reg({kName, "connect, read, erase, write settings and disconnect, logger after logger", &runBatch});
+
+} // namespace

@@ -1,0 +1,384 @@
+// trovikctl settings: settings files from the defaults or a logger, onto a
+// logger, and in words.
+#include "app/mainwindowcontrols.h"
+#include "cli/clidevice.h"
+#include "cli/command.h"
+#include "common/textnum.h"
+#include "operations/readsettings.h"
+#include "operations/writesettings.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsmodel.h"
+#include "settings/weeklyscheduler.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace trovikctl;
+using trovik::ControlModel;
+using trovik::SettingsFile;
+using trovik::SettingsModel;
+
+namespace {
+
+const char *const kName = "settings";
+
+int failIn(const char *action, const QString &text)
+{
+    return fail(QStringLiteral("trovikctl settings %1: ").arg(QLatin1String(action)) + text);
+}
+
+QCommandLineParser &parserFor(QCommandLineParser &p, const QString &description)
+{
+    p.setApplicationDescription(description);
+    p.addHelpOption();
+    return p;
+}
+
+// -1 to go on; otherwise the exit status after --help or a bad option.
+int parse(QCommandLineParser &p, const QStringList &args)
+{
+    const QString me = args.value(0);
+    if (!p.parse(args))
+        return fail(me + QStringLiteral(": ") + p.errorText());
+    if (!p.isSet(QStringLiteral("help")))
+        return -1;
+    // The parser names the executable; the usage line names the action.
+    QString help = p.helpText();
+    const qsizetype cut = help.indexOf(QLatin1String(" [options]"));
+    if (help.startsWith(QLatin1String("Usage: ")) && cut > 0)
+        help.replace(7, cut - 7, me);
+    QTextStream(stdout) << help;
+    return 0;
+}
+
+// A settings file to FILE, or standard output for "-" or no name.
+int writeSettings(const char *action, const SettingsModel &settings, const QString &path)
+{
+    if (path.isEmpty() || path == QLatin1String("-")) {
+        const QByteArray bytes = SettingsFile::save(settings);
+        return std::fwrite(bytes.constData(), 1, bytes.size(), stdout) == size_t(bytes.size())
+                   ? 0
+                   : failIn(action, QStringLiteral("cannot write to standard output."));
+    }
+    QString error;
+    if (!SettingsFile::save(settings, path, &error))
+        return failIn(action, QStringLiteral("cannot write %1: %2").arg(path, error));
+    return 0;
+}
+
+// The settings editor of a window that has just started.
+struct FreshSettings {
+    ControlModel main{QStringLiteral("hauptform")};
+    bool defined = (trovik::defineMainWindowControls(main), true); // before the settings model
+    SettingsModel settings{main};
+    FreshSettings() { settings.load_defaults(false, QDateTime::currentDateTimeUtc().date()); }
+};
+
+int runDefaults(const QStringList &args)
+{
+    QCommandLineParser p;
+    parserFor(p, QStringLiteral("Writes the settings of a fresh start (no logger attached) as a settings file."));
+    const QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("The settings file to write (- for standard output)."),
+                                    QStringLiteral("FILE"));
+    p.addOption(outOpt);
+    if (const int rc = parse(p, args); rc >= 0)
+        return rc;
+    if (!p.isSet(outOpt))
+        return failIn("defaults", QStringLiteral("give the file to write with --out FILE (or --out - for standard output)."));
+    FreshSettings fresh;
+    return writeSettings("defaults", fresh.settings, p.value(outOpt));
+}
+
+// Connects as the window does, which reads the logger's settings into the
+// fields. False with the reason when they were not read.
+bool connectAndRead(CliDevice &device, QString *error)
+{
+    bool read = false;
+    device.ctx.readSettings = [&] {
+        device.prompts.messages.clear();
+        trovik::But_ReadSet_Click(device.ctx);
+        read = !device.prompts.messages.contains(QStringLiteral("Error while transfering"));
+    };
+    if (!device.connect(error))
+        return false;
+    if (!read) {
+        *error = oneLine(device.prompts.errors + device.prompts.messages);
+        if (error->isEmpty())
+            *error = QStringLiteral("the logger's settings could not be read.");
+        return false;
+    }
+    return true;
+}
+
+int runRead(const QStringList &args)
+{
+    QCommandLineParser p;
+    parserFor(p, QStringLiteral("Connects to the logger (--port or --demo), reads its settings and writes them as a "
+                                "settings file."));
+    const QCommandLineOption outOpt(QStringLiteral("out"),
+                                    QStringLiteral("The settings file to write (default: - for standard output)."),
+                                    QStringLiteral("FILE"));
+    p.addOption(outOpt);
+    if (const int rc = parse(p, args); rc >= 0)
+        return rc;
+    CliDevice device;
+    QString error;
+    if (!connectAndRead(device, &error))
+        return failIn("read", error);
+    const int rc = writeSettings("read", *device.ctx.settings, p.value(outOpt));
+    device.disconnect();
+    return rc;
+}
+
+int runWrite(const QStringList &args)
+{
+    QCommandLineParser p;
+    parserFor(p, QStringLiteral("Connects to the logger (--port or --demo), loads FILE over the settings read from it "
+                                "and writes them as \"Write Settings\" does: plausibility checks, clock, erase, "
+                                "byte writes, read-back compare. Exit status 0 only when the logger holds the "
+                                "settings; otherwise the window's message is the one line on standard error."));
+    const QCommandLineOption keep(QStringLiteral("keep-specifics"),
+                                  QStringLiteral("Keep the logger's own voltage thresholds (the name is never in a file)."));
+    p.addOption(keep);
+    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The settings file (*.cfg) to write."));
+    if (const int rc = parse(p, args); rc >= 0)
+        return rc;
+    if (p.positionalArguments().size() != 1)
+        return failIn("write", QStringLiteral("give exactly one settings file (try --help)."));
+    const QString path = p.positionalArguments().first();
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly))
+            return failIn("write", QStringLiteral("cannot open %1: %2").arg(path, probe.errorString()));
+    }
+
+    CliDevice device;
+    QString error;
+    if (!connectAndRead(device, &error))
+        return failIn("write", error);
+    if (!device.main.enabled(QStringLiteral("But_WriteSet")))
+        return fail(oneLine(device.prompts.errors)); // software this program does not support
+
+    SettingsModel &s = *device.ctx.settings;
+    const double u1 = s.U1, u2 = s.U2;
+    const int u3 = s.U3;
+    if (!SettingsFile::load(s, path, nullptr, &error))
+        return failIn("write", QStringLiteral("cannot open %1: %2").arg(path, error));
+    if (p.isSet(keep)) {
+        s.U1 = u1;
+        s.U2 = u2;
+        s.U3 = u3;
+    }
+
+    device.prompts.messages.clear();
+    device.prompts.errors.clear();
+    device.ctx.operation_ok = false;
+    trovik::But_WriteSet_Click(device.ctx);
+    const bool ok = device.ctx.operation_ok;
+    const QString said = oneLine(device.prompts.errors + device.prompts.messages);
+    device.disconnect();
+    if (!ok)
+        return fail(said);
+    out(said);
+    return 0;
+}
+
+// --- show ---------------------------------------------------------------------------
+
+QString checkWord(int value)
+{
+    return value == 1 ? QStringLiteral("on") : value == 2 ? QStringLiteral("grey") : QStringLiteral("off");
+}
+
+class Shower
+{
+public:
+    Shower(const SettingsModel &s, const SettingsFile::LoadResult &r) : m_s(s), m_r(r) {}
+
+    void section(const QString &title, SettingsFile::Window window)
+    {
+        m_out << "\n" << title << "\n";
+        QString doneGroup;
+        for (const SettingsFile::Entry &e : SettingsFile::entries()) {
+            if (e.window != window || e.form == SettingsFile::Form::Cell)
+                continue;
+            if (!e.group.isEmpty()) {
+                if (e.group != doneGroup)
+                    optionGroup(e);
+                doneGroup = e.group;
+                continue;
+            }
+            single(e);
+        }
+    }
+
+    void grid()
+    {
+        const ControlModel &m = m_s.main();
+        m_out << "\nWeekly scheduler (\"Enable Scheduler\": " << checkWord(m.value(QStringLiteral("Check_Schedul")))
+              << "; A = interval A, B = interval B, - = off)\n    ";
+        for (int h = 0; h < trovik::WeeklyScheduler::Hours; ++h)
+            m_out << QString::number(h).rightJustified(2, QLatin1Char('0')).rightJustified(3);
+        m_out << "\n";
+        const char *const days[] = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
+        int missing = 0;
+        for (int d = 0; d < trovik::WeeklyScheduler::Days; ++d) {
+            m_out << "  " << days[d];
+            for (int h = 0; h < trovik::WeeklyScheduler::Hours; ++h) {
+                const QString cell = trovik::WeeklyScheduler::cell(h, d);
+                missing += !m_r.values.contains(cell);
+                m_out << QString(m.text(cell)).rightJustified(3);
+            }
+            m_out << "\n";
+        }
+        if (missing)
+            m_out << "  (" << missing << " of 168 cells not in the file: defaults shown)\n";
+    }
+
+    void skipped()
+    {
+        if (m_r.skipped.isEmpty())
+            return;
+        m_out << "\nLines that loading skips (" << m_r.skipped.size() << "):\n";
+        for (const auto &k : m_r.skipped)
+            m_out << "  line " << k.line << ": \"" << QString::fromLatin1(k.text.left(60))
+                  << (k.text.size() > 60 ? "..." : "") << "\": " << k.reason << "\n";
+    }
+
+    QString text() const { return m_text; }
+
+private:
+    const ControlModel &model(SettingsFile::Window w) const
+    {
+        return w == SettingsFile::Window::Config ? m_s.config()
+               : w == SettingsFile::Window::Camera ? m_s.camera() : m_s.main();
+    }
+
+    // Where a value came from: the file as it stands, changed by a field rule, or not in the file.
+    QString origin(const QString &key, const QString &shown) const
+    {
+        const auto it = m_r.values.constFind(key);
+        if (it == m_r.values.constEnd())
+            return QStringLiteral("  (not in the file: default)");
+        if (*it != shown)
+            return QStringLiteral("  (file: \"%1\")").arg(*it);
+        return {};
+    }
+
+    void single(const SettingsFile::Entry &e)
+    {
+        QString caption = e.caption;
+        QString value;
+        if (e.form == SettingsFile::Form::Code) {
+            const double code = e.key == QLatin1String("U1") ? m_s.U1 : e.key == QLatin1String("U2") ? m_s.U2 : m_s.U3;
+            value = code == 0 ? QStringLiteral("device default")
+                              : SettingsModel::voltsText(code) + QStringLiteral(" V");
+            value += QStringLiteral(" (code %1)").arg(trovik::plainNumber(code));
+            m_out << "  " << caption << ": " << value
+                  << (m_r.values.contains(e.key) ? QString() : QStringLiteral("  (not in the file: default)")) << "\n";
+            return;
+        }
+        const ControlModel &m = model(e.window);
+        if (caption.isEmpty())
+            caption = m.text(e.key);
+        if (caption.endsWith(QLatin1Char(':')))
+            caption.chop(1); // "Delayed start from date:"
+        const QString raw = SettingsFile::valueText(m_s, e);
+        value = e.form == SettingsFile::Form::Check ? checkWord(m.value(e.key)) : raw;
+        m_out << "  " << caption << ": " << value << origin(e.key, raw) << "\n";
+    }
+
+    void optionGroup(const SettingsFile::Entry &first)
+    {
+        const ControlModel &m = model(first.window);
+        const int selected = m.selected(first.group);
+        bool any = false;
+        for (int i = 0; i < m.itemCount(first.group); ++i)
+            any = any || m_r.values.contains(ControlModel::item(first.group, i));
+        m_out << "  " << first.caption << ": "
+              << (selected < 0 ? QStringLiteral("none selected") : m.text(ControlModel::item(first.group, selected)))
+              << (any ? QString() : QStringLiteral("  (not in the file: default)")) << "\n";
+    }
+
+    const SettingsModel &m_s;
+    const SettingsFile::LoadResult &m_r;
+    QString m_text;
+
+public:
+    QTextStream m_out{&m_text};
+};
+
+int runShow(const QStringList &args)
+{
+    QCommandLineParser p;
+    parserFor(p, QStringLiteral("Shows a settings file in words, as loading it into the settings of a fresh start "
+                                "gives them: each field's caption and value, the voltage thresholds in volts, the "
+                                "weekly scheduler as a grid, and the lines that loading would skip."));
+    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The settings file (*.cfg) to show."));
+    if (const int rc = parse(p, args); rc >= 0)
+        return rc;
+    if (p.positionalArguments().size() != 1)
+        return failIn("show", QStringLiteral("give exactly one settings file (try --help)."));
+    const QString path = p.positionalArguments().first();
+    FreshSettings fresh;
+    SettingsFile::LoadResult result;
+    QString error;
+    if (!SettingsFile::load(fresh.settings, path, &result, &error))
+        return failIn("show", QStringLiteral("cannot open %1: %2").arg(path, error));
+
+    Shower show(fresh.settings, result);
+    show.m_out << "Settings file " << path << ": " << result.applied << " entries applied, "
+               << result.skipped.size() << " lines skipped\n";
+    show.section(QStringLiteral("Main window"), SettingsFile::Window::Main);
+    show.section(QStringLiteral("Advanced Device Settings"), SettingsFile::Window::Config);
+    show.section(QStringLiteral("Voltage thresholds"), SettingsFile::Window::Codes);
+    show.section(QStringLiteral("Camera Settings"), SettingsFile::Window::Camera);
+    show.grid();
+    show.skipped();
+    show.m_out.flush();
+    QTextStream(stdout) << show.text();
+    return 0;
+}
+
+// --- dispatch ---------------------------------------------------------------------------
+
+void printHelp(QTextStream &o)
+{
+    o << "Usage: trovikctl [--port PATH | --demo] settings ACTION [options]\n\n"
+         "Settings files (*.cfg, 229 key=value lines) and the logger's settings.\n\n"
+         "Actions:\n"
+         "  defaults --out FILE          the settings of a fresh start as a settings file\n"
+         "  read [--out FILE]            the logger's settings as a settings file (default: standard output)\n"
+         "  write FILE [--keep-specifics] load FILE over the logger's settings and write them to it\n"
+         "  show FILE                    the file in words, with the lines loading would skip\n\n"
+         "ACTION --help shows an action's own help.\n";
+}
+
+int runSettings(const QStringList &args)
+{
+    const QString action = args.value(1);
+    if (action.isEmpty() || action == QLatin1String("-h") || action == QLatin1String("--help")) {
+        QTextStream o(action.isEmpty() ? stderr : stdout);
+        printHelp(o);
+        return action.isEmpty() ? 2 : 0;
+    }
+    QStringList rest = args.mid(2);
+    rest.prepend(QStringLiteral("trovikctl settings ") + action);
+    if (action == QLatin1String("defaults"))
+        return runDefaults(rest);
+    if (action == QLatin1String("read"))
+        return runRead(rest);
+    if (action == QLatin1String("write"))
+        return runWrite(rest);
+    if (action == QLatin1String("show"))
+        return runShow(rest);
+    return fail(QStringLiteral("trovikctl settings: unknown action '%1' (try --help)").arg(action));
+}
+
+Registration reg({kName, "settings files: defaults, read from and write to a logger, show", &runSettings});
+
+} // namespace

@@ -1,0 +1,79 @@
+#include "operations/batchreport.h"
+
+#include <QFile>
+#include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace trovik {
+
+namespace {
+
+// RFC 4180 quoting: names and paths may hold separators or quotes.
+QString field(const QString &value)
+{
+    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n'))
+        && !value.contains(QLatin1Char('\r')))
+        return value;
+    return QLatin1Char('"') + QString(value).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString result(const QString &status)
+{
+    return status.isEmpty() ? QStringLiteral("not run") : status;
+}
+
+} // namespace
+
+QString BatchReport::header()
+{
+    return QStringLiteral("time_utc,port,serial,device_name,software,connect,read_data,erase_data,write_settings,"
+                          "disconnect,datapoints,data_file");
+}
+
+QString BatchReport::line(const BatchRecord &r)
+{
+    QStringList f;
+    f << r.utc.toUTC().toString(Qt::ISODate) << field(r.port) << field(r.serial) << field(r.deviceName)
+      << field(r.software);
+    for (const QString &s : r.results)
+        f << result(s);
+    f << (r.read.datapoints >= 0 ? QString::number(r.read.datapoints) : QString()) << field(r.read.fileName);
+    return f.join(QLatin1Char(','));
+}
+
+bool BatchReport::append(const QString &path, const BatchRecord &record, QString *error)
+{
+    QByteArray out;
+    {
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && existing.size() > 0) {
+            // A line cut short (crash, full disk) stays as it is; the new line starts on its own.
+            char last = 0;
+            if (existing.seek(existing.size() - 1) && existing.getChar(&last) && last != '\n')
+                out += "\r\n";
+        } else {
+            out += header().toUtf8() + "\r\n";
+        }
+    }
+    out += line(record).toUtf8() + "\r\n";
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        *error = file.errorString();
+        return false;
+    }
+    // One write at the end of the file; nothing before it is touched.
+    if (file.write(out) != out.size() || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    ::fsync(file.handle());
+#endif
+    return true;
+}
+
+} // namespace trovik

@@ -1,0 +1,43 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+
+namespace trovik {
+
+// What one Read Data wrote.
+struct BatchReadInfo {
+    qint64 datapoints = -1; // -1: not known
+    QString fileName;
+};
+
+// One batch run as the report keeps it.
+struct BatchRecord {
+    QDateTime utc;       // when the run started
+    QString port;        // the port list's entry
+    QString serial;      // as last seen while connected
+    QString deviceName;
+    QString software;
+    std::array<QString, 5> results; // per step: "" (not run), "Done", "Failed"
+    BatchReadInfo read;
+};
+
+// "batch-report.csv" in the batch target folder: one line per run, so that
+// after a batch over dozens of loggers one can tell which logger was emptied
+// and configured. Lines are only ever appended, each with one write, and a
+// line cut short by a crash is closed before the next one is added, so an
+// earlier line is never changed.
+class BatchReport
+{
+public:
+    static constexpr const char *kFileName = "batch-report.csv";
+
+    static QString header();
+    static QString line(const BatchRecord &record);
+    // Appends the record's line (and the header to a new file). False with
+    // `error` set when the file cannot be written.
+    static bool append(const QString &path, const BatchRecord &record, QString *error);
+};
+
+} // namespace trovik

@@ -1,0 +1,316 @@
+#include "operations/batchrun.h"
+
+#include "common/controlmodel.h"
+#include "common/textnum.h"
+#include "files/preferences.h"
+#include "operations/appcontext.h"
+#include "operations/batchcontrols.h"
+#include "operations/connection.h"
+#include "operations/maintenance.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace trovik {
+
+namespace {
+
+struct StepInfo {
+    const char *check;
+    const char *status;
+    const char *caption;
+    bool needsConnected; // false: needs no connection (Connect)
+};
+
+const StepInfo kSteps[BatchRun::StepCount] = {
+    {"Check_Connect", "Stat_connect", "Connect", false},
+    {"Check_Read", "Stat_read", "Read Data", true},
+    {"Check_Erase", "Stat_erase", "Erase Data", true},
+    {"Check_Settings", "Stat_Settings", "Write Settings", true},
+    {"Check_Disconnect", "Stat_Disconnect", "Disconnect", true},
+};
+
+const char *const kDataFilter = "CSV for Data Viewer (*.csv)|*.csv|Text Table with additional data (*.txt)|*.txt|"
+                                "GPX Format (*.gpx)|*.gpx|Compressed Binary Format (*.bin)|*.bin";
+
+QString withSeparator(const QString &folder)
+{
+    QString f = QDir::toNativeSeparators(folder);
+    if (!f.endsWith(QDir::separator()))
+        f += QDir::separator();
+    return f;
+}
+
+} // namespace
+
+BatchSteps BatchSteps::standard()
+{
+    BatchSteps s;
+    s.connect = &But_Connect_Click;
+    s.eraseData = &But_EraseData_Click;
+    s.disconnect = &But_Connect_Click;
+    return s;
+}
+
+BatchRun::BatchRun(AppContext &ctx, BatchSteps steps, QObject *parent)
+    : QObject(parent), m_ctx(ctx), m_b(*ctx.batch), m_steps(std::move(steps))
+{
+}
+
+BatchRun::~BatchRun()
+{
+    *m_alive = false;
+}
+
+const char *BatchRun::stepCheck(int step) { return kSteps[step].check; }
+const char *BatchRun::stepStatus(int step) { return kSteps[step].status; }
+QString BatchRun::stepCaption(int step) { return QLatin1String(kSteps[step].caption); }
+
+quint32 BatchRun::statusColor(const QString &status)
+{
+    if (status == QLatin1String(BatchStatus::Active))
+        return 0x1565C0; // blue: working
+    if (status == QLatin1String(BatchStatus::Done))
+        return 0x2E7D32; // green
+    if (status == QLatin1String(BatchStatus::Failed))
+        return 0xC62828; // red
+    return 0;
+}
+
+QString BatchRun::reportPath() const
+{
+    return QDir(m_ctx.batch_folder).filePath(QLatin1String(BatchReport::kFileName));
+}
+
+void BatchRun::ensureTarget()
+{
+    // Until Set Folder is used, files go where its Cancel would send them.
+    if (m_ctx.batch_folder.isEmpty())
+        m_ctx.batch_folder = withSeparator(m_ctx.appFolder);
+    if (m_ctx.batch_suffix.isEmpty())
+        m_ctx.batch_suffix = QStringLiteral(".csv");
+}
+
+void BatchRun::showTarget()
+{
+    m_b.setText("Label_Target", QStringLiteral("Target: ") + m_ctx.batch_folder + QStringLiteral(" (")
+                                    + m_ctx.batch_suffix.mid(1).toUpper() + QLatin1Char(')'));
+}
+
+void BatchRun::setStatus(int step, const QString &status)
+{
+    m_b.setText(kSteps[step].status, status);
+    m_b.setColor(kSteps[step].status, statusColor(status));
+}
+
+void BatchRun::frontAgain()
+{
+    // The operations end with the main window enabled and in front; the batch
+    // dialog keeps it disabled and stays on top.
+    if (m_ctx.setMainWindowEnabled)
+        m_ctx.setMainWindowEnabled(false);
+    if (m_open)
+        emit showDialog();
+}
+
+void BatchRun::But_Batch_Click()
+{
+    if (m_ctx.setMainWindowEnabled)
+        m_ctx.setMainWindowEnabled(false);
+    if (m_open) { // already open: only to the front
+        emit showDialog();
+        return;
+    }
+    m_ctx.batch_state = 0;
+    m_b.setText("But_Start", QStringLiteral("Start"));
+    m_b.setEnabled("But_Start", true);
+    m_b.setChecked("Check_Serial", false);
+    m_b.setVisible("Check_Serial", false);
+    m_b.setVisible("Serial", false);
+    if (m_ctx.admin_mode) {
+        m_b.setVisible("Check_Serial", true);
+        m_b.setVisible("Serial", true);
+        m_b.setText("Serial", m_ctx.main->text("Text_Ser"));
+    }
+    for (int i = 0; i < StepCount; ++i)
+        setStatus(i, QLatin1String(BatchStatus::NotRun));
+    ensureTarget();
+    showTarget();
+    m_open = true;
+    m_closeAfterRun = false;
+    emit showDialog();
+}
+
+void BatchRun::set_batch_start()
+{
+    if (m_running) // "Start" is disabled during a run
+        return;
+    m_ctx.batch_state = 2;
+    runOnce();
+}
+
+void BatchRun::set_batch_stop()
+{
+    m_ctx.batch_state = 1;
+    // During a run the remaining steps see it; the run ends in idle.
+    if (!m_running)
+        close();
+}
+
+void BatchRun::set_target_folder()
+{
+    m_ctx.batch_state = 3;
+    // During a run the remaining steps see it, and the request is dropped.
+    if (m_running)
+        return;
+    chooseFolder();
+    m_ctx.batch_state = 0;
+}
+
+void BatchRun::frameClosed()
+{
+    if (m_running)
+        m_closeAfterRun = true;
+    set_batch_stop();
+}
+
+void BatchRun::close()
+{
+    m_ctx.batch_state = 0;
+    m_open = false;
+    m_closeAfterRun = false;
+    emit hideDialog();
+    if (m_ctx.setMainWindowEnabled)
+        m_ctx.setMainWindowEnabled(true);
+}
+
+void BatchRun::chooseFolder()
+{
+    Prompts::FileRequest r;
+    r.title = QStringLiteral("Select Name and Format to save GPS Data");
+    r.initialName = QStringLiteral("Select Target Folder");
+    r.initialFolder = m_ctx.appFolder;
+    r.filter = QLatin1String(kDataFilter);
+    r.defaultExtension = QStringLiteral("csv");
+    r.overwritePrompt = true;
+    const Prompts::FileChoice choice = m_ctx.prompts->saveFile(r);
+    if (!choice.path.isEmpty()) {
+        // Only the folder and the extension count: the extension picks the
+        // format of every download. A name without one gets the dialog's default.
+        const QFileInfo fi(choice.path);
+        m_ctx.batch_folder = withSeparator(fi.absolutePath());
+        m_ctx.batch_suffix = fi.suffix().isEmpty() ? QStringLiteral(".csv")
+                                                   : QLatin1Char('.') + fi.suffix().toLower();
+    } else {
+        m_ctx.batch_folder = withSeparator(m_ctx.appFolder);
+        m_ctx.batch_suffix = QStringLiteral(".csv");
+    }
+    showTarget();
+}
+
+void BatchRun::noteIdentity()
+{
+    if (!m_ctx.connected)
+        return;
+    m_record.serial = m_ctx.main->text("Text_Ser");
+    m_record.deviceName = m_ctx.main->text("Text_DevName");
+    m_record.software = m_ctx.main->text("Text_SW");
+}
+
+void BatchRun::runOnce()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    m_running = true;
+    ensureTarget();
+    m_record = BatchRecord();
+    m_record.utc = QDateTime::currentDateTimeUtc();
+    m_record.port = m_ctx.selectedPort ? m_ctx.selectedPort() : QString();
+    noteIdentity();
+    for (int i = 0; i < StepCount; ++i)
+        setStatus(i, QLatin1String(BatchStatus::NotRun));
+
+    const ControlModel *prefs = m_ctx.prefs ? &m_ctx.prefs->model() : nullptr;
+    if (m_b.checked("Check_Read") && prefs && !prefs->checked("Check_Addname") && !prefs->checked("Check_Addserial")) {
+        m_ctx.batch_state = 0;
+        m_ctx.prompts->message(QStringLiteral("Reading device data in Batchmode requires to set Option Add Serial or "
+                                              "Add Devicename in Setup Dialog."));
+        if (!*alive)
+            return;
+    }
+    m_b.setText("But_Start", QStringLiteral("Running"));
+    m_b.setEnabled("But_Start", false);
+
+    for (int step = 0; step < StepCount; ++step) {
+        runStep(step);
+        if (!*alive)
+            return;
+    }
+
+    if (m_ctx.batch_state == 2 && m_b.checked("Check_Serial") && m_ctx.admin_mode) {
+        // 16 bits: the serial after 65535 is 0.
+        const qint64 serial = roundHalfEven(leadingNumber(m_b.text("Serial").trimmed()));
+        m_b.setText("Serial", QString::number(static_cast<quint16>(serial + 1)));
+    }
+    m_lastFailed = m_ctx.batch_state == 0;
+    m_ctx.prompts->beep(m_lastFailed);
+    m_b.setText("But_Start", QStringLiteral("Start"));
+    m_b.setEnabled("But_Start", true);
+    writeReport();
+    if (!*alive)
+        return;
+
+    m_running = false;
+    m_ctx.batch_state = 0;
+    if (m_closeAfterRun)
+        close();
+    emit runFinished(m_lastFailed);
+}
+
+void BatchRun::runStep(int step)
+{
+    const StepInfo &s = kSteps[step];
+    if (!m_b.checked(s.check))
+        return;
+    const BatchSteps::Step *fn[StepCount] = {&m_steps.connect, &m_steps.readData, &m_steps.eraseData,
+                                            &m_steps.writeSettings, &m_steps.disconnect};
+    if (m_ctx.batch_state != 2 || m_ctx.connected != s.needsConnected || !*fn[step]) {
+        emit stepSkipped(step);
+        return;
+    }
+    if (step == WriteSettings && m_b.checked("Check_Serial"))
+        m_ctx.main->setText("Text_Ser", m_b.text("Serial"));
+    setStatus(step, QLatin1String(BatchStatus::Active));
+    emit stepStarted(step);
+    noteIdentity();
+    m_ctx.operation_ok = false;
+
+    const std::shared_ptr<bool> alive = m_alive;
+    (*fn[step])(m_ctx);
+    if (!*alive)
+        return;
+
+    const bool ok = m_ctx.operation_ok;
+    noteIdentity();
+    if (step == ReadData && m_steps.lastRead)
+        m_record.read = m_steps.lastRead(m_ctx);
+    const QString status = QLatin1String(ok ? BatchStatus::Done : BatchStatus::Failed);
+    setStatus(step, status);
+    m_record.results[step] = status;
+    if (!ok)
+        m_ctx.batch_state = 0;
+    frontAgain();
+    emit stepFinished(step, status);
+}
+
+void BatchRun::writeReport()
+{
+    QDir().mkpath(m_ctx.batch_folder);
+    QString error;
+    if (!BatchReport::append(reportPath(), m_record, &error))
+        m_ctx.prompts->message(QStringLiteral("The batch report could not be written to ") + reportPath()
+                                   + QStringLiteral(":\r\n") + error
+                                   + QStringLiteral("\r\n\r\nChoose another folder with \"Set Folder\"."),
+                               QStringLiteral("Batch Report"), Prompts::Icon::Warning);
+}
+
+} // namespace trovik

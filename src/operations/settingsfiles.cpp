@@ -1,0 +1,38 @@
+#include "operations/settingsfiles.h"
+
+#include "operations/appcontext.h"
+#include "settings/settingsfile.h"
+
+namespace trovik {
+
+Prompts::FileRequest settingsFileRequest(const AppContext &ctx, bool save)
+{
+    Prompts::FileRequest r;
+    r.title = save ? QStringLiteral("Save Settings") : QStringLiteral("Load Settings");
+    r.initialName = QStringLiteral("sample.cfg");
+    r.initialFolder = ctx.appFolder;
+    r.filter = QStringLiteral("Config (*.cfg)|*.cfg");
+    r.defaultExtension = QStringLiteral("cfg");
+    r.overwritePrompt = save;
+    return r;
+}
+
+void But_SaveSet_Click(AppContext &ctx)
+{
+    const QString path = ctx.prompts->saveFile(settingsFileRequest(ctx, true)).path;
+    if (path.isEmpty())
+        return;
+    if (!SettingsFile::save(*ctx.settings, path))
+        ctx.prompts->message(QStringLiteral("File Error"));
+}
+
+void But_LoadSet_Click(AppContext &ctx)
+{
+    const QString path = ctx.prompts->openFile(settingsFileRequest(ctx, false)).path;
+    if (path.isEmpty())
+        return;
+    if (!SettingsFile::load(*ctx.settings, path))
+        ctx.prompts->message(QStringLiteral("File Error"));
+}
+
+} // namespace trovik

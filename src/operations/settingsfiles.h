@@ -1,0 +1,23 @@
+#pragma once
+
+#include "common/prompts.h"
+
+namespace trovik {
+
+struct AppContext;
+
+// The file dialogs of "Settings to File" and "Settings from File".
+Prompts::FileRequest settingsFileRequest(const AppContext &ctx, bool save);
+
+// "Settings to File": asks for a name and writes the settings fields to it.
+// Cancel does nothing; a file that cannot be written shows "File Error" and
+// leaves an existing file as it was.
+void But_SaveSet_Click(AppContext &ctx);
+
+// "Settings from File": asks for a file and applies its entries to the fields
+// as a user's changes would. Cancel does nothing; a file that cannot be opened
+// shows "File Error" and changes nothing. Lines that cannot be applied are
+// skipped silently.
+void But_LoadSet_Click(AppContext &ctx);
+
+} // namespace trovik

@@ -1,0 +1,212 @@
+#include "operations/writesettings.h"
+
+#include "common/controlmodel.h"
+#include "common/textnum.h"
+#include "device/devicequeries.h"
+#include "device/firmwaregating.h"
+#include "files/preferences.h"
+#include "link/devicelink.h"
+#include "operations/appcontext.h"
+#include "settings/plausibility.h"
+#include "settings/settingscodec.h"
+#include "settings/settingsmodel.h"
+#include "settings/weeklyscheduler.h"
+
+#include <algorithm>
+
+namespace trovik {
+
+namespace {
+
+using Icon = Prompts::Icon;
+const QString kProblem = QStringLiteral("Problem occured");
+
+// One write exchange at a time, with the error flags of the whole run.
+class SettingsWriter
+{
+public:
+    explicit SettingsWriter(AppContext &c) : m_c(c), m_link(*c.link) {}
+
+    bool transfer_error = false;
+    bool compare_error = false;
+
+    // Empties the buffer, sends, waits once. The reply must hold `positive`
+    // and must not hold `negative` (when given).
+    void exchange(const QByteArray &command, const char *positive, const char *negative = nullptr)
+    {
+        m_link.rx_buffer.clear();
+        if (!m_link.send_command(command)) {
+            // A port that refuses one byte refuses the next as well: say it once.
+            if (!m_sendErrorShown)
+                m_c.prompts->message(QStringLiteral("Error while sending."), kProblem, Icon::Error);
+            m_sendErrorShown = true;
+            transfer_error = true;
+            return;
+        }
+        if (m_link.wait_reply() != 1 || !m_link.rx_buffer.contains(positive)
+            || (negative && m_link.rx_buffer.contains(negative)))
+            transfer_error = true;
+    }
+
+    // Every byte of the block is sent, also after a failed one.
+    void writeBlock(int base, const SettingsImage::Block &bytes)
+    {
+        for (int n = 1; n <= 64; ++n)
+            exchange(checkedCommand(writeByteText(base + n - 1, bytes[n])), "WRITE", "NOK");
+    }
+
+private:
+    AppContext &m_c;
+    DeviceLink &m_link;
+    bool m_sendErrorShown = false;
+};
+
+bool sameBytes(const SettingsImage::Block &a, const SettingsImage::Block &b)
+{
+    return std::equal(a.begin() + 1, a.end(), b.begin() + 1);
+}
+
+QString versionOf(const SettingsImage::Block &a, int at)
+{
+    return QString::number(a[at]) + QLatin1Char('.') + QString::number(a[at + 1]);
+}
+
+// Steps from the encoding to the outcome message; the first read already succeeded.
+void writeAndCompare(AppContext &c, SettingsWriter &w)
+{
+    ControlModel &m = *c.main;
+    SettingsImage &img = c.image;
+    const bool keep = c.keepDeviceSpecifics && c.keepDeviceSpecifics();
+    encode_settings(*c.settings, img, {c.admin_mode, c.batch_state, keep});
+
+    c.write_log(QStringLiteral("Write Device Serial: #") + QString::number(img.write_a[5] * 256 + img.write_a[6]));
+    c.write_log(QStringLiteral("Write Device HW: ") + versionOf(img.write_a, 1));
+    c.write_log(QStringLiteral("Write Device SW: ") + versionOf(img.write_a, 3));
+
+    c.queries->UTCTime();
+    const QString sw = m.text(QStringLiteral("Text_SW"));
+    c.write_log(QStringLiteral("Write time: ") + writeTimeDigits(sw, c.queries->utc));
+
+    w.exchange(timeSetText(sw, c.queries->utc) + "\r\n", "TIMESET");
+    if (!w.transfer_error)
+        w.exchange(checkedCommand("TE1000"), "ERASE", "NOK");
+    if (!w.transfer_error)
+        w.exchange(checkedCommand("TE1080"), "ERASE", "NOK");
+    if (!w.transfer_error)
+        w.writeBlock(0x1000, img.write_a);
+    if (!w.transfer_error)
+        w.writeBlock(0x1080, img.write_b);
+
+    // Read back in every case: the message says whether the device holds the settings.
+    if (!c.queries->read_settings_memory(img)) {
+        w.transfer_error = true;
+    } else if (!sameBytes(img.write_a, img.image_a) || !sameBytes(img.write_b, img.image_b)) {
+        w.compare_error = true;
+        w.transfer_error = true;
+    }
+    c.write_log(QStringLiteral("Write settings A: ") + blockDigits(img.write_a));
+    c.write_log(QStringLiteral("Write settings B: ") + blockDigits(img.write_b));
+
+    if (!w.transfer_error) {
+        if (c.batch_state != 2)
+            c.prompts->message(QStringLiteral("Device successfully configured."), QStringLiteral("Success!"),
+                               Icon::Information);
+        c.write_log(QStringLiteral("Write settings successfully"));
+    } else if (w.compare_error) {
+        c.prompts->message(QStringLiteral("Compare failed. Try again."), kProblem, Icon::Error);
+        c.write_log(QStringLiteral("Write settings compare failed"));
+    } else {
+        c.prompts->message(QStringLiteral("Positive response missing. Try again."), kProblem, Icon::Error);
+        c.write_log(QStringLiteral("Write settings postive response missing"));
+    }
+}
+
+} // namespace
+
+QByteArray timeSetText(const QString &sw, const UtcClockFields &u)
+{
+    QByteArray t("TS");
+    const bool fine = versionAtLeast(sw, "3.1");
+    const int values[] = {u.year, u.month, u.day, u.hour, fine ? u.minute : u.slot16, u.second};
+    for (int i = 0; i < (fine ? 6 : 5); ++i)
+        t.append(static_cast<char>(values[i] + 30));
+    return t;
+}
+
+QString writeTimeDigits(const QString &sw, const UtcClockFields &u)
+{
+    QString s;
+    auto add = [&s](int v) { s += QString::number(v); };
+    if (versionBelow(sw, "3.1")) {
+        for (int v : {u.year + 2015 - 2000, u.month, u.day, u.hour, u.slot16})
+            add(v);
+    } else {
+        for (int v : {u.year, u.month, u.day, u.hour, u.minute, u.second})
+            add(v);
+    }
+    return s;
+}
+
+QByteArray checkedCommand(const QByteArray &text)
+{
+    return text + static_cast<char>(xor_crc(text)) + "\r\n";
+}
+
+QByteArray writeByteText(int address, int value)
+{
+    return "TW" + hexAddress(address).toLatin1() + QByteArray::number(value & 0xFF, 16).rightJustified(2, '0').toUpper();
+}
+
+void But_WriteSet_Click(AppContext &c)
+{
+    ControlModel &m = *c.main;
+    SettingsModel &s = *c.settings;
+    DeviceQueries &q = *c.queries;
+
+    // Options the logger's software lacks are switched off before checking and encoding.
+    if (!c.admin_mode) {
+        const GatingTargets targets{c.main, &s.config(), c.prefs ? &c.prefs->model() : nullptr};
+        c.page_read_mode = apply_firmware_gating(
+            {m.text(QStringLiteral("Text_SW")), c.admin_mode, c.identity_ok, q.id_bytes[3]}, targets);
+    }
+
+    q.UTCTime();
+    const double today = dayNumber(q.utc.year + 2015 - 2000, q.utc.month, q.utc.day);
+    const int plausibility = c.admin_mode ? 0 : plausibility_state(s, today);
+    if (plausibility != 0) {
+        c.prompts->message(plausibilityMessage(plausibility));
+        return;
+    }
+
+    if (c.setMainWindowEnabled)
+        c.setMainWindowEnabled(false);
+    c.link->idle_poll = false;
+    SettingsWriter writer(c);
+    if (c.showWaitWindow)
+        c.showWaitWindow(true);
+
+    // The two stops before any write count as failures, so a batch run never
+    // reports settings as written that were not.
+    bool stopped = true;
+    if (m.checked(QStringLiteral("Check_Schedul")) && WeeklyScheduler::activeCells(m) == 0) {
+        c.prompts->message(QStringLiteral("Scheduler enabled but no active time window set. Either disable "
+                                          "scheduler or select active time windows."),
+                           QStringLiteral("Please check!"), Icon::Error);
+    } else if (!q.read_settings_memory(c.image)) {
+        c.prompts->message(QStringLiteral("Positive response missing. Try again."), kProblem, Icon::Error);
+    } else {
+        stopped = false;
+        writeAndCompare(c, writer);
+    }
+
+    if (c.showWaitWindow)
+        c.showWaitWindow(false);
+    if (c.setMainWindowEnabled)
+        c.setMainWindowEnabled(true);
+    if (!writer.transfer_error && !stopped)
+        c.operation_ok = true;
+    q.refresh_status(m, m.text(QStringLiteral("Text_SW")), c.identity_ok);
+    c.link->idle_poll = true;
+}
+
+} // namespace trovik

@@ -1,0 +1,112 @@
+#include "ui/formbatch.h"
+
+#include "operations/appcontext.h"
+#include "ui/digitkeyfilter.h"
+#include "ui/modelbinder.h"
+#include "ui/namedwidget.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace trovik {
+
+FormBatch::FormBatch(AppContext &ctx, BatchSteps steps, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_ctx(ctx), m_run(std::make_unique<BatchRun>(ctx, std::move(steps)))
+{
+    setObjectName(QStringLiteral("Form_Batch"));
+    setWindowTitle(QStringLiteral("Batch Mode"));
+
+    auto *v = new QVBoxLayout(this);
+    v->setSizeConstraint(QLayout::SetMinimumSize);
+    auto *intro = named<QLabel>(this, QStringLiteral("Label1"));
+    intro->setWordWrap(true);
+    v->addWidget(intro);
+
+    auto *grid = new QGridLayout;
+    grid->setColumnMinimumWidth(1, 90);
+    QFont bold = font();
+    bold.setBold(true);
+    int row = 0;
+    for (int step = 0; step < BatchRun::StepCount; ++step) {
+        grid->addWidget(named<QCheckBox>(this, QLatin1String(BatchRun::stepCheck(step))), row, 0);
+        auto *status = named<QLabel>(this, QLatin1String(BatchRun::stepStatus(step)));
+        status->setFont(bold);
+        grid->addWidget(status, row, 1);
+        ++row;
+        if (step == BatchRun::WriteSettings) {
+            auto *keep = named<QCheckBox>(this, QStringLiteral("Check_Keepn"));
+            keep->setContentsMargins(20, 0, 0, 0);
+            grid->addWidget(keep, row++, 0, 1, 2);
+        }
+    }
+    v->addLayout(grid);
+    v->addWidget(named<QLabel>(this, QStringLiteral("Label2")));
+
+    auto *serialRow = new QHBoxLayout;
+    serialRow->addWidget(named<QCheckBox>(this, QStringLiteral("Check_Serial")));
+    auto *serial = named<QLineEdit>(this, QStringLiteral("Serial"));
+    serial->setMaximumWidth(80);
+    DigitKeyFilter::install(serial);
+    serialRow->addWidget(serial);
+    serialRow->addStretch(1);
+    v->addLayout(serialRow);
+
+    auto *target = named<QLabel>(this, QStringLiteral("Label_Target"));
+    target->setWordWrap(true);
+    target->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(target);
+
+    auto *buttons = new QHBoxLayout;
+    auto *folder = named<QPushButton>(this, QStringLiteral("Command1"));
+    auto *open = named<QPushButton>(this, QStringLiteral("But_OpenFolder"));
+    auto *start = named<QPushButton>(this, QStringLiteral("But_Start"));
+    auto *cancel = named<QPushButton>(this, QStringLiteral("But_Cancel"));
+    buttons->addWidget(folder);
+    buttons->addWidget(open);
+    buttons->addStretch(1);
+    buttons->addWidget(start);
+    buttons->addWidget(cancel);
+    v->addLayout(buttons);
+    start->setDefault(true);
+
+    connect(folder, &QPushButton::clicked, m_run.get(), &BatchRun::set_target_folder);
+    connect(start, &QPushButton::clicked, m_run.get(), &BatchRun::set_batch_start);
+    connect(cancel, &QPushButton::clicked, m_run.get(), &BatchRun::set_batch_stop);
+    connect(open, &QPushButton::clicked, this, &FormBatch::openFolder);
+    connect(m_run.get(), &BatchRun::showDialog, this, [this] {
+        show();
+        raise();
+        activateWindow();
+    });
+    connect(m_run.get(), &BatchRun::hideDialog, this, &QWidget::hide);
+
+    ModelBinder::bind(this, *ctx.batch);
+}
+
+FormBatch::~FormBatch() = default;
+
+void FormBatch::openFolder()
+{
+    QDir().mkpath(m_ctx.batch_folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_ctx.batch_folder));
+}
+
+void FormBatch::closeEvent(QCloseEvent *event)
+{
+    // The frame's close is Cancel: the dialog goes (at the end of a run in
+    // progress) and the main window comes back.
+    event->ignore();
+    if (isVisible())
+        m_run->frameClosed();
+}
+
+} // namespace trovik

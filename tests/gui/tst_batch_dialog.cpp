@@ -1,0 +1,161 @@
+#include "common/controlmodel.h"
+#include "common/waits.h"
+#include "fakes/scriptedprompts.h"
+#include "fakes/testenv.h"
+#include "operations/batchrun.h"
+#include "ui/formbatch.h"
+#include "ui/maincontroller.h"
+#include "ui/mainwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace trovik;
+
+namespace {
+
+// The program with the virtual logger selected and the batch dialog open.
+struct Program {
+    test::ScriptedPrompts prompts;
+    MainController c;
+
+    static MainOptions demo()
+    {
+        MainOptions o;
+        o.demo = true;
+        return o;
+    }
+    Program() : c(&prompts, demo())
+    {
+        test::freshAppFolder();
+        c.startup();
+        QComboBox *combo = c.mainWindow()->portCombo();
+        combo->setCurrentIndex(0);
+        emit combo->activated(0);
+        c.mainWindow()->button("But_Batch")->click();
+    }
+    FormBatch *dlg() const { return c.formBatch(); }
+    template <typename W>
+    W *w(const char *name) const
+    {
+        W *widget = dlg()->findChild<W *>(QLatin1String(name));
+        if (!widget)
+            qWarning("no widget %s", name);
+        return widget;
+    }
+    void click(const char *name) { QTest::mouseClick(w<QPushButton>(name), Qt::LeftButton); }
+};
+
+} // namespace
+
+class TestBatchDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { TimeScale::set(0.02); }
+    void cleanupTestCase() { TimeScale::set(1.0); }
+
+    void captionsAndTooltips()
+    {
+        Program p;
+        QVERIFY(p.dlg()->isVisible());
+        QVERIFY(!p.c.mainWindow()->isEnabled());
+        QCOMPARE(p.dlg()->objectName(), QString("Form_Batch"));
+        QCOMPARE(p.dlg()->windowTitle(), QString("Batch Mode"));
+        QCOMPARE(p.w<QLabel>("Label1")->text(),
+                 QString("Select actions for batch processing. Execution order is from top to bottom."));
+        QCOMPARE(p.w<QLabel>("Label2")->text(), QString("Execution will stop in case of error."));
+        const QList<QPair<const char *, const char *>> checks = {
+            {"Check_Connect", "Connect"},       {"Check_Read", "Read Data"},
+            {"Check_Erase", "Erase Data"},      {"Check_Settings", "Write Settings"},
+            {"Check_Keepn", "Keep Device Specifics"}, {"Check_Disconnect", "Disconnect"},
+            {"Check_Serial", "Auto increment serial#"},
+        };
+        for (const auto &[name, caption] : checks)
+            QCOMPARE(p.w<QCheckBox>(name)->text(), QString(caption));
+        QCOMPARE(p.w<QCheckBox>("Check_Keepn")->toolTip(),
+                 QString("Do not overwrite device hardware specifics like name, shutdown thresholds, etc."));
+        QCOMPARE(p.w<QLineEdit>("Serial")->toolTip(), QString("Serial number written in next cycle"));
+        QCOMPARE(p.w<QPushButton>("Command1")->text(), QString("Set Folder"));
+        QCOMPARE(p.w<QPushButton>("But_Start")->text(), QString("Start"));
+        QCOMPARE(p.w<QPushButton>("But_Cancel")->text(), QString("Cancel"));
+        QVERIFY(p.w<QPushButton>("But_OpenFolder")->isVisible());
+        for (int i = 0; i < BatchRun::StepCount; ++i)
+            QCOMPARE(p.w<QLabel>(BatchRun::stepStatus(i))->text(), QString());
+        // Admin only.
+        QVERIFY(!p.w<QCheckBox>("Check_Serial")->isVisible());
+        QVERIFY(!p.w<QLineEdit>("Serial")->isVisible());
+
+        // Keep Device Specifics follows Write Settings.
+        QVERIFY(!p.w<QCheckBox>("Check_Keepn")->isEnabled());
+        QVERIFY(p.w<QCheckBox>("Check_Keepn")->isChecked());
+        p.w<QCheckBox>("Check_Settings")->click();
+        QVERIFY(p.w<QCheckBox>("Check_Keepn")->isEnabled());
+        p.w<QCheckBox>("Check_Settings")->click();
+        QVERIFY(!p.w<QCheckBox>("Check_Keepn")->isEnabled());
+    }
+
+    void adminSeesTheSerial()
+    {
+        Program p;
+        p.click("But_Cancel");
+        p.c.set_admin();
+        p.c.mainModel().setText("Text_Ser", "1041");
+        p.c.mainWindow()->button("But_Batch")->click();
+        QVERIFY(p.w<QCheckBox>("Check_Serial")->isVisible());
+        QVERIFY(!p.w<QCheckBox>("Check_Serial")->isChecked());
+        QCOMPARE(p.w<QLineEdit>("Serial")->text(), QString("1041"));
+    }
+
+    void frameCloseActsAsCancel()
+    {
+        Program p;
+        p.dlg()->close(); // the window frame
+        QVERIFY(!p.dlg()->isVisible());
+        QVERIFY(p.c.mainWindow()->isEnabled());
+        QCOMPARE(p.c.context().batch_state, 0);
+        // And it opens again.
+        p.c.mainWindow()->button("But_Batch")->click();
+        QVERIFY(p.dlg()->isVisible());
+        p.click("But_Cancel");
+        QVERIFY(!p.dlg()->isVisible());
+        QVERIFY(p.c.mainWindow()->isEnabled());
+    }
+
+    void runShowsEachStep()
+    {
+        Program p;
+        for (const char *c : {"Check_Connect", "Check_Erase", "Check_Disconnect"})
+            p.w<QCheckBox>(c)->click();
+        p.click("But_Start");
+        QVERIFY2(p.prompts.shown.isEmpty(), qPrintable(p.prompts.texts().join('|')));
+        QCOMPARE(p.w<QLabel>("Stat_connect")->text(), QString("Done"));
+        QCOMPARE(p.w<QLabel>("Stat_erase")->text(), QString("Done"));
+        QCOMPARE(p.w<QLabel>("Stat_Disconnect")->text(), QString("Done"));
+        QCOMPARE(p.w<QLabel>("Stat_read")->text(), QString());
+        QCOMPARE(p.w<QLabel>("Stat_connect")->palette().color(QPalette::WindowText),
+                 QColor::fromRgb(BatchRun::statusColor("Done")));
+        QCOMPARE(p.w<QPushButton>("But_Start")->text(), QString("Start"));
+        QVERIFY(p.w<QPushButton>("But_Start")->isEnabled());
+        QVERIFY(p.dlg()->isVisible());
+        QVERIFY(!p.c.mainWindow()->isEnabled());
+        QCOMPARE(p.prompts.beeps, QList<bool>{false});
+
+        // A failure in red, for the screenshot.
+        p.c.batchModel().setText("Stat_read", "Failed");
+        p.c.batchModel().setColor("Stat_read", BatchRun::statusColor("Failed"));
+        p.dlg()->adjustSize();
+        const QString path = test::testOutputDir() + "/batch-dialog.png";
+        QVERIFY(p.dlg()->grab().save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+        p.click("But_Cancel");
+        QVERIFY(p.c.mainWindow()->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestBatchDialog)
+#include "tst_batch_dialog.moc"

@@ -1,0 +1,147 @@
+#include "fakes/testenv.h"
+#include "files/adminwords.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QtTest>
+
+class TestBatchCli : public QObject
+{
+    Q_OBJECT
+    struct Run {
+        int code;
+        QStringList out;
+        QString err;
+    };
+    QString m_app;
+    QString m_work;
+
+    Run run(const QStringList &args, const QByteArray &input = {}, const QString &adminWord = {})
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("TROVIK_ADMIN_WORD");
+        if (!adminWord.isEmpty())
+            env.insert("TROVIK_ADMIN_WORD", adminWord);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_work);
+        p.start(QStringLiteral(TROVIK_BINARY_DIR) + "/src/cli/trovikctl", args);
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(120000))
+            p.kill();
+        QStringList out = QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n');
+        out.removeAll(QString());
+        return {p.exitCode(), out, QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+    QStringList report(const QString &folder)
+    {
+        QFile f(folder + "/batch-report.csv");
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n");
+        lines.removeAll(QString());
+        return lines;
+    }
+
+private slots:
+    void init()
+    {
+        m_app = trovik::test::freshAppFolder();
+        m_work = trovik::test::freshAppFolder("work");
+        qputenv("TROVIK_APP_FOLDER", m_app.toLocal8Bit());
+    }
+
+    void loopRunsOnTheSamePort()
+    {
+        const Run r = run({"--demo", "batch", "--connect", "--disconnect", "--loop"}, "\nq\n");
+        QCOMPARE(r.code, 0);
+        const QString next = "Attach the next logger and press Enter (q to quit)";
+        QCOMPARE(r.out, (QStringList{"Connect: Done", "Disconnect: Done", next, "Connect: Done", "Disconnect: Done",
+                                     next}));
+        // No --folder: the report lands in the current folder, one line per run.
+        const QStringList lines = report(m_work);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[1].contains(",Virtual logger (demo),4711,Trovik Demo,6.2,Done,not run,not run,not run,Done,"),
+                 qPrintable(lines[1]));
+    }
+
+    void aFailedStepExitsOne()
+    {
+        const QString folder = m_work + "/out";
+        const Run r = run({"--port", "/dev/trovik-no-such-port", "batch", "--connect", "--erase", "--disconnect",
+                           "--folder", folder});
+        QCOMPARE(r.code, 1);
+        // The later steps are not run, and say so.
+        QCOMPARE(r.out, (QStringList{"Connect: Failed", "Erase Data: skipped", "Disconnect: skipped"}));
+        QVERIFY2(r.err.contains("Failed to connect"), qPrintable(r.err));
+        QCOMPARE(report(folder).size(), 2);
+    }
+
+    void nothingConnectedNothingRuns()
+    {
+        const Run r = run({"--demo", "batch", "--erase"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringList{"Erase Data: skipped"});
+    }
+
+    void readNeedsANameOption()
+    {
+        QFile setup(m_app + "setup.cfg");
+        QVERIFY(setup.open(QIODevice::WriteOnly));
+        setup.write("Version=4.2\r\nCheck_Addname=0\r\nCheck_Addserial=0\r\n");
+        setup.close();
+        const Run r = run({"--demo", "batch", "--connect", "--read"});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty() || !r.out.contains("Connect: Done"));
+        QVERIFY2(r.err.contains("Reading device data in Batchmode requires to set Option Add Serial or Add Devicename "
+                                "in Setup Dialog."),
+                 qPrintable(r.err));
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no step") << QStringList{"--demo", "batch"} << "no step given";
+        QTest::newRow("format") << QStringList{"--demo", "batch", "--read", "--format", "kml"} << "unknown format 'kml'";
+        QTest::newRow("increment alone") << QStringList{"--demo", "batch", "--connect", "--auto-increment"}
+                                         << "--auto-increment needs --serial N.";
+        QTest::newRow("serial too big") << QStringList{"--demo", "batch", "--write", "x.cfg", "--serial", "65536"}
+                                        << "the serial number must be a number from 0 to 65535.";
+        QTest::newRow("no port") << QStringList{"batch", "--connect"} << "No port given";
+        QTest::newRow("serial without the admin word")
+            << QStringList{"--demo", "batch", "--write", "x.cfg", "--serial", "1041"} << "--serial needs the admin word";
+    }
+    void badArguments()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const Run r = run(args, "wrong\n");
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("trovikctl batch: " + message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(!QFile::exists(m_work + "/batch-report.csv"));
+    }
+
+    void theAdminWordUnlocksTheSerial()
+    {
+        QFile words(m_app + "admin-words.cfg");
+        QVERIFY(words.open(QIODevice::WriteOnly));
+        words.write("admin=sha256:" + trovik::AdminWords::digest("open sesame") + "\n");
+        words.close();
+        const QStringList args{"--demo", "batch", "--connect", "--disconnect", "--write", "x.cfg", "--serial", "7"};
+        QVERIFY(run(args, {}, "wrong").err.contains("needs the admin word"));
+        const Run r = run(args, {}, "open sesame");
+        QVERIFY2(!r.err.contains("needs the admin word"), qPrintable(r.err));
+        // Typed when asked.
+        const Run typed = run(args, "open sesame\n");
+        QVERIFY2(typed.err.startsWith("Admin word: \n"), qPrintable(typed.err));
+        QVERIFY(!typed.err.contains("needs the admin word"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatchCli)
+#include "tst_batch_cli.moc"

@@ -1,0 +1,416 @@
+#include "common/controlmodel.h"
+#include "fakes/devicefixture.h"
+#include "fakes/testenv.h"
+#include "files/preferences.h"
+#include "link/devicelink.h"
+#include "loggerconfig.h"
+#include "operations/batchreport.h"
+#include "operations/batchrun.h"
+#include "operations/connection.h"
+#include "virtuallogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+using namespace trovik;
+using test::DeviceFixture;
+
+namespace {
+
+// A batch dialog on the fixture's state: the real Connect, Erase and
+// Disconnect, the given Read Data and Write Settings, the main window's
+// enabled state and the dialog's visibility recorded.
+struct Batch {
+    DeviceFixture &f;
+    BatchRun run;
+    bool mainEnabled = true;
+    int shown = 0;
+    int hidden = 0;
+    QStringList calls; // the steps run, in order
+
+    static BatchSteps steps(Batch *self, BatchSteps::Step read, BatchSteps::Step write)
+    {
+        BatchSteps s = BatchSteps::standard();
+        const auto record = [self](const char *name, BatchSteps::Step fn) -> BatchSteps::Step {
+            if (!fn)
+                return {};
+            return [self, name, fn](AppContext &c) {
+                self->calls << QLatin1String(name);
+                fn(c);
+            };
+        };
+        s.connect = record("connect", s.connect);
+        s.readData = record("read", read);
+        s.eraseData = record("erase", s.eraseData);
+        s.writeSettings = record("write", write);
+        s.disconnect = record("disconnect", s.disconnect);
+        return s;
+    }
+
+    explicit Batch(DeviceFixture &fixture, BatchSteps::Step read = {}, BatchSteps::Step write = {})
+        : f(fixture), run(fixture.ctx, steps(this, std::move(read), std::move(write)))
+    {
+        f.ctx.readSettings = [] {};
+        f.ctx.setMainWindowEnabled = [this](bool on) { mainEnabled = on; };
+        QObject::connect(&run, &BatchRun::showDialog, [this] { ++shown; });
+        QObject::connect(&run, &BatchRun::hideDialog, [this] { ++hidden; });
+        run.But_Batch_Click();
+    }
+
+    ControlModel &b() { return *f.ctx.batch; }
+    void tick(std::initializer_list<const char *> checks)
+    {
+        for (const char *c : checks)
+            b().setChecked(QLatin1String(c), true);
+    }
+    QStringList statuses()
+    {
+        QStringList s;
+        for (int i = 0; i < BatchRun::StepCount; ++i)
+            s << b().text(QLatin1String(BatchRun::stepStatus(i)));
+        return s;
+    }
+};
+
+// A Read Data stand-in that succeeds or fails.
+BatchSteps::Step fakeStep(bool ok)
+{
+    return [ok](AppContext &c) { c.operation_ok = ok; };
+}
+
+void connectNow(DeviceFixture &f)
+{
+    f.ctx.readSettings = [] {};
+    But_Connect_Click(f.ctx);
+    QVERIFY(f.ctx.connected);
+    f.prompts.clear();
+    f.written.clear();
+}
+
+QString withSeparator(const QString &folder)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(folder) + "/");
+}
+
+QStringList reportLines(const BatchRun &run)
+{
+    QFile file(run.reportPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    lines.removeAll(QString());
+    return lines;
+}
+
+} // namespace
+
+class TestBatchDevice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void opening()
+    {
+        DeviceFixture f(emu::LoggerConfig{});
+        f.ctx.admin_mode = true;
+        f.main.setText("Text_Ser", "1041");
+        f.ctx.batch->setText("Stat_read", "Failed");
+        f.ctx.batch->setChecked("Check_Serial", true);
+        Batch b(f);
+        QVERIFY(b.run.isOpen());
+        QCOMPARE(b.shown, 1);
+        QVERIFY(!b.mainEnabled);
+        QCOMPARE(f.ctx.batch_state, 0);
+        QCOMPARE(b.statuses(), QStringList(5, QString()));
+        QCOMPARE(b.b().text("But_Start"), QString("Start"));
+        QVERIFY(b.b().enabled("But_Start"));
+        QVERIFY(!b.b().checked("Check_Serial"));
+        QVERIFY(b.b().visible("Check_Serial"));
+        QVERIFY(b.b().visible("Serial"));
+        QCOMPARE(b.b().text("Serial"), QString("1041"));
+        // Until Set Folder is used, files go to the application folder as CSV.
+        QCOMPARE(f.ctx.batch_folder, withSeparator(f.ctx.appFolder));
+        QCOMPARE(f.ctx.batch_suffix, QString(".csv"));
+
+        // Without admin mode the serial controls stay hidden.
+        b.run.set_batch_stop();
+        f.ctx.admin_mode = false;
+        b.run.But_Batch_Click();
+        QVERIFY(!b.b().visible("Check_Serial"));
+        QVERIFY(!b.b().visible("Serial"));
+    }
+
+    void keepSpecificsFollowsWriteSettings()
+    {
+        DeviceFixture f(emu::LoggerConfig{});
+        ControlModel &m = *f.ctx.batch;
+        QVERIFY(!m.enabled("Check_Keepn"));
+        QVERIFY(m.checked("Check_Keepn"));
+        m.setChecked("Check_Settings", true);
+        QVERIFY(m.enabled("Check_Keepn"));
+        m.setChecked("Check_Settings", false);
+        QVERIFY(!m.enabled("Check_Keepn"));
+        QVERIFY(f.ctx.keepDeviceSpecifics && f.ctx.keepDeviceSpecifics());
+        m.setChecked("Check_Keepn", false);
+        QVERIFY(!f.ctx.keepDeviceSpecifics());
+    }
+
+    void connectSkippedWhenConnectedDisconnectRuns()
+    {
+        DeviceFixture f(emu::LoggerConfig{});
+        connectNow(f);
+        Batch b(f);
+        b.tick({"Check_Connect", "Check_Disconnect"});
+        QSignalSpy skipped(&b.run, &BatchRun::stepSkipped);
+        b.run.set_batch_start();
+        QCOMPARE(b.calls, QStringList{"disconnect"});
+        QCOMPARE(b.statuses(), (QStringList{"", "", "", "", "Done"}));
+        QCOMPARE(skipped.count(), 1);
+        QCOMPARE(skipped.first().first().toInt(), int(BatchRun::Connect));
+        QVERIFY(!f.ctx.connected);
+        QVERIFY(!f.written.contains("?\r\n"));
+        QCOMPARE(f.prompts.beeps, QList<bool>{false});
+        QCOMPARE(f.ctx.batch_state, 0);
+        QVERIFY(!b.mainEnabled); // the dialog is still open
+        QVERIFY(b.run.isOpen());
+        QCOMPARE(b.b().text("But_Start"), QString("Start"));
+        QVERIFY(b.b().enabled("But_Start"));
+    }
+
+    void onlyReadWithNothingConnected()
+    {
+        DeviceFixture f(emu::LoggerConfig{});
+        Batch b(f, fakeStep(true));
+        b.tick({"Check_Read"});
+        b.run.set_batch_start();
+        QVERIFY(b.calls.isEmpty());
+        QCOMPARE(b.statuses(), QStringList(5, QString()));
+        QVERIFY(f.prompts.shown.isEmpty());
+        QCOMPARE(f.prompts.beeps, QList<bool>{false});
+        QVERIFY(f.written.isEmpty());
+    }
+
+    void readNeedsANameOption()
+    {
+        DeviceFixture f(emu::LoggerConfig{});
+        f.prefs->model().setChecked("Check_Addserial", false);
+        f.prefs->model().setChecked("Check_Addname", false);
+        Batch b(f, fakeStep(true));
+        b.tick({"Check_Connect", "Check_Read", "Check_Disconnect"});
+        b.run.set_batch_start();
+        QCOMPARE(f.prompts.texts(), QStringList{"Reading device data in Batchmode requires to set Option Add Serial "
+                                                "or Add Devicename in Setup Dialog."});
+        QVERIFY(b.calls.isEmpty());
+        QVERIFY(f.written.isEmpty());
+        QCOMPARE(b.statuses(), QStringList(5, QString()));
+        QCOMPARE(f.prompts.beeps, QList<bool>{true});
+        QVERIFY(b.run.lastRunFailed());
+
+        // Either option is enough.
+        f.prompts.clear();
+        f.prefs->model().setChecked("Check_Addname", true);
+        b.run.set_batch_start();
+        QCOMPARE(b.calls, (QStringList{"connect", "read", "disconnect"}));
+        QCOMPARE(f.prompts.beeps, QList<bool>{false});
+    }
+
+    void autoIncrement_data()
+    {
+        QTest::addColumn<bool>("eraseFails");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("1041") << false << "1041" << "1042";
+        QTest::newRow("leading number of the trimmed text") << false << " 1041x" << "1042";
+        QTest::newRow("16 bits") << false << "65535" << "0";
+        QTest::newRow("failed step: no increment") << true << "1041" << "1041";
+    }
+    void autoIncrement()
+    {
+        QFETCH(bool, eraseFails);
+        QFETCH(QString, start);
+        QFETCH(QString, after);
+        emu::LoggerConfig cfg;
+        cfg.eraseMs = eraseFails ? 0 : 10000;
+        DeviceFixture f(cfg);
+        f.ctx.admin_mode = true;
+        QString serialWritten;
+        Batch b(f, {}, [&](AppContext &c) {
+            serialWritten = c.main->text("Text_Ser");
+            c.operation_ok = true;
+        });
+        b.tick({"Check_Connect", "Check_Erase", "Check_Settings", "Check_Disconnect", "Check_Serial"});
+        b.b().setText("Serial", start);
+        b.run.set_batch_start();
+        QCOMPARE(b.b().text("Serial"), after);
+        if (eraseFails) {
+            QVERIFY(serialWritten.isEmpty());
+        } else {
+            QCOMPARE(serialWritten, start);
+            QCOMPARE(b.statuses(), (QStringList{"Done", "", "Done", "Done", "Done"}));
+        }
+    }
+
+    void failedEraseStopsTheRun()
+    {
+        emu::LoggerConfig cfg;
+        cfg.eraseMs = 0; // "Erase time very short"
+        DeviceFixture f(cfg);
+        Batch b(f, {}, fakeStep(true));
+        b.tick({"Check_Connect", "Check_Erase", "Check_Settings", "Check_Disconnect"});
+        QSignalSpy skipped(&b.run, &BatchRun::stepSkipped);
+        b.run.set_batch_start();
+        QCOMPARE(b.calls, (QStringList{"connect", "erase"}));
+        QCOMPARE(b.statuses(), (QStringList{"Done", "", "Failed", "", ""}));
+        QCOMPARE(b.b().color("Stat_erase"), BatchRun::statusColor("Failed"));
+        QCOMPARE(b.b().color("Stat_connect"), BatchRun::statusColor("Done"));
+        QCOMPARE(skipped.count(), 2);
+        QVERIFY(f.ctx.connected);
+        QCOMPARE(f.prompts.texts(), QStringList{"Erase time very short, check that memory is actually erased."});
+        QCOMPARE(f.prompts.beeps, QList<bool>{true});
+        QVERIFY(b.run.lastRunFailed());
+        QCOMPARE(f.ctx.batch_state, 0);
+        QVERIFY(b.run.isOpen());
+        const QStringList lines = reportLines(b.run);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[1].contains(",Done,not run,Failed,not run,not run,"), qPrintable(lines[1]));
+    }
+
+    void cancelDuringARun()
+    {
+        emu::LoggerConfig cfg;
+        cfg.eraseMs = 10000;
+        DeviceFixture f(cfg);
+        Batch b(f, {}, fakeStep(true));
+        b.tick({"Check_Connect", "Check_Erase", "Check_Settings", "Check_Disconnect"});
+        // Cancel pressed while the erase waits for the logger.
+        QObject::connect(&b.run, &BatchRun::stepStarted, [&](int step) {
+            if (step == BatchRun::EraseData)
+                QTimer::singleShot(0, &b.run, &BatchRun::set_batch_stop);
+        });
+        b.run.set_batch_start();
+        QCOMPARE(b.calls, (QStringList{"connect", "erase"}));
+        QCOMPARE(b.statuses(), (QStringList{"Done", "", "Done", "", ""}));
+        QCOMPARE(f.prompts.beeps, QList<bool>{false});
+        QCOMPARE(f.ctx.batch_state, 0);
+        QVERIFY(b.run.isOpen());
+        QCOMPARE(b.hidden, 0);
+        QVERIFY(!b.mainEnabled);
+        // The second Cancel closes the dialog and gives the main window back.
+        b.run.set_batch_stop();
+        QVERIFY(!b.run.isOpen());
+        QCOMPARE(b.hidden, 1);
+        QVERIFY(b.mainEnabled);
+        QCOMPARE(f.ctx.batch_state, 0);
+    }
+
+    void setFolderDuringARunDropsTheRequest()
+    {
+        DeviceFixture f(emu::LoggerConfig{});
+        Batch b(f);
+        b.tick({"Check_Connect", "Check_Disconnect"});
+        QObject::connect(&b.run, &BatchRun::stepStarted, [&](int step) {
+            if (step == BatchRun::Connect)
+                QTimer::singleShot(0, &b.run, &BatchRun::set_target_folder);
+        });
+        b.run.set_batch_start();
+        QCOMPARE(b.calls, QStringList{"connect"});
+        QVERIFY(f.ctx.connected);
+        QVERIFY(f.prompts.shown.isEmpty()); // no folder dialog
+        QCOMPARE(f.prompts.beeps, QList<bool>{false});
+        QCOMPARE(f.ctx.batch_state, 0);
+    }
+
+    void frameClosedDuringARunClosesAtItsEnd()
+    {
+        emu::LoggerConfig cfg;
+        cfg.eraseMs = 10000;
+        DeviceFixture f(cfg);
+        Batch b(f);
+        b.tick({"Check_Connect", "Check_Erase", "Check_Disconnect"});
+        QObject::connect(&b.run, &BatchRun::stepStarted, [&](int step) {
+            if (step == BatchRun::EraseData)
+                QTimer::singleShot(0, &b.run, &BatchRun::frameClosed);
+        });
+        b.run.set_batch_start();
+        QCOMPARE(b.calls, (QStringList{"connect", "erase"}));
+        QVERIFY(!b.run.isOpen());
+        QCOMPARE(b.hidden, 1);
+        QVERIFY(b.mainEnabled);
+        QCOMPARE(f.ctx.batch_state, 0);
+
+        // Idle: the frame closes the dialog at once.
+        b.run.But_Batch_Click();
+        QVERIFY(!b.mainEnabled);
+        b.run.frameClosed();
+        QVERIFY(!b.run.isOpen());
+        QVERIFY(b.mainEnabled);
+    }
+
+    void setFolder_data()
+    {
+        QTest::addColumn<QString>("chosen"); // relative to a scratch folder; empty: cancelled
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("txt") << "logs/Select Target Folder.txt" << ".txt";
+        QTest::newRow("upper-case GPX") << "logs/NAME.GPX" << ".gpx";
+        QTest::newRow("bin") << "logs/x.bin" << ".bin";
+        QTest::newRow("no extension: csv") << "logs/plain" << ".csv";
+        QTest::newRow("cancelled") << "" << ".csv";
+    }
+    void setFolder()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, suffix);
+        DeviceFixture f(emu::LoggerConfig{});
+        Batch b(f);
+        const QString scratch = test::testOutputDir() + "/setfolder";
+        QDir(scratch).mkpath("logs");
+        f.prompts.files.enqueue({chosen.isEmpty() ? QString() : scratch + "/" + chosen, 0});
+        f.ctx.batch_folder = "elsewhere/";
+        b.run.set_target_folder();
+        QCOMPARE(f.prompts.shown.size(), 1);
+        const auto &request = f.prompts.shown.first().request;
+        QCOMPARE(f.prompts.shown.first().type, test::ScriptedPrompts::Shown::SaveFile);
+        QCOMPARE(request.title, QString("Select Name and Format to save GPS Data"));
+        QCOMPARE(request.initialName, QString("Select Target Folder"));
+        QCOMPARE(request.initialFolder, f.ctx.appFolder);
+        QCOMPARE(request.filter, QString("CSV for Data Viewer (*.csv)|*.csv|Text Table with additional data "
+                                         "(*.txt)|*.txt|GPX Format (*.gpx)|*.gpx|Compressed Binary Format "
+                                         "(*.bin)|*.bin"));
+        QCOMPARE(request.defaultExtension, QString("csv"));
+        QVERIFY(request.overwritePrompt);
+        const QString folder = chosen.isEmpty() ? f.ctx.appFolder : scratch + "/logs";
+        QCOMPARE(f.ctx.batch_folder, withSeparator(folder));
+        QCOMPARE(f.ctx.batch_suffix, suffix);
+        QCOMPARE(f.ctx.batch_state, 0);
+        QVERIFY(b.run.isOpen());
+        QVERIFY(b.b().text("Label_Target").contains(QDir::toNativeSeparators(folder)));
+        QCOMPARE(b.run.reportPath(), QDir(folder).filePath("batch-report.csv"));
+    }
+
+    void everyRunAddsAReportLine()
+    {
+        emu::LoggerConfig cfg;
+        cfg.serial = 1041;
+        cfg.name = "Dog, 2";
+        cfg.eraseMs = 10000;
+        DeviceFixture f(cfg);
+        Batch b(f, [](AppContext &c) { c.operation_ok = true; });
+        b.tick({"Check_Connect", "Check_Erase", "Check_Disconnect"});
+        b.run.set_batch_start();
+        b.run.set_batch_start(); // Connect, Erase and Disconnect again
+        const QStringList lines = reportLines(b.run);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], BatchReport::header());
+        for (int i = 1; i < 3; ++i) {
+            const QStringList parts = lines[i].split(',');
+            QVERIFY2(QDateTime::fromString(parts[0], Qt::ISODate).isValid(), qPrintable(parts[0]));
+            QVERIFY2(lines[i].contains(",Virtual logger (demo),1041,\"Dog, 2\",6.2,Done,not run,Done,not run,Done,,"),
+                     qPrintable(lines[i]));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatchDevice)
+#include "tst_batch_device.moc"
