@@ -34,6 +34,9 @@ QString LoggerConfig::usage()
         "  --reject-boot RATE  fraction of bootloader bytes answered F\n"
         "  --wrong-checksum    bootloader reports a wrong final checksum\n"
         "  --firmware-bytes N  bytes the bootloader takes (default 16384)\n"
+        "  --reject-boot-first N  answer each bootloader byte's first N pairs with F\n"
+        "  --boot-stall-after N   bootloader answers the N-th byte P, then falls silent (0: no R after erase)\n"
+        "  --boot-erase-preamble TEXT  sent before the E of the erase answer (E 100 ms later)\n"
         "  --bad-write ADDR    acknowledge TW at hex address ADDR but store the value with bit 0 flipped\n"
         "  --nok-write ADDR    store TW at hex address ADDR but answer WRITE NOK\n");
 }
@@ -121,6 +124,14 @@ bool LoggerConfig::fromArguments(const QStringList &args, LoggerConfig &c, QStri
         } else if (a == QLatin1String("--firmware-bytes")) {
             c.firmwareBytes = v.toInt(&ok);
             ok = ok && c.firmwareBytes > 0;
+        } else if (a == QLatin1String("--reject-boot-first")) {
+            c.bootRejectFirst = v.toInt(&ok);
+            ok = ok && c.bootRejectFirst >= 0;
+        } else if (a == QLatin1String("--boot-stall-after")) {
+            c.bootStallAfter = v.toInt(&ok);
+            ok = ok && c.bootStallAfter >= 0;
+        } else if (a == QLatin1String("--boot-erase-preamble")) {
+            c.bootErasePreamble = v.toLatin1();
         } else {
             return fail(QStringLiteral("unknown option: %1").arg(a));
         }

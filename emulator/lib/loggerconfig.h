@@ -42,6 +42,10 @@ struct LoggerConfig {
     double bootRejectRate = 0;   // bootloader byte pairs answered "F"
     bool wrongChecksum = false;  // bootloader final checksum off by one
     int firmwareBytes = 16384;   // bytes the bootloader takes before "C"
+    int bootRejectFirst = 0;     // each data byte's first N pairs answered "F"
+    int bootStallAfter = -1;     // "P" for the N-th byte, then silence (0: no "R" after the erase)
+    QByteArray bootErasePreamble; // sent before the "E" of the erase answer, "E" 100 ms later
+    int bootAckTimeoutMs = 60000; // after "C": reboot on its own without acknowledgement or "POK"
     int badWriteAddress = -1;    // "TW" here is acknowledged but stores the value with bit 0 flipped
     int nokWriteAddress = -1;    // "TW" here stores the value but answers "WRITE NOK"
 

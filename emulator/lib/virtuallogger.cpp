@@ -343,15 +343,7 @@ VirtualLogger::Reply VirtualLogger::interpret(qint64 t, const QByteArray &comman
     if (command == "POK") {
         if (m_mode != Mode::BootEntry)
             return {line("ERR") + kPrompt, {}};
-        m_mode = Mode::BootErasing;
-        m_bootPair.clear();
-        m_bootSum = 0;
-        m_bootCount = 0;
-        schedule(t + qint64(m_config.flashEraseMs) * 1000, [this](qint64 ts) {
-            m_mode = Mode::BootData;
-            send(ts, "R");
-        });
-        return {"E", {}};
+        return startBootPass(t);
     }
     return {line("ERR") + kPrompt, {}};
 }
@@ -480,16 +472,58 @@ VirtualLogger::Reply VirtualLogger::readRecord(const QByteArray &l)
 
 // --- Bootloader ---------------------------------------------------------------------------
 
+VirtualLogger::Reply VirtualLogger::startBootPass(qint64 t)
+{
+    m_mode = Mode::BootErasing;
+    m_bootPair.clear();
+    m_bootSum = 0;
+    m_bootCount = 0;
+    m_bootImage.clear();
+    m_bootRejects = 0;
+    m_bootStalled = m_config.bootStallAfter == 0;
+    m_bootAck = -1;
+    ++m_bootPasses;
+    const quint64 generation = m_modeGeneration;
+    schedule(t + qint64(m_config.flashEraseMs) * 1000, [this, generation](qint64 ts) {
+        if (m_mode != Mode::BootErasing || m_modeGeneration != generation)
+            return;
+        m_mode = Mode::BootData;
+        if (!m_bootStalled)
+            send(ts, "R");
+    });
+    if (m_config.bootErasePreamble.isEmpty())
+        return {"E", {}};
+    return {m_config.bootErasePreamble, [this](qint64 ts) { schedule(ts + 100000, [this](qint64 t2) { send(t2, "E"); }); }};
+}
+
 void VirtualLogger::onBootByte(qint64 t, quint8 byte)
 {
     const qint64 at = t + m_config.responseDelayUs;
     if (m_mode == Mode::BootDone) {
-        // The host's acknowledgement: reboot into the new firmware.
-        ++m_modeGeneration;
-        schedule(at, [this](qint64 ts) { reboot(ts); });
-        m_mode = Mode::Erasing; // ignore the rest of the acknowledgement until the reboot
+        if (m_line.isEmpty() && byte == 0xFF) {
+            // The host's acknowledgement: reboot into the new firmware.
+            m_bootAck = byte;
+            ++m_modeGeneration;
+            schedule(at, [this](qint64 ts) { reboot(ts); });
+            m_mode = Mode::Erasing; // ignore the rest of the acknowledgement until the reboot
+            return;
+        }
+        // A host that found the checksum wrong starts a new pass with "POK".
+        m_line.append(static_cast<char>(byte));
+        if (m_line.endsWith(kCrLf)) {
+            const QByteArray l = m_line.left(m_line.size() - 2);
+            m_line.clear();
+            if (l == "POK") {
+                m_mode = Mode::BootEntry;
+                onLine(t, l);
+            }
+        } else if (m_line.size() > 512) {
+            m_line.clear();
+        }
         return;
     }
+    if (m_bootStalled)
+        return;
     m_bootPair.append(static_cast<char>(byte));
     if (m_bootPair.size() < 2)
         return;
@@ -497,24 +531,33 @@ void VirtualLogger::onBootByte(qint64 t, quint8 byte)
     const quint8 complement = static_cast<quint8>(m_bootPair[1]);
     m_bootPair.clear();
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const bool reject = (b ^ complement) != 0xFF
+    const bool reject = (b ^ complement) != 0xFF || m_bootRejects < m_config.bootRejectFirst
         || (m_config.bootRejectRate > 0 && unit(m_rng) < m_config.bootRejectRate);
     if (reject) {
+        ++m_bootRejects;
         schedule(at, [this](qint64 ts) { send(ts, "F"); });
         return;
     }
+    m_bootRejects = 0;
     m_bootSum = (m_bootSum + b) & 0xFF;
     ++m_bootCount;
+    m_bootImage.append(static_cast<char>(b));
+    if (m_config.bootStallAfter > 0 && m_bootCount >= m_config.bootStallAfter) {
+        m_bootStalled = true; // accepted, then silence: no request for the next byte
+        schedule(at, [this](qint64 ts) { send(ts, "P"); });
+        return;
+    }
     if (m_bootCount < m_config.firmwareBytes) {
         schedule(at, [this](qint64 ts) { send(ts, "PR"); });
         return;
     }
     m_mode = Mode::BootDone;
+    m_line.clear();
     const quint8 sum = static_cast<quint8>(m_bootSum + (m_config.wrongChecksum ? 1 : 0));
     schedule(at, [this, sum](qint64 ts) { send(ts, QByteArray("PC") + static_cast<char>(sum)); });
-    // No acknowledgement within ten seconds: reboot all the same.
+    // Neither acknowledgement nor a new pass: reboot all the same after a while.
     const quint64 generation = m_modeGeneration;
-    schedule(at + 10000000, [this, generation](qint64 ts) {
+    schedule(at + qint64(m_config.bootAckTimeoutMs) * 1000, [this, generation](qint64 ts) {
         if (m_mode == Mode::BootDone && m_modeGeneration == generation)
             reboot(ts);
     });

@@ -48,6 +48,12 @@ public:
     QByteArray identityBytes() const; // "ID" + 4 payload bytes + check byte
     quint32 bootChecksum() const { return m_bootSum; }
     int bootBytes() const { return m_bootCount; }
+    // Data bytes accepted in the current (or last) bootloader pass, in order.
+    QByteArray bootReceived() const { return m_bootImage; }
+    // Passes started with "POK" since start-up.
+    int bootPasses() const { return m_bootPasses; }
+    // The byte that acknowledged the final checksum; -1 before one came.
+    int bootAcknowledgement() const { return m_bootAck; }
 
 private:
     struct Wire {
@@ -66,6 +72,7 @@ private:
     void send(qint64 t, const QByteArray &bytes);
     void onChar(qint64 t, const UartChar &c);
     void onBootByte(qint64 t, quint8 byte);
+    Reply startBootPass(qint64 t);
     void onLine(qint64 t, const QByteArray &line);
     Reply interpret(qint64 t, const QByteArray &command, const QByteArray &line);
     void reboot(qint64 t);
@@ -103,6 +110,11 @@ private:
     QByteArray m_bootPair;
     quint32 m_bootSum = 0;
     int m_bootCount = 0;
+    QByteArray m_bootImage;
+    int m_bootRejects = 0; // "F" answers to the current byte
+    bool m_bootStalled = false;
+    int m_bootPasses = 0;
+    int m_bootAck = -1;
 };
 
 } // namespace trovik::emu

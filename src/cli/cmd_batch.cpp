@@ -7,9 +7,12 @@
 #include "files/preferences.h"
 #include "operations/batchrun.h"
 #include "operations/connection.h"
+#include "operations/writesettings.h"
+#include "settings/settingsfile.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -140,6 +143,15 @@ int runBatch(const QStringList &args)
     if (parser.isSet(serial) && !adminWordGiven())
         return failWith(QStringLiteral("--serial needs the admin word (TROVIK_ADMIN_WORD, or type it when asked)."));
 
+    // The settings file is read once: every logger gets the same settings.
+    QByteArray settingsBytes;
+    if (parser.isSet(write)) {
+        QFile file(parser.value(write));
+        if (!file.open(QIODevice::ReadOnly))
+            return failWith(QStringLiteral("cannot read %1: %2").arg(parser.value(write), file.errorString()));
+        settingsBytes = file.readAll();
+    }
+
     CliDevice device;
     AppContext &ctx = device.ctx;
     ControlModel &b = *ctx.batch;
@@ -162,6 +174,20 @@ int runBatch(const QStringList &args)
             c.admin_mode = false;
             But_Connect_Click(c);
             c.admin_mode = true;
+        };
+    }
+    if (parser.isSet(write)) {
+        // The file goes over the fields before each write, as "Settings from
+        // File" would, so what the connect switched off for one logger's
+        // software does not carry over to the next.
+        const QString path = parser.value(write);
+        steps.writeSettings = [settingsBytes, path, reported = false](AppContext &c) mutable {
+            const SettingsFile::LoadResult loaded = SettingsFile::load(*c.settings, settingsBytes);
+            if (!reported)
+                for (const SettingsFile::Skipped &s : loaded.skipped)
+                    err(QStringLiteral("%1 line %2 skipped: %3").arg(path).arg(s.line).arg(s.reason));
+            reported = true;
+            But_WriteSet_Click(c);
         };
     }
     BatchRun run(ctx, steps);

@@ -168,7 +168,8 @@ int runConvert(const QStringList &args)
         return trovikctl::fail(me + QStringLiteral(": cannot write %1: %2")
                                         .arg(output, exporter.errorString()));
     }
-    if (!out.commit())
+    // commit() misses a write error that shows only in the final flush.
+    if (!out.flush() || !out.commit())
         return trovikctl::fail(me + QStringLiteral(": cannot write %1: %2")
                                         .arg(output, out.errorString()));
     return 0;

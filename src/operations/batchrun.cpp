@@ -7,6 +7,7 @@
 #include "operations/batchcontrols.h"
 #include "operations/connection.h"
 #include "operations/maintenance.h"
+#include "operations/writesettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,6 +49,7 @@ BatchSteps BatchSteps::standard()
     BatchSteps s;
     s.connect = &But_Connect_Click;
     s.eraseData = &But_EraseData_Click;
+    s.writeSettings = &But_WriteSet_Click;
     s.disconnect = &But_Connect_Click;
     return s;
 }

@@ -16,6 +16,7 @@
 #include "settings/settingsmodel.h"
 #include "operations/batchcontrols.h"
 #include "operations/connection.h"
+#include "operations/firmwareupdate.h"
 #include "operations/maintenance.h"
 #include "operations/readsettings.h"
 #include "operations/settingsdialogs.h"
@@ -26,6 +27,7 @@
 #include "ui/formconfig.h"
 #include "ui/formestimate.h"
 #include "ui/formsetup.h"
+#include "ui/formupdater.h"
 #include "ui/formwait.h"
 #include "ui/mainwindow.h"
 #include "ui/qtprompts.h"
@@ -85,6 +87,9 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_estimate = std::make_unique<FormEstimate>(*m_mainModel, *prompts, enableMain);
     m_config = std::make_unique<FormConfig>(*m_settings, *prompts, enableMain);
     m_camera = std::make_unique<FormCamera>(*m_settings, enableMain);
+    m_updater = std::make_unique<FirmwareUpdate>();
+    m_updaterForm = std::make_unique<FormUpdater>(*m_updater);
+    m_updater->showWindow = [this] { m_updaterForm->showForRun(); };
     m_batch = std::make_unique<FormBatch>(m_ctx, BatchSteps::standard());
     m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
     m_tracks = std::make_unique<TrackViewer>(m_ctx);
@@ -152,6 +157,8 @@ void MainController::connectButtons()
         auto fn = handler;
         connect(m_main->button(name), &QPushButton::clicked, this, [this, fn] { guarded([this, fn] { fn(m_ctx); }); });
     }
+    connect(m_main->button("But_Updater"), &QPushButton::clicked, this,
+            [this] { guarded([this] { m_updater->But_Updater_Click(m_ctx); }); });
     connect(m_main->button("But_Estimate"), &QPushButton::clicked, this, [this] { m_estimate->But_Estimate_Click(); });
     connect(m_main->button("But_Advance"), &QPushButton::clicked, this, [this] { m_config->But_Advance_Click(); });
     connect(m_main->button("But_camera"), &QPushButton::clicked, this, [this] { m_camera->But_camera_Click(); });
@@ -268,6 +275,7 @@ void MainController::unloadWindows()
     m_main->m_exiting = true;
     for (QWidget *w : {static_cast<QWidget *>(m_setup.get()), static_cast<QWidget *>(m_estimate.get()),
                        static_cast<QWidget *>(m_config.get()), static_cast<QWidget *>(m_camera.get()),
+                       static_cast<QWidget *>(m_updaterForm.get()),
                        static_cast<QWidget *>(m_batch.get()),
                        static_cast<QWidget *>(m_splash.get()),
                        static_cast<QWidget *>(m_wait.get()), static_cast<QWidget *>(m_main.get())})

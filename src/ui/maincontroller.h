@@ -17,6 +17,8 @@ class FormBatch;
 class FormCamera;
 class FormConfig;
 class FormEstimate;
+class FormUpdater;
+class FirmwareUpdate;
 class PortList;
 class SettingsModel;
 class FormSetup;
@@ -58,6 +60,8 @@ public:
     FormEstimate *formEstimate() const { return m_estimate.get(); }
     FormConfig *formConfig() const { return m_config.get(); }
     FormCamera *formCamera() const { return m_camera.get(); }
+    FormUpdater *formUpdater() const { return m_updaterForm.get(); }
+    FirmwareUpdate &firmwareUpdate() { return *m_updater; }
     FormBatch *formBatch() const { return m_batch.get(); }
     TrackViewer *trackViewer() const { return m_tracks.get(); }
     PortList &portList() { return *m_ports; }
@@ -96,6 +100,8 @@ private:
     std::unique_ptr<FormEstimate> m_estimate;
     std::unique_ptr<FormConfig> m_config;
     std::unique_ptr<FormCamera> m_camera;
+    std::unique_ptr<FirmwareUpdate> m_updater;
+    std::unique_ptr<FormUpdater> m_updaterForm;
     std::unique_ptr<FormBatch> m_batch;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<FormSetup> m_setup;

@@ -1,5 +1,8 @@
 #include "fakes/testenv.h"
+#include "fakes/scriptedprompts.h"
 #include "files/adminwords.h"
+#include "operations/headlesssession.h"
+#include "settings/settingsfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +38,12 @@ class TestBatchCli : public QObject
         QStringList out = QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n');
         out.removeAll(QString());
         return {p.exitCode(), out, QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+    void setAdminWord(const QByteArray &word)
+    {
+        QFile words(m_app + "admin-words.cfg");
+        QVERIFY(words.open(QIODevice::WriteOnly));
+        words.write("admin=sha256:" + trovik::AdminWords::digest(word) + "\n");
     }
     QStringList report(const QString &folder)
     {
@@ -126,20 +135,46 @@ private slots:
         QVERIFY(!QFile::exists(m_work + "/batch-report.csv"));
     }
 
+    void writesSettingsWithAnIncrementingSerial()
+    {
+        setAdminWord("open sesame");
+        // The defaults of a fresh start as the settings file.
+        const QString cfg = m_work + "/fleet.cfg";
+        {
+            trovik::test::ScriptedPrompts prompts;
+            trovik::HeadlessSession session(m_app, prompts);
+            QVERIFY(trovik::SettingsFile::save(*session.settings, cfg));
+        }
+        const Run r = run({"--demo", "batch", "--connect", "--write", cfg, "--keep-specifics", "--disconnect",
+                           "--serial", "1041", "--auto-increment", "--loop"},
+                          "\nq\n", "open sesame");
+        QCOMPARE(r.code, 0);
+        const QString next = "Attach the next logger and press Enter (q to quit)";
+        QCOMPARE(r.out, (QStringList{"Connect: Done", "Write Settings: Done", "Disconnect: Done", next,
+                                     "Connect: Done", "Write Settings: Done", "Disconnect: Done", next}));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        const QStringList lines = report(m_work);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[1].contains(",1041,Trovik Demo,6.2,Done,not run,not run,Done,Done,"), qPrintable(lines[1]));
+        QVERIFY2(lines[2].contains(",1042,Trovik Demo,6.2,Done,not run,not run,Done,Done,"), qPrintable(lines[2]));
+
+        const Run missing = run({"--demo", "batch", "--write", m_work + "/none.cfg"});
+        QCOMPARE(missing.code, 1);
+        QVERIFY2(missing.err.startsWith("trovikctl batch: cannot read " + m_work + "/none.cfg"), qPrintable(missing.err));
+    }
+
     void theAdminWordUnlocksTheSerial()
     {
-        QFile words(m_app + "admin-words.cfg");
-        QVERIFY(words.open(QIODevice::WriteOnly));
-        words.write("admin=sha256:" + trovik::AdminWords::digest("open sesame") + "\n");
-        words.close();
-        const QStringList args{"--demo", "batch", "--connect", "--disconnect", "--write", "x.cfg", "--serial", "7"};
+        setAdminWord("open sesame");
+        // Past the word, the missing settings file stops it.
+        const QStringList args{"--demo", "batch", "--write", "x.cfg", "--serial", "7"};
         QVERIFY(run(args, {}, "wrong").err.contains("needs the admin word"));
         const Run r = run(args, {}, "open sesame");
-        QVERIFY2(!r.err.contains("needs the admin word"), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith("trovikctl batch: cannot read x.cfg"), qPrintable(r.err));
         // Typed when asked.
         const Run typed = run(args, "open sesame\n");
         QVERIFY2(typed.err.startsWith("Admin word: \n"), qPrintable(typed.err));
-        QVERIFY(!typed.err.contains("needs the admin word"));
+        QVERIFY2(typed.err.contains("\ntrovikctl batch: cannot read x.cfg"), qPrintable(typed.err));
     }
 };
 

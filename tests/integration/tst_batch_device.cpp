@@ -7,6 +7,8 @@
 #include "operations/batchreport.h"
 #include "operations/batchrun.h"
 #include "operations/connection.h"
+#include "operations/writesettings.h"
+#include "common/textnum.h"
 #include "virtuallogger.h"
 
 #include <QDir>
@@ -235,20 +237,23 @@ private slots:
         cfg.eraseMs = eraseFails ? 0 : 10000;
         DeviceFixture f(cfg);
         f.ctx.admin_mode = true;
-        QString serialWritten;
-        Batch b(f, {}, [&](AppContext &c) {
-            serialWritten = c.main->text("Text_Ser");
-            c.operation_ok = true;
-        });
+        // The administrator's identity fields, as connecting in admin mode leaves them alone.
+        f.main.setText("Text_HW", "5.0");
+        f.main.setText("Text_SW", "6.2");
+        Batch b(f, {}, &But_WriteSet_Click);
         b.tick({"Check_Connect", "Check_Erase", "Check_Settings", "Check_Disconnect", "Check_Serial"});
         b.b().setText("Serial", start);
         b.run.set_batch_start();
         QCOMPARE(b.b().text("Serial"), after);
+        const QByteArray serialBytes = f.logger->memory(0x1004, 2);
+        const int stored = quint8(serialBytes[0]) * 256 + quint8(serialBytes[1]);
         if (eraseFails) {
-            QVERIFY(serialWritten.isEmpty());
+            QCOMPARE(stored, 4711);
+            QVERIFY(!b.calls.contains("write"));
         } else {
-            QCOMPARE(serialWritten, start);
+            QCOMPARE(stored, int(leadingNumber(start.trimmed())));
             QCOMPARE(b.statuses(), (QStringList{"Done", "", "Done", "Done", "Done"}));
+            QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|'))); // no success boxes
         }
     }
 

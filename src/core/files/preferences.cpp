@@ -162,8 +162,11 @@ bool Preferences::save_setup(const QString &appFolder) const
     QSaveFile file(setupPath(appFolder));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(setupText());
-    return file.commit();
+    const QByteArray text = setupText();
+    // commit() does not report a write error that only shows when the buffer
+    // is flushed (a full disk), so the flush is checked first; without a
+    // commit the old setup.cfg stays.
+    return file.write(text) == text.size() && file.flush() && file.commit();
 }
 
 void Preferences::load_setup(const QString &appFolder)

@@ -327,6 +327,45 @@ private slots:
         QCOMPARE(rejecting.exchange(QByteArray("\x01\xFE", 2)), QByteArray("F"));
     }
 
+    void bootloaderRepeatsAndKnobs()
+    {
+        LoggerConfig c;
+        c.firmwareBytes = 2;
+        c.bootRejectFirst = 1;
+        c.bootErasePreamble = "OK\r\n";
+        Bench b(c);
+        b.exchange("PRG\r\n");
+        QCOMPARE(b.exchange("POK\r\n", 2000), QByteArray("OK\r\nER"));
+        QCOMPARE(b.exchange(QByteArray("\x10\xEF", 2)), QByteArray("F")); // the first pair of each byte
+        QCOMPARE(b.exchange(QByteArray("\x10\xEF", 2)), QByteArray("PR"));
+        QCOMPARE(b.exchange(QByteArray("\x20\xDF", 2)), QByteArray("F"));
+        QCOMPARE(b.exchange(QByteArray("\x20\xDF", 2)), QByteArray("PC\x30"));
+        QCOMPARE(b.logger.bootReceived(), QByteArray("\x10\x20"));
+        // A host that found the checksum wrong starts again with "POK".
+        QCOMPARE(b.exchange("POK\r\n", 2000), QByteArray("OK\r\nER"));
+        QCOMPARE(b.logger.bootPasses(), 2);
+        QVERIFY(b.logger.bootReceived().isEmpty());
+        b.exchange(QByteArray("\x10\xEF", 2));
+        b.exchange(QByteArray("\x10\xEF", 2));
+        b.exchange(QByteArray("\x20\xDF", 2));
+        QCOMPARE(b.exchange(QByteArray("\x20\xDF", 2)), QByteArray("PC\x30"));
+        QCOMPARE(b.logger.bootAcknowledgement(), -1);
+        QCOMPARE(b.exchange(QByteArray("\xFF"), 1000), QByteArray("TRDY\r\n"));
+        QCOMPARE(b.logger.bootAcknowledgement(), 255);
+
+        LoggerConfig s;
+        s.bootStallAfter = 1;
+        Bench stalling(s);
+        stalling.exchange("PRG\r\n");
+        QCOMPARE(stalling.exchange("POK\r\n", 2000), QByteArray("ER"));
+        QCOMPARE(stalling.exchange(QByteArray("\x01\xFE", 2), 5000), QByteArray("P")); // then nothing
+        QCOMPARE(stalling.exchange(QByteArray("\x02\xFD", 2), 5000), QByteArray());
+        s.bootStallAfter = 0;
+        Bench silent(s);
+        silent.exchange("PRG\r\n");
+        QCOMPARE(silent.exchange("POK\r\n", 5000), QByteArray("E")); // no request after the erase
+    }
+
     void replyFaults()
     {
         LoggerConfig c;

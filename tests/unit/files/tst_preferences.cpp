@@ -2,9 +2,15 @@
 #include "files/preferences.h"
 #include "fakes/testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using namespace trovik;
 
@@ -124,6 +130,34 @@ private slots:
     {
         Preferences prefs;
         QVERIFY(!prefs.save_setup(test::freshAppFolder() + "missing/deeper/"));
+    }
+
+    // A disk that fills up while setup.cfg is written: the save fails and
+    // the old file stays whole, with no temporary file left beside it.
+    void fullDiskKeepsTheOldFile()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a file size limit");
+#else
+        const QString folder = test::freshAppFolder();
+        writeFile(Preferences::setupPath(folder), "Version=4.2\r\nCheck_Logfile=0\r\n");
+        Preferences prefs;
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 100;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved_ok = prefs.save_setup(folder);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!saved_ok);
+        QFile kept(Preferences::setupPath(folder));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("Version=4.2\r\nCheck_Logfile=0\r\n"));
+        QCOMPARE(QDir(folder).entryList({"setup.cfg*"}, QDir::Files), QStringList{"setup.cfg"});
+#endif
     }
 
     void txLatencyOnOk_data()

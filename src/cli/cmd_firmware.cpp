@@ -1,0 +1,124 @@
+// trovikctl firmware: loads a firmware image into the logger through its
+// bootloader, running the same update as the window's "Updater" button.
+#include "cli/clidevice.h"
+#include "cli/cliprogress.h"
+#include "cli/command.h"
+
+#include "firmware/firmwareimage.h"
+#include "operations/firmwareupdate.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+using namespace trovikctl;
+using trovik::FirmwareUpdate;
+
+namespace {
+
+// The window's questions on the terminal: the image comes from the command
+// line, the erase question is asked unless --yes, "Repeat Update" is answered
+// Yes as often as --repeat allows.
+class FirmwarePrompts : public trovik::Prompts
+{
+public:
+    FirmwarePrompts(CliPrompts &terminal, QString image, int repeats)
+        : m_terminal(terminal), m_image(std::move(image)), m_repeatsLeft(repeats)
+    {
+    }
+
+    void message(const QString &text, const QString &title, Icon icon) override
+    {
+        m_terminal.message(text, title, icon);
+    }
+    bool askYesNo(const QString &text, const QString &title, Icon icon) override
+    {
+        if (title == QLatin1String("Repeat Update")) {
+            if (m_repeatsLeft <= 0)
+                return false;
+            --m_repeatsLeft;
+            return true;
+        }
+        return m_terminal.askYesNo(text, title, icon);
+    }
+    FileChoice openFile(const FileRequest &) override { return {m_image, 0}; }
+    FileChoice saveFile(const FileRequest &) override { return {}; }
+
+private:
+    CliPrompts &m_terminal;
+    QString m_image;
+    int m_repeatsLeft;
+};
+
+int runFirmware(const QStringList &args)
+{
+    const QString me = QStringLiteral("trovikctl firmware: ");
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Loads a firmware image (raw bytes, normally 16384) into the logger through its bootloader. "
+        "The logger's flash is erased first: an interrupted update leaves it unusable until updated again. "
+        "Progress goes to standard error."));
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("IMAGE"), QStringLiteral("Firmware image file (*.bin)."));
+    QCommandLineOption yes(QStringList{QStringLiteral("y"), QStringLiteral("yes")},
+                           QStringLiteral("Do not ask before erasing and updating the device."));
+    QCommandLineOption repeat(QStringLiteral("repeat"),
+                              QStringLiteral("On a checksum mismatch, repeat the update up to N times (default 0)."),
+                              QStringLiteral("N"), QStringLiteral("0"));
+    p.addOption(yes);
+    p.addOption(repeat);
+    p.process(args);
+    if (p.positionalArguments().size() != 1)
+        return fail(me + QStringLiteral("give exactly one IMAGE file (try --help)."));
+    const QString image = p.positionalArguments().first();
+    bool ok = false;
+    const int repeats = p.value(repeat).toInt(&ok);
+    if (!ok || repeats < 0)
+        return fail(me + QStringLiteral("--repeat needs a whole number of 0 or more."));
+    {
+        // Say so before connecting rather than after.
+        trovik::FirmwareImage check;
+        if (!check.open(image))
+            return fail(me + FirmwareUpdate::fileErrorText(image, check.errorString()));
+    }
+
+    CliDevice device;
+    device.prompts.assumeYes = p.isSet(yes);
+    QString error;
+    if (!device.connect(&error))
+        return fail(me + error);
+    // The window offers the updater only where the logger's software allows it.
+    if (!device.main.enabled(QStringLiteral("But_Updater"))) {
+        const QString sw = device.main.text(QStringLiteral("Text_SW"));
+        device.disconnect();
+        return fail(me + QStringLiteral("the logger's software %1 cannot be updated with this program.").arg(sw));
+    }
+
+    FirmwarePrompts prompts(device.prompts, QFileInfo(image).absoluteFilePath(), repeats);
+    device.ctx.prompts = &prompts;
+    FirmwareUpdate update;
+    // No window to wait for: Start is pressed at once.
+    update.showWindow = [&update] { update.set_update_start(); };
+    CliProgress progress;
+    QObject::connect(&update, &FirmwareUpdate::progressChanged, [&](int count, int checksum) {
+        if (count > 0)
+            progress.update(FirmwareUpdate::progressText(count, checksum));
+        else
+            progress.finish(); // a repeated pass: the last one's final state stays on its own line
+    });
+    update.But_Updater_Click(device.ctx);
+    progress.finish();
+    device.ctx.prompts = &device.prompts;
+
+    const FirmwareUpdate::Outcome outcome = update.outcome();
+    const QString status = update.model().text(QStringLiteral("Label1"));
+    device.disconnect();
+    if (outcome == FirmwareUpdate::Outcome::Completed) {
+        out(status);
+        return 0;
+    }
+    return fail(me + status);
+}
+
+Registration reg({"firmware", "load a firmware image through the bootloader (asks unless --yes)", &runFirmware});
+
+} // namespace

@@ -1,0 +1,38 @@
+#pragma once
+#include <QFile>
+#include <QString>
+
+namespace trovik {
+
+// A firmware image file: raw bytes without structure, handed out one at a
+// time from the first byte on. The bootloader decides how many it takes, so
+// the file is read as it is sent, never loaded whole or checked for length.
+class FirmwareImage
+{
+public:
+    FirmwareImage() = default;
+    ~FirmwareImage() { close(); }
+    FirmwareImage(const FirmwareImage &) = delete;
+    FirmwareImage &operator=(const FirmwareImage &) = delete;
+
+    // False when the file cannot be read (missing, a folder, no permission);
+    // errorString() says why.
+    bool open(const QString &path);
+    void close();
+    bool isOpen() const { return m_file.isOpen(); }
+    QString errorString() const { return m_error; }
+
+    // The next byte; false at the end of the file (or on a read error).
+    bool next(quint8 &byte);
+    // Back to the first byte, for a repeated pass.
+    bool rewind();
+    // Bytes handed out since the start of the file or the last rewind.
+    qint64 position() const { return m_position; }
+
+private:
+    QFile m_file;
+    QString m_error;
+    qint64 m_position = 0;
+};
+
+} // namespace trovik

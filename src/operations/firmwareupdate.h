@@ -1,0 +1,123 @@
+#pragma once
+#include "common/controlmodel.h"
+
+#include <QByteArray>
+#include <QLocale>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QEventLoop;
+
+namespace trovik {
+
+struct AppContext;
+class DeviceLink;
+class FirmwareImage;
+
+// The firmware updater: the values of its window "Form_Updater" and the update
+// run behind the main window's "Updater" button, which loads an image file
+// into the logger through its bootloader. Widget-free: the window binds to
+// model() and calls set_update_start / set_update_cancel; the command-line tool
+// presses Start itself.
+class FirmwareUpdate : public QObject
+{
+    Q_OBJECT
+public:
+    // The image size the progress figure assumes; the logger decides the real end.
+    static constexpr int kImageBytes = 16384;
+
+    // How long the run waits for each answer of the bootloader, in seconds
+    // before TimeScale. A logger that stops answering ends the run instead of
+    // leaving the main window disabled for ever.
+    struct Limits {
+        double erase = 10;        // "E" after "POK"
+        double firstRequest = 30; // the first "R": the logger erases its flash meanwhile
+        double request = 5;       // the next "R" or "C" after a "P"
+        double answer = 5;        // "P" or "F" after a byte pair
+        double checksum = 5;      // the checksum byte after "C", beyond the one-second pause
+    };
+
+    // How the last run ended.
+    enum class Outcome {
+        None,         // no run yet, or the file dialog was cancelled
+        FileError,    // the image file could not be opened; nothing sent
+        Cancelled,    // Cancel before Start; nothing sent
+        Rejected,     // no "OK?" to "PRG"
+        Declined,     // No to the erase question
+        Stopped,      // Cancel during the transfer
+        TimedOut,     // the logger stopped answering
+        FileTooShort, // the logger asked for more bytes than the file holds
+        Mismatch,     // checksum mismatch, not repeated
+        Completed,    // checksum matched and acknowledged
+    };
+
+    explicit FirmwareUpdate(QObject *parent = nullptr);
+    ~FirmwareUpdate() override;
+
+    // "Form_Updater": Label1 (status), Label2 (progress), Label3 (warning),
+    // But_Start, But_Cancel.
+    ControlModel &model() { return m_model; }
+    const ControlModel &model() const { return m_model; }
+
+    // The "Updater" button of the main window: the whole update.
+    void But_Updater_Click(AppContext &ctx);
+    // "Start Update".
+    void set_update_start();
+    // "Cancel" / "Close".
+    void set_update_cancel();
+
+    bool update_start_requested = false;
+    bool update_cancel_requested = false;
+
+    // Shows the window without making it modal and brings it to the front;
+    // the run then waits for Start or Cancel.
+    std::function<void()> showWindow;
+
+    void setLimits(const Limits &limits) { m_limits = limits; }
+    const Limits &limits() const { return m_limits; }
+
+    bool running() const { return m_running; }
+    Outcome outcome() const { return m_outcome; }
+    int byteCount() const { return m_count; }
+    int checksum() const { return m_checksum; }
+
+    // "Transfer progress: 50%   Chk:12": the share of kImageBytes to one
+    // decimal (halves to even), shortest form, the locale's decimal separator.
+    static QString progressText(int byteCount, int checksum, const QLocale &locale = QLocale());
+
+    // Status texts of our own (the others are the logger protocol's fixed texts).
+    static QString stoppedAnsweringText();
+    static QString fileTooShortText();
+    static QString fileErrorText(const QString &path, const QString &reason);
+
+signals:
+    // After every accepted byte, and with 0 when a pass starts.
+    void progressChanged(int byteCount, int checksum);
+    // The run has passed its end sequence.
+    void finished(trovik::FirmwareUpdate::Outcome outcome);
+
+private:
+    enum class WaitEnd { Done, Cancelled, TimedOut };
+    // Processes events until `done` holds, Cancel is pressed (if `cancellable`)
+    // or `seconds` (scaled; < 0: no limit) have passed. Blocks on events.
+    WaitEnd waitFor(DeviceLink &link, const std::function<bool()> &done, double seconds, bool cancellable);
+    // Writes one raw byte followed by the byte pause; no events are processed.
+    void sendByte(DeviceLink &link, quint8 byte);
+    void setStatus(const QString &text);
+    // One pass from the erase question on; true when another pass follows.
+    bool runPass(AppContext &ctx, FirmwareImage &image);
+    void endSequence(AppContext &ctx, FirmwareImage &image, Outcome outcome);
+
+    ControlModel m_model{QStringLiteral("Form_Updater")};
+    Limits m_limits;
+    bool m_running = false;
+    Outcome m_outcome = Outcome::None;
+    int m_count = 0;
+    int m_checksum = 0;
+    int m_pauseMs = 1;
+    QEventLoop *m_loop = nullptr; // the wait now running
+};
+
+} // namespace trovik

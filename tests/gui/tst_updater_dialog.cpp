@@ -1,0 +1,160 @@
+#include "common/controlmodel.h"
+#include "common/waits.h"
+#include "fakes/scriptedprompts.h"
+#include "fakes/testenv.h"
+#include "link/transportfactory.h"
+#include "loggerconfig.h"
+#include "operations/firmwareupdate.h"
+#include "ui/formupdater.h"
+#include "ui/maincontroller.h"
+#include "ui/mainwindow.h"
+#include "virtuallogger.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace trovik;
+
+namespace {
+
+// The main window in demo mode, connected to a virtual logger whose
+// bootloader takes `firmwareBytes` bytes.
+struct Shell {
+    explicit Shell(int firmwareBytes)
+    {
+        folder = test::freshAppFolder();
+        emu::LoggerConfig c = TransportFactory::defaultDemoConfig();
+        c.firmwareBytes = firmwareBytes;
+        c.flashEraseMs = 100;
+        TransportFactory::setDemoConfig(c);
+        MainOptions options;
+        options.demo = true;
+        controller = std::make_unique<MainController>(&prompts, options);
+        controller->startup();
+        QComboBox *combo = controller->mainWindow()->portCombo();
+        combo->setCurrentIndex(0);
+        emit combo->activated(0);
+        controller->mainWindow()->button("But_Connect")->click();
+        prompts.clear();
+        controller->mainModel().setVisible("But_Updater", true); // as the "updater" word does
+    }
+    QString image(int n)
+    {
+        const QString path = folder + "new.bin";
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        for (int i = 0; i < n; ++i)
+            f.putChar(char(i * 3 + 1));
+        return path;
+    }
+    QPushButton *updaterButton() const { return controller->mainWindow()->button("But_Updater"); }
+    FormUpdater *form() const { return controller->formUpdater(); }
+    QPushButton *formButton(const char *name) const { return form()->findChild<QPushButton *>(name); }
+    QString label(const char *name) const { return form()->findChild<QLabel *>(name)->text(); }
+
+    QString folder;
+    test::ScriptedPrompts prompts;
+    std::unique_ptr<MainController> controller;
+};
+
+} // namespace
+
+class TestUpdaterDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { TimeScale::set(0.02); }
+    void cleanupTestCase() { TimeScale::set(1.0); }
+
+    void dialogLayout()
+    {
+        FirmwareUpdate update;
+        FormUpdater form(update);
+        QCOMPARE(form.objectName(), QString("Form_Updater"));
+        QCOMPARE(form.windowTitle(), QString("Firmware Updater"));
+        QCOMPARE(form.findChild<QLabel *>("Label1")->text(), QString("Status"));
+        QCOMPARE(form.findChild<QLabel *>("Label2")->text(), QString("Bytes Sent"));
+        QCOMPARE(form.findChild<QLabel *>("Label3")->text(),
+                 QString("Warning! Update can not be stopped. Device will be damaged if interrupted."));
+        QCOMPARE(form.findChild<QPushButton *>("But_Start")->text(), QString("Start Update"));
+        QCOMPARE(form.findChild<QPushButton *>("But_Cancel")->text(), QString("Cancel"));
+        QCOMPARE(form.progressBar()->maximum(), FirmwareUpdate::kImageBytes);
+        // The bar sits beside the progress text.
+        form.show();
+        QLabel *text = form.findChild<QLabel *>("Label2");
+        QCOMPARE(form.progressBar()->geometry().center().y(), text->geometry().center().y());
+        QVERIFY(form.progressBar()->x() > text->x());
+    }
+
+    void updaterButtonRunsTheUpdate()
+    {
+        Shell s(16);
+        QVERIFY(s.controller->context().connected);
+        QVERIFY(s.updaterButton()->isEnabled()); // software 6.2
+        s.prompts.files.enqueue({s.image(16), 0});
+        s.prompts.answers.enqueue(true);
+        bool shownAndMainDisabled = false;
+        QTimer::singleShot(0, [&] {
+            shownAndMainDisabled = s.form()->isVisible() && !s.controller->mainWindow()->isEnabled()
+                                   && s.form()->isEnabled();
+            QVERIFY(s.form()->grab().save(test::testOutputDir() + "/updater-waiting.png"));
+            for (int i = 0; i < 3; ++i)
+                s.formButton("But_Start")->click();
+        });
+        s.updaterButton()->click();
+        QVERIFY(shownAndMainDisabled);
+        QCOMPARE(s.controller->firmwareUpdate().outcome(), FirmwareUpdate::Outcome::Completed);
+        QCOMPARE(TransportFactory::demoLogger()->bootPasses(), 1);
+        QCOMPARE(TransportFactory::demoLogger()->bootAcknowledgement(), 255);
+        // The window stays with the result until the user closes it.
+        QVERIFY(s.form()->isVisible());
+        QCOMPARE(s.label("Label1"), QString("Update completed, device is rebooting."));
+        QCOMPARE(s.label("Label2"), FirmwareUpdate::progressText(16, s.controller->firmwareUpdate().checksum()));
+        QCOMPARE(s.form()->progressBar()->value(), 16);
+        QCOMPARE(s.formButton("But_Cancel")->text(), QString("Close"));
+        QVERIFY(!s.formButton("But_Start")->isEnabled());
+        QVERIFY(s.controller->mainWindow()->isEnabled());
+        QCOMPARE(s.prompts.texts(), (QStringList{"Load New Firmware",
+                                                 "Are you sure you want to start erasing and updating device?",
+                                                 "Update Completed!"}));
+        s.form()->resize(s.form()->sizeHint());
+        QVERIFY(s.form()->grab().save(test::testOutputDir() + "/updater-done.png"));
+        s.formButton("But_Cancel")->click();
+        QVERIFY(!s.form()->isVisible());
+    }
+
+    void frameCloseWhileWaitingActsAsCancel()
+    {
+        Shell s(16);
+        const int passes = TransportFactory::demoLogger()->bootPasses();
+        s.prompts.files.enqueue({s.image(16), 0});
+        QTimer::singleShot(0, [&] { s.form()->close(); });
+        s.updaterButton()->click();
+        QCOMPARE(s.controller->firmwareUpdate().outcome(), FirmwareUpdate::Outcome::Cancelled);
+        QVERIFY(!s.form()->isVisible());
+        QVERIFY(s.controller->mainWindow()->isEnabled());
+        QCOMPARE(TransportFactory::demoLogger()->bootPasses(), passes);
+        QCOMPARE(s.prompts.texts(), QStringList{"Load New Firmware"}); // no question, nothing sent
+    }
+
+    void frameCloseAfterARunHides()
+    {
+        Shell s(16);
+        s.prompts.files.enqueue({s.image(16), 0});
+        s.prompts.answers.enqueue(false); // No to the erase question
+        QTimer::singleShot(0, [&] { s.formButton("But_Start")->click(); });
+        s.updaterButton()->click();
+        QCOMPARE(s.label("Label1"), QString("Update stopped"));
+        QVERIFY(s.form()->isVisible());
+        s.form()->close();
+        QVERIFY(!s.form()->isVisible());
+        QVERIFY(s.controller->mainWindow()->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestUpdaterDialog)
+#include "tst_updater_dialog.moc"
