@@ -124,7 +124,7 @@ void DataMemory::generate(const LoggerConfig &config, quint8 flagsB)
 
     // A walk and ride around Zurich: heading drifts, speed changes, the
     // battery sags slowly; every so often the receiver finds no fix.
-    Fix f;
+    Fix f{}; // every value starts at 0: the same options give the same bytes
     f.time = config.trackStart.toUTC();
     f.lat = 47.3769;
     f.lon = 8.5417;

@@ -31,6 +31,10 @@ QString LoggerConfig::usage()
         "  --late CMD=MS       answer CMD MS milliseconds late (repeatable)\n"
         "  --never CMD         never answer CMD (repeatable)\n"
         "  --refuse-speed      answer NOK to BDHI/BDH2/BDH3\n"
+        "  --no-bdok           ignore BDOK: no answer, the raised speed falls back after 5 s\n"
+        "  --short-page P      the XB reply of page P lacks its last record (repeatable)\n"
+        "  --bad-check R=K     record R (page x records per page + slot) is sent with a\n"
+        "                      wrong check byte the first K times (repeatable)\n"
         "  --reject-boot RATE  fraction of bootloader bytes answered F\n"
         "  --wrong-checksum    bootloader reports a wrong final checksum\n"
         "  --firmware-bytes N  bytes the bootloader takes (default 16384)\n"
@@ -64,6 +68,8 @@ bool LoggerConfig::fromArguments(const QStringList &args, LoggerConfig &c, QStri
             c.refuseSpeedChange = true;
         } else if (a == QLatin1String("--wrong-checksum")) {
             c.wrongChecksum = true;
+        } else if (a == QLatin1String("--no-bdok")) {
+            c.ignoreSpeedConfirm = true;
         } else if (!value(v)) {
             return fail(QStringLiteral("unknown option or missing value: %1").arg(a));
         } else if (a == QLatin1String("--hw")) {
@@ -117,6 +123,17 @@ bool LoggerConfig::fromArguments(const QStringList &args, LoggerConfig &c, QStri
             c.lateCommands.insert(v.left(eq).toLatin1(), ms);
         } else if (a == QLatin1String("--never")) {
             c.lateCommands.insert(v.toLatin1(), -1);
+        } else if (a == QLatin1String("--short-page")) {
+            const int page = v.toInt(&ok);
+            ok = ok && page >= 0;
+            c.shortPages.append(page);
+        } else if (a == QLatin1String("--bad-check")) {
+            const int eq = v.indexOf(QLatin1Char('='));
+            bool countOk = false;
+            const int record = eq > 0 ? v.left(eq).toInt(&ok) : -1;
+            const int times = eq > 0 ? v.mid(eq + 1).toInt(&countOk) : -1;
+            ok = ok && countOk && record >= 0 && times >= 0;
+            c.badCheckRecords.insert(record, times);
         } else if (a == QLatin1String("--bad-write") || a == QLatin1String("--nok-write")) {
             const int address = v.toInt(&ok, 16);
             ok = ok && address >= 0 && address <= 0xFFFF;

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,9 @@ struct LoggerConfig {
     double duplicateRate = 0;    // reply bytes sent twice
     QHash<QByteArray, int> lateCommands; // command -> extra delay in ms; < 0: never answered
     bool refuseSpeedChange = false;      // "BDHI"/"BDH2"/"BDH3" answered "NOK"
+    bool ignoreSpeedConfirm = false;     // "BDOK" neither answered nor honoured: the raised speed runs out
+    QList<int> shortPages;               // "XB" replies for these pages leave out their last record
+    QHash<int, int> badCheckRecords;     // record index -> its first K transmissions carry a wrong check byte
     double bootRejectRate = 0;   // bootloader byte pairs answered "F"
     bool wrongChecksum = false;  // bootloader final checksum off by one
     int firmwareBytes = 16384;   // bytes the bootloader takes before "C"

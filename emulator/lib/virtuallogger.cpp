@@ -326,6 +326,8 @@ VirtualLogger::Reply VirtualLogger::interpret(qint64 t, const QByteArray &comman
     if (command == "BDH3")
         return changeSpeed(t, 115200);
     if (command == "BDOK") {
+        if (m_config.ignoreSpeedConfirm)
+            return {{}, {}};
         m_baudPending = false;
         return {kPrompt, {}};
     }
@@ -437,12 +439,19 @@ VirtualLogger::Reply VirtualLogger::setClock(const QByteArray &l)
 
 // --- Data memory commands ----------------------------------------------------------------
 
-QByteArray VirtualLogger::framedRecord(int index) const
+QByteArray VirtualLogger::framedRecord(int index)
 {
     const QByteArray data = m_data->record(index);
     QByteArray r = "<" + data;
-    if (m_data->hasCheckByte())
-        r.append(static_cast<char>(xorOf(data)));
+    if (m_data->hasCheckByte()) {
+        int check = xorOf(data);
+        const auto bad = m_config.badCheckRecords.constFind(index);
+        if (bad != m_config.badCheckRecords.constEnd() && m_badChecksSent.value(index) < bad.value()) {
+            ++m_badChecksSent[index];
+            check ^= 0x5A;
+        }
+        r.append(static_cast<char>(check));
+    }
     r.append(">");
     return r;
 }
@@ -454,7 +463,8 @@ VirtualLogger::Reply VirtualLogger::readPage(const QByteArray &l)
         return {line("ERR") + kPrompt, {}};
     QByteArray r = l.mid(2, 4).toUpper() + ":";
     const int per = m_data->recordsPerPage();
-    for (int i = 0; i < per; ++i)
+    const int sent = m_config.shortPages.contains(page) ? per - 1 : per;
+    for (int i = 0; i < sent; ++i)
         r += framedRecord(page * per + i) + "XX";
     return {line(r) + kPrompt, {}};
 }

@@ -85,7 +85,7 @@ private:
     Reply readPage(const QByteArray &line);
     Reply readRecord(const QByteArray &line);
     Reply changeSpeed(qint64 t, int baud);
-    QByteArray framedRecord(int index) const;
+    QByteArray framedRecord(int index);
 
     LoggerConfig m_config;
     MonoClock m_mono;
@@ -110,6 +110,7 @@ private:
     QByteArray m_bootPair;
     quint32 m_bootSum = 0;
     int m_bootCount = 0;
+    QHash<int, int> m_badChecksSent; // per record with the bad-check knob
     QByteArray m_bootImage;
     int m_bootRejects = 0; // "F" answers to the current byte
     bool m_bootStalled = false;

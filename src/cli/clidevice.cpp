@@ -24,8 +24,10 @@ void CliPrompts::message(const QString &text, const QString &, Icon icon)
         messages << text;
 }
 
-bool CliPrompts::askYesNo(const QString &text, const QString &, Icon)
+bool CliPrompts::askYesNo(const QString &text, const QString &title, Icon)
 {
+    if (presetAnswers.contains(title))
+        return presetAnswers.value(title);
     if (assumeYes)
         return true;
     QTextStream err(stderr);

@@ -2,7 +2,10 @@
 #include "common/prompts.h"
 #include "operations/headlesssession.h"
 
+#include <QHash>
 #include <QStringList>
+
+#include <functional>
 
 #include <memory>
 
@@ -15,11 +18,18 @@ public:
     bool assumeYes = false;
     QStringList errors;   // error and warning boxes, in order
     QStringList messages; // the other boxes
+    // Questions the command line has answered already, by their title.
+    QHash<QString, bool> presetAnswers;
+    // The file a save dialog would return; none: the dialog is cancelled.
+    std::function<FileChoice(const FileRequest &)> saveAnswer;
 
     void message(const QString &text, const QString &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title, Icon icon) override;
     FileChoice openFile(const FileRequest &) override { return {}; }
-    FileChoice saveFile(const FileRequest &) override { return {}; }
+    FileChoice saveFile(const FileRequest &request) override
+    {
+        return saveAnswer ? saveAnswer(request) : FileChoice();
+    }
 };
 
 // The main window's state without a window, on the port of the global options,

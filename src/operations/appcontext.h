@@ -1,6 +1,7 @@
 #pragma once
 #include "common/controlmodel.h"
 #include "common/prompts.h"
+#include "operations/readdatastatus.h"
 #include "settings/settingsimage.h"
 
 #include <QString>
@@ -60,6 +61,14 @@ struct AppContext {
     std::function<bool()> keepDeviceSpecifics;
     // Read Settings ("But_ReadSet"), run at the end of a connect.
     std::function<void()> readSettings;
+    // Read Data: the progress window's values ("Form_ReadData": Text_Format,
+    // Text_Filename, Text_Datapoints, Text_Status; null: none shown), showing
+    // and hiding it, the progress of a run, and what the last run wrote.
+    ControlModel *readDataForm = nullptr;
+    std::function<void(bool)> showReadDataWindow;
+    std::function<void(const ReadDataProgress &)> readDataProgress;
+    bool readDataKeepSpeed = false; // stay at 9600 (command line --speed 9600)
+    ReadDataResult readData;
     // Where the compatibility message sends users for updates.
     QString updateUrl = QStringLiteral("https://trovik.example/updates");
 

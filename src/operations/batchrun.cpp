@@ -7,6 +7,7 @@
 #include "operations/batchcontrols.h"
 #include "operations/connection.h"
 #include "operations/maintenance.h"
+#include "operations/readdata.h"
 #include "operations/writesettings.h"
 
 #include <QDir>
@@ -48,6 +49,14 @@ BatchSteps BatchSteps::standard()
 {
     BatchSteps s;
     s.connect = &But_Connect_Click;
+    s.readData = &But_ReadData_Click;
+    s.lastRead = [](const AppContext &c) {
+        BatchReadInfo info;
+        info.fileName = c.readData.fileName;
+        if (c.readData.fileWritten)
+            info.datapoints = c.readData.datapoint_count;
+        return info;
+    };
     s.eraseData = &But_EraseData_Click;
     s.writeSettings = &But_WriteSet_Click;
     s.disconnect = &But_Connect_Click;

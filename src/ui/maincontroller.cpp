@@ -18,6 +18,7 @@
 #include "operations/connection.h"
 #include "operations/firmwareupdate.h"
 #include "operations/maintenance.h"
+#include "operations/readdata.h"
 #include "operations/readsettings.h"
 #include "operations/settingsdialogs.h"
 #include "operations/settingsfiles.h"
@@ -26,6 +27,7 @@
 #include "ui/formcamera.h"
 #include "ui/formconfig.h"
 #include "ui/formestimate.h"
+#include "ui/formreaddata.h"
 #include "ui/formsetup.h"
 #include "ui/formupdater.h"
 #include "ui/formwait.h"
@@ -82,6 +84,21 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_setup = std::make_unique<FormSetup>(*m_prefs);
     m_splash = std::make_unique<SplashScreen>();
     m_wait = std::make_unique<FormWait>();
+    m_readDataModel = std::make_unique<ControlModel>(QStringLiteral("Form_ReadData"));
+    defineReadDataControls(*m_readDataModel);
+    m_readData = std::make_unique<FormReadData>(*m_readDataModel);
+    m_ctx.readDataForm = m_readDataModel.get();
+    m_ctx.readDataProgress = [this](const ReadDataProgress &p) { m_readData->showProgress(p); };
+    m_ctx.showReadDataWindow = [this](bool on) {
+        if (on) {
+            m_readData->reset();
+            m_readData->show();
+            m_readData->raise();
+        } else {
+            m_readData->hide();
+        }
+    };
+    connect(m_readData.get(), &FormReadData::stopRequested, this, [this] { set_stop(m_ctx); });
     // The dialogs have no Qt parent: disabling the main window must not disable them.
     const auto enableMain = [this](bool on) { m_ctx.setMainWindowEnabled(on); };
     m_estimate = std::make_unique<FormEstimate>(*m_mainModel, *prompts, enableMain);
@@ -151,6 +168,7 @@ void MainController::connectButtons()
         {"But_Connect", &But_Connect_Click},       {"But_EraseData", &But_EraseData_Click},
         {"But_Check_Time", &But_Check_Time_Click}, {"But_GPS", &But_GPS_Click},
         {"But_Unbrick", &But_Unbrick_Click},       {"But_ReadSet", &But_ReadSet_Click},
+        {"But_ReadData", &But_ReadData_Click},
         {"But_WriteSet", &But_WriteSet_Click},
     };
     for (const auto &[name, handler] : handlers) {
@@ -276,7 +294,7 @@ void MainController::unloadWindows()
     for (QWidget *w : {static_cast<QWidget *>(m_setup.get()), static_cast<QWidget *>(m_estimate.get()),
                        static_cast<QWidget *>(m_config.get()), static_cast<QWidget *>(m_camera.get()),
                        static_cast<QWidget *>(m_updaterForm.get()),
-                       static_cast<QWidget *>(m_batch.get()),
+                       static_cast<QWidget *>(m_batch.get()), static_cast<QWidget *>(m_readData.get()),
                        static_cast<QWidget *>(m_splash.get()),
                        static_cast<QWidget *>(m_wait.get()), static_cast<QWidget *>(m_main.get())})
         w->hide();

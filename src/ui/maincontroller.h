@@ -17,6 +17,7 @@ class FormBatch;
 class FormCamera;
 class FormConfig;
 class FormEstimate;
+class FormReadData;
 class FormUpdater;
 class FirmwareUpdate;
 class PortList;
@@ -60,6 +61,8 @@ public:
     FormEstimate *formEstimate() const { return m_estimate.get(); }
     FormConfig *formConfig() const { return m_config.get(); }
     FormCamera *formCamera() const { return m_camera.get(); }
+    FormReadData *formReadData() const { return m_readData.get(); }
+    ControlModel &readDataModel() { return *m_readDataModel; }
     FormUpdater *formUpdater() const { return m_updaterForm.get(); }
     FirmwareUpdate &firmwareUpdate() { return *m_updater; }
     FormBatch *formBatch() const { return m_batch.get(); }
@@ -107,6 +110,8 @@ private:
     std::unique_ptr<FormSetup> m_setup;
     std::unique_ptr<SplashScreen> m_splash;
     std::unique_ptr<FormWait> m_wait;
+    std::unique_ptr<ControlModel> m_readDataModel;
+    std::unique_ptr<FormReadData> m_readData;
     std::unique_ptr<TrackViewer> m_tracks;
     AppContext m_ctx;
     bool m_splashShowing = false;

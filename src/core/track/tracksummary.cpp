@@ -53,7 +53,7 @@ QString trackTimeText(qint64 utcSeconds, int zoneHours)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString durationText(qint64 seconds)
+QString trackDurationText(qint64 seconds)
 {
     const qint64 days = seconds / 86400;
     const qint64 rest = seconds % 86400;
@@ -120,7 +120,7 @@ QList<QPair<QString, QString>> TrackSummary::lines(int zoneHours) const
     l.append({QStringLiteral("Last fix (UTC)"), trackTimeText(last, 0)});
     if (zoneHours != 0)
         l.append({QStringLiteral("Last fix (%1)").arg(zoneName(zoneHours)), trackTimeText(last, zoneHours)});
-    l.append({QStringLiteral("Duration"), first == kNoTime ? QStringLiteral("unknown") : durationText(durationSeconds)});
+    l.append({QStringLiteral("Duration"), first == kNoTime ? QStringLiteral("unknown") : trackDurationText(durationSeconds)});
     l.append({QStringLiteral("Distance"), distanceText(distanceMetres)});
     l.append({QStringLiteral("Highest speed"),
               std::isnan(maxSpeedKmh)

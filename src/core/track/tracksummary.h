@@ -37,7 +37,7 @@ QString trackTimeText(qint64 utcSeconds, int zoneHours);
 // "UTC", "UTC+2", "UTC-5".
 QString zoneName(int zoneHours);
 // "1 d 02:03:04", "0:05:00".
-QString durationText(qint64 seconds);
+QString trackDurationText(qint64 seconds);
 // "850 m", "12.35 km".
 QString distanceText(double metres);
 

@@ -1,0 +1,181 @@
+// Read Data of the virtual logger's whole used memory over a pseudo-terminal
+// at 115200 baud, once in page mode ("XB") and once record by record ("XR"),
+// through the same handler the Read Data button runs. Prints the wall time of
+// the page loop against its floor: every byte on the line at 10 bits per byte,
+// the TX_latency pause after every character sent and the logger's response
+// delay (2 ms) per request; and the CPU time of this process in that time
+// (the waits must idle, not spin).
+//
+//   bench_download [--positions N] [--record-positions N] [--latency MS] [--logger PATH]
+
+#include "common/controlmodel.h"
+#include "files/preferences.h"
+#include "link/devicelink.h"
+#include "link/serialtransport.h"
+#include "operations/connection.h"
+#include "operations/headlesssession.h"
+#include "operations/readdata.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <ctime>
+
+using namespace trovik;
+
+namespace {
+
+double cpuSeconds()
+{
+#if defined(Q_OS_UNIX)
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+#else
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
+
+class BenchPrompts : public Prompts
+{
+public:
+    QString file;
+    QStringList shown;
+    void message(const QString &text, const QString &, Icon) override { shown << text; }
+    bool askYesNo(const QString &, const QString &, Icon) override { return false; }
+    FileChoice openFile(const FileRequest &) override { return {}; }
+    FileChoice saveFile(const FileRequest &) override { return {file, 0}; }
+};
+
+struct Figures {
+    bool ok = false;
+    int pages = 0;
+    qint64 datapoints = 0;
+    qint64 sent = 0;
+    qint64 received = 0;
+    int requests = 0;
+    double wall = 0;
+    double cpu = 0;
+    QString message;
+};
+
+Figures runOnce(const QString &exe, int positions, bool pageMode, const QString &latency, const QString &folder)
+{
+    Figures fig;
+    QProcess logger;
+    logger.start(exe, {"--positions", QString::number(positions), "--memory", "4"});
+    if (!logger.waitForStarted(5000) || !logger.waitForReadyRead(5000)) {
+        fig.message = QStringLiteral("virtual logger did not start");
+        return fig;
+    }
+    const QString path = QString::fromLocal8Bit(logger.readLine()).trimmed();
+
+    BenchPrompts prompts;
+    prompts.file = folder + (pageMode ? "/pages.bin" : "/records.bin");
+    HeadlessSession session(folder + "/", prompts);
+    session.prefs->model().setText(QStringLiteral("TX_latency"), latency);
+    session.ctx.selectedPort = [path] { return path; };
+    session.ctx.makeTransport = [](const QString &p) -> std::unique_ptr<Transport> {
+        return std::make_unique<SerialTransport>(p);
+    };
+    But_Connect_Click(session.ctx);
+    if (!session.ctx.connected) {
+        fig.message = QStringLiteral("connect failed: ") + prompts.shown.join(' ');
+        return fig;
+    }
+    ControlModel &prefs = session.prefs->model();
+    prefs.select(QStringLiteral("Speed"), 2);
+    prefs.setChecked(QStringLiteral("Check_usemem"), true);
+    prefs.setChecked(QStringLiteral("Check_No_Pageread"), !pageMode); // the question is answered No
+
+    QElapsedTimer clock;
+    double start = -1, end = -1, cpu0 = 0, cpu1 = 0;
+    ReadDataProgress last;
+    session.ctx.readDataProgress = [&](const ReadDataProgress &p) {
+        if (start < 0 && p.page == 0) {
+            clock.start();
+            start = 0;
+            cpu0 = cpuSeconds();
+        }
+        if (p.pagesDone > 0) {
+            end = clock.nsecsElapsed() / 1e9;
+            cpu1 = cpuSeconds();
+            last = p;
+        }
+    };
+    prompts.shown.clear();
+    session.ctx.operation_ok = false;
+    But_ReadData_Click(session.ctx);
+    But_Connect_Click(session.ctx);
+    logger.kill();
+    logger.waitForFinished(3000);
+
+    fig.ok = session.ctx.operation_ok;
+    fig.message = prompts.shown.join(' ').replace(QLatin1String("\r\n"), QLatin1String(" "));
+    fig.pages = last.pagesDone;
+    fig.datapoints = session.ctx.readData.datapoint_count;
+    fig.received = last.bytesReceived;
+    const int perPage = 11; // software 6.2
+    fig.requests = pageMode ? fig.pages : fig.pages * perPage;
+    fig.sent = pageMode ? qint64(fig.requests) * 8 : qint64(fig.requests) * 9; // "XBpppp" / "XRpppps" CR LF
+    fig.wall = end - start;
+    fig.cpu = cpu1 - cpu0;
+    return fig;
+}
+
+void print(QTextStream &out, const char *mode, const Figures &f, const QString &latency)
+{
+    const double pause = DeviceLink::pauseForLatencyText(latency) / 1000.0;
+    const double floor = (f.sent + f.received) * 10.0 / 115200.0 + f.sent * pause + f.requests * 0.002;
+    out << mode << ": " << f.pages << " pages, " << f.datapoints << " datapoints, " << f.requests
+        << " requests, bytes sent " << f.sent << ", received " << f.received << (f.ok ? "" : "  FAILED: ")
+        << (f.ok ? QString() : f.message) << "\n";
+    out << QStringLiteral("  wall time %1 s, floor %2 s, ratio %3\n")
+               .arg(f.wall, 0, 'f', 3).arg(floor, 0, 'f', 3).arg(f.wall / floor, 0, 'f', 3);
+    out << QStringLiteral("  CPU time %1 s = %2 % of wall time\n")
+               .arg(f.cpu, 0, 'f', 3).arg(100.0 * f.cpu / f.wall, 0, 'f', 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Read Data over a pseudo-terminal against the wire floor."));
+    p.addHelpOption();
+    p.addOptions({{QStringLiteral("positions"), QStringLiteral("Positions for page mode (default 22500, about 2070 pages)."),
+                   QStringLiteral("N"), QStringLiteral("22500")},
+                  {QStringLiteral("record-positions"), QStringLiteral("Positions for record mode (default 2200)."),
+                   QStringLiteral("N"), QStringLiteral("2200")},
+                  {QStringLiteral("latency"), QStringLiteral("TX_latency in ms (default 1)."), QStringLiteral("MS"),
+                   QStringLiteral("1")},
+                  {QStringLiteral("logger"), QStringLiteral("Path of trovik-virtual-logger."), QStringLiteral("PATH")}});
+    p.process(app);
+    QTextStream out(stdout);
+    const QString latency = p.value(QStringLiteral("latency"));
+    QString exe = p.value(QStringLiteral("logger"));
+    if (exe.isEmpty())
+        exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../emulator/trovik-virtual-logger");
+    if (!QFileInfo(exe).isExecutable()) {
+        QTextStream(stderr) << "virtual logger not found: " << exe << "\n";
+        return 1;
+    }
+    QTemporaryDir folder;
+    qputenv("TROVIK_APP_FOLDER", (folder.path() + "/").toLocal8Bit());
+
+    out << "Read Data over a pseudo-terminal at 115200 baud, TX_latency " << latency
+        << " ms, software 6.2 (11 records of 23 bytes per page)\n" << Qt::flush;
+    const Figures pages = runOnce(exe, p.value(QStringLiteral("positions")).toInt(), true, latency, folder.path());
+    print(out, "page mode (XB)", pages, latency);
+    out << "  targets: ratio <= 1.05, CPU <= 5 %\n" << Qt::flush;
+    const Figures records =
+        runOnce(exe, p.value(QStringLiteral("record-positions")).toInt(), false, latency, folder.path());
+    print(out, "record mode (XR)", records, latency);
+    return pages.ok && records.ok ? 0 : 1;
+}

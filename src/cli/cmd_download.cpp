@@ -1,0 +1,365 @@
+// trovikctl download: Read Data without a window. Connects, downloads the
+// logger's recorded memory into one export file as the "Read Data" button
+// does, shows the progress on standard error and disconnects. Ctrl-C stops
+// after the page being read; the file is completed with what was read.
+#include "cli/clidevice.h"
+#include "cli/command.h"
+
+#include "common/controlmodel.h"
+#include "files/preferences.h"
+#include "operations/readdata.h"
+#include "retrieval/exportformats.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <io.h>
+#include <windows.h>
+#endif
+
+using namespace trovikctl;
+using trovik::ReadDataProgress;
+
+namespace {
+
+const QString kMe = QStringLiteral("trovikctl download");
+
+bool stderrIsTerminal()
+{
+#if defined(Q_OS_UNIX)
+    return isatty(fileno(stderr));
+#elif defined(Q_OS_WIN)
+    return _isatty(_fileno(stderr));
+#else
+    return false;
+#endif
+}
+
+// Progress on standard error: one line redrawn in place on a terminal, else
+// a plain line at most once a second.
+class ProgressPrinter
+{
+public:
+    explicit ProgressPrinter(bool terminal) : m_terminal(terminal), m_err(stderr) { m_clock.start(); }
+
+    void show(const ReadDataProgress &p)
+    {
+        if (!m_terminal) {
+            if (m_printed && m_clock.elapsed() < 1000)
+                return;
+            m_clock.restart();
+            m_printed = true;
+            m_err << text(p, false) << '\n' << Qt::flush;
+            return;
+        }
+        const QString line = text(p, true);
+        m_err << '\r' << line;
+        if (line.size() < m_width)
+            m_err << QString(m_width - line.size(), QLatin1Char(' '));
+        m_err << Qt::flush;
+        m_width = int(line.size());
+        m_open = true;
+    }
+    void finish()
+    {
+        if (m_open)
+            m_err << '\n' << Qt::flush;
+        m_open = false;
+    }
+    void note(const QString &line)
+    {
+        finish();
+        m_err << line << '\n' << Qt::flush;
+    }
+
+private:
+    static QString text(const ReadDataProgress &p, bool bar)
+    {
+        if (p.page < 0)
+            return p.status;
+        QString s;
+        if (bar) {
+            const int width = 24;
+            const int filled = p.pagesExpected > 0 ? std::min(width, width * p.pagesDone / p.pagesExpected) : 0;
+            s = QLatin1Char('[') + QString(filled, QLatin1Char('#')) + QString(width - filled, QLatin1Char('-'))
+                + QStringLiteral("] ");
+        }
+        s += QStringLiteral("page %1 of about %2, %3 datapoints, %4, %5 left")
+                 .arg(p.page + 1)
+                 .arg(p.pagesExpected)
+                 .arg(p.datapoints)
+                 .arg(trovik::transferRateText(p.bytesPerSecond()), trovik::durationText(p.secondsLeft()));
+        if (!p.status.startsWith(QLatin1String("Reading page")))
+            s += QStringLiteral(" (") + p.status + QLatin1Char(')');
+        return s;
+    }
+
+    bool m_terminal;
+    QTextStream m_err;
+    QElapsedTimer m_clock;
+    bool m_printed = false;
+    bool m_open = false;
+    int m_width = 0;
+};
+
+// Ctrl-C asks the running download to stop; a second one ends the program.
+class InterruptWatch
+{
+public:
+    explicit InterruptWatch(std::function<void()> onInterrupt)
+    {
+        s_callback = std::move(onInterrupt);
+#if defined(Q_OS_UNIX)
+        if (::pipe(s_pipe) == 0) {
+            m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
+            QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] {
+                char c;
+                while (::read(s_pipe[0], &c, 1) < 0 && errno == EINTR) {
+                }
+                if (s_callback)
+                    s_callback();
+            });
+            struct sigaction sa {};
+            sa.sa_handler = &onSignal;
+            sigemptyset(&sa.sa_mask);
+            sa.sa_flags = SA_RESETHAND | SA_RESTART;
+            sigaction(SIGINT, &sa, nullptr);
+        }
+#elif defined(Q_OS_WIN)
+        SetConsoleCtrlHandler(&onConsole, TRUE);
+#endif
+    }
+    ~InterruptWatch()
+    {
+#if defined(Q_OS_UNIX)
+        std::signal(SIGINT, SIG_DFL);
+        m_notifier.reset();
+        if (s_pipe[0] >= 0) {
+            ::close(s_pipe[0]);
+            ::close(s_pipe[1]);
+        }
+        s_pipe[0] = s_pipe[1] = -1;
+#elif defined(Q_OS_WIN)
+        SetConsoleCtrlHandler(&onConsole, FALSE);
+#endif
+        s_callback = nullptr;
+    }
+
+private:
+#if defined(Q_OS_UNIX)
+    static void onSignal(int)
+    {
+        const char c = 1;
+        const ssize_t written = ::write(s_pipe[1], &c, 1);
+        (void)written;
+    }
+    static inline int s_pipe[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> m_notifier;
+#elif defined(Q_OS_WIN)
+    static BOOL WINAPI onConsole(DWORD type)
+    {
+        if (type != CTRL_C_EVENT || s_handled)
+            return FALSE;
+        s_handled = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { if (s_callback) s_callback(); },
+                                  Qt::QueuedConnection);
+        return TRUE;
+    }
+    static inline bool s_handled = false;
+#endif
+    static inline std::function<void()> s_callback;
+};
+
+int runDownload(const QStringList &args)
+{
+    QStringList formatNames;
+    for (const trovik::ExportFormatInfo &f : trovik::exportFormats())
+        formatNames << QLatin1String(f.name);
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Downloads the logger's recorded data into one export file, as Read Data does. The file "
+        "is either --out FILE (format from its last three characters: bin, txt, gpx, anything "
+        "else CSV) or a file in --folder DIR named like the window proposes (serial, device "
+        "name, UTC date) with the --format extension. Options not given come from the "
+        "preferences (setup.cfg in the application folder). An existing file is replaced only "
+        "when the download ends. Ctrl-C stops after the current page, completes the file and "
+        "exits with status 130."));
+    p.addHelpOption();
+    p.addOptions({
+        {QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("FILE")},
+        {QStringLiteral("folder"), QStringLiteral("Write into this folder under the proposed name."),
+         QStringLiteral("DIR")},
+        {QStringLiteral("format"),
+         QStringLiteral("With --folder: %1 (default csv).").arg(formatNames.join(QLatin1Char('|'))),
+         QStringLiteral("FORMAT")},
+        {QStringLiteral("add-serial"), QStringLiteral("Put the serial number into the proposed name.")},
+        {QStringLiteral("add-name"), QStringLiteral("Put the device name into the proposed name.")},
+        {QStringLiteral("speed"),
+         QStringLiteral("Line speed of the transfer: 9600 (no speed change), 38400, 57600 or 115200."),
+         QStringLiteral("BAUD")},
+        {QStringLiteral("no-page-read"), QStringLiteral("Request every record on its own (slow).")},
+        {QStringLiteral("used-only"), QStringLiteral("Transfer only the used memory pages.")},
+        {QStringLiteral("date"), QStringLiteral("Date form: mdy (mm/dd/yyyy) or ymd."), QStringLiteral("mdy|ymd")},
+        {QStringLiteral("separator"), QStringLiteral("TXT separator: comma or semicolon."),
+         QStringLiteral("comma|semicolon")},
+        {QStringLiteral("positions-only"), QStringLiteral("TXT: leave out the status lines of device events.")},
+        {QStringLiteral("temp-corr"), QStringLiteral("Temperature correction in degrees."), QStringLiteral("X")},
+        {QStringLiteral("timezone"),
+         QStringLiteral("Long layout: shift times by H whole hours (-12..12) in CSV and TXT."),
+         QStringLiteral("H")},
+    });
+    if (!p.parse(args))
+        return fail(kMe + QStringLiteral(": ") + p.errorText());
+    if (p.isSet(QStringLiteral("help"))) {
+        QString help = p.helpText();
+        const qsizetype cut = help.indexOf(QLatin1String(" [options]"));
+        if (help.startsWith(QLatin1String("Usage: ")) && cut > 0)
+            help.replace(7, cut - 7, QStringLiteral("trovikctl [--port PATH|--demo] download"));
+        QTextStream(stdout) << help;
+        return 0;
+    }
+    if (!p.positionalArguments().isEmpty())
+        return fail(kMe + QStringLiteral(": unexpected argument %1").arg(p.positionalArguments().first()));
+
+    // Everything is checked before the logger is touched.
+    const bool toFolder = p.isSet(QStringLiteral("folder"));
+    if (toFolder == p.isSet(QStringLiteral("out")))
+        return fail(kMe + QStringLiteral(": give either --out FILE or --folder DIR"));
+    const trovik::ExportFormatInfo *format = &trovik::exportFormatInfo(trovik::ExportFormat::Csv);
+    if (p.isSet(QStringLiteral("format"))) {
+        if (!toFolder)
+            return fail(kMe + QStringLiteral(": --format goes with --folder; with --out the name decides"));
+        format = trovik::exportFormatByName(p.value(QStringLiteral("format")));
+        if (!format)
+            return fail(kMe + QStringLiteral(": unknown format \"%1\" (use %2)")
+                                  .arg(p.value(QStringLiteral("format")), formatNames.join(QLatin1Char('|'))));
+    }
+    const QString target = toFolder ? p.value(QStringLiteral("folder")) : p.value(QStringLiteral("out"));
+    const QString folder = toFolder ? target : QFileInfo(target).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return fail(kMe + QStringLiteral(": no such folder: %1").arg(QDir::toNativeSeparators(folder)));
+    if (!toFolder && QFileInfo(target).isDir())
+        return fail(kMe + QStringLiteral(": %1 is a folder; --out names a file").arg(target));
+
+    int speedIndex = -1;
+    bool keepSpeed = false;
+    if (p.isSet(QStringLiteral("speed"))) {
+        const QString s = p.value(QStringLiteral("speed"));
+        const QStringList speeds{QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")};
+        speedIndex = int(speeds.indexOf(s));
+        keepSpeed = s == QLatin1String("9600");
+        if (speedIndex < 0 && !keepSpeed)
+            return fail(kMe + QStringLiteral(": --speed is 9600, 38400, 57600 or 115200"));
+    }
+    int dateForm = -1;
+    if (p.isSet(QStringLiteral("date"))) {
+        const QString d = p.value(QStringLiteral("date"));
+        if (d != QLatin1String("mdy") && d != QLatin1String("ymd"))
+            return fail(kMe + QStringLiteral(": --date is mdy or ymd"));
+        dateForm = d == QLatin1String("ymd") ? 1 : 0;
+    }
+    int separator = -1;
+    if (p.isSet(QStringLiteral("separator"))) {
+        const QString s = p.value(QStringLiteral("separator"));
+        if (s != QLatin1String("comma") && s != QLatin1String("semicolon"))
+            return fail(kMe + QStringLiteral(": --separator is comma or semicolon"));
+        separator = s == QLatin1String("semicolon") ? 1 : 0;
+    }
+    if (p.isSet(QStringLiteral("temp-corr"))) {
+        bool ok = false;
+        const double v = p.value(QStringLiteral("temp-corr")).toDouble(&ok);
+        if (!ok || !qIsFinite(v))
+            return fail(kMe + QStringLiteral(": --temp-corr needs a number"));
+    }
+    if (p.isSet(QStringLiteral("timezone"))) {
+        bool ok = false;
+        const int h = p.value(QStringLiteral("timezone")).toInt(&ok);
+        if (!ok || h < -12 || h > 12)
+            return fail(kMe + QStringLiteral(": --timezone needs whole hours -12..12"));
+    }
+
+    CliDevice device;
+    QString error;
+    if (!device.connect(&error))
+        return fail(kMe + QStringLiteral(": ") + error);
+    device.prompts.messages.clear();
+    device.prompts.errors.clear();
+
+    // The options go into this session's preferences after connecting: the
+    // connect adapts the page-read and used-memory options to the software.
+    trovik::ControlModel &prefs = device.ctx.prefs->model();
+    if (p.isSet(QStringLiteral("add-serial")))
+        prefs.setChecked(QStringLiteral("Check_Addserial"), true);
+    if (p.isSet(QStringLiteral("add-name")))
+        prefs.setChecked(QStringLiteral("Check_Addname"), true);
+    if (speedIndex >= 0)
+        prefs.select(QStringLiteral("Speed"), speedIndex);
+    device.ctx.readDataKeepSpeed = keepSpeed;
+    if (p.isSet(QStringLiteral("no-page-read"))) {
+        prefs.setChecked(QStringLiteral("Check_No_Pageread"), true);
+        device.prompts.presetAnswers.insert(QStringLiteral("Data Read Acceleration"), false);
+    }
+    if (p.isSet(QStringLiteral("used-only")))
+        prefs.setChecked(QStringLiteral("Check_usemem"), true);
+    if (dateForm >= 0)
+        prefs.select(QStringLiteral("Opt_Date"), dateForm);
+    if (separator >= 0)
+        prefs.select(QStringLiteral("Opt_Sepa"), separator);
+    if (p.isSet(QStringLiteral("positions-only")))
+        prefs.select(QStringLiteral("Opt_Data"), 0);
+    if (p.isSet(QStringLiteral("temp-corr")))
+        prefs.setText(QStringLiteral("Temp_corr"), p.value(QStringLiteral("temp-corr")));
+    if (p.isSet(QStringLiteral("timezone"))) {
+        prefs.setChecked(QStringLiteral("Check_Timezone"), true);
+        prefs.setText(QStringLiteral("Text_Timezone"), p.value(QStringLiteral("timezone")));
+    }
+
+    const QString extension = QLatin1String(format->name);
+    device.prompts.saveAnswer = [&](const trovik::Prompts::FileRequest &request) {
+        trovik::Prompts::FileChoice choice;
+        choice.path = toFolder ? QDir(target).filePath(request.initialName + QLatin1Char('.') + extension) : target;
+        return choice;
+    };
+
+    ProgressPrinter printer(stderrIsTerminal());
+    device.ctx.readDataProgress = [&printer](const ReadDataProgress &progress) { printer.show(progress); };
+    bool interrupted = false;
+    {
+        InterruptWatch watch([&] {
+            interrupted = true;
+            trovik::set_stop(device.ctx);
+            printer.note(QStringLiteral("Stopping after this page (Ctrl-C again to abort)."));
+        });
+        trovik::But_ReadData_Click(device.ctx);
+    }
+    printer.finish();
+    device.ctx.readDataProgress = nullptr;
+    const bool ok = device.ctx.operation_ok; // disconnecting sets it again
+    device.disconnect();
+
+    const trovik::ReadDataResult &r = device.ctx.readData;
+    const QString file = QDir::toNativeSeparators(r.fileName);
+    if (!r.fileWritten)
+        return fail(kMe + QStringLiteral(": File error occured: cannot write %1%2")
+                              .arg(file, r.fileError.isEmpty() ? QString() : QStringLiteral(": ") + r.fileError));
+    out(QStringLiteral("%1 datapoints written to %2").arg(r.datapoint_count).arg(file));
+    if (!ok)
+        return fail(QStringLiteral("Error Reading Data."));
+    return interrupted ? 130 : 0;
+}
+
+Registration reg({"download", "read the recorded data into a CSV, TXT, GPX or BIN file", &runDownload});
+
+} // namespace

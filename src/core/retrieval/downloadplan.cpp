@@ -1,0 +1,70 @@
+#include "retrieval/downloadplan.h"
+
+#include "common/textnum.h"
+
+#include <algorithm>
+
+namespace trovik {
+
+DownloadPlan DownloadPlan::forDevice(const QString &sw, quint8 byte11)
+{
+    DownloadPlan p;
+    p.checksum_present = versionAtLeast(sw, "3.0");
+    p.record_length = versionAtLeast(sw, "6.0") ? 23 : 19;
+    p.records_per_page = p.record_length == 23 ? 11 : 13;
+    p.temperature_logged = versionAtLeast(sw, "2.4") && (byte11 & 0x08);
+    p.speed_logged = versionAtLeast(sw, "3.0") && (byte11 & 0x10);
+    return p;
+}
+
+int lastDownloadPage(qint32 mem_used, qint32 mem_total, bool usedOnly)
+{
+    if (mem_total <= 0)
+        return 8191;
+    return usedOnly ? std::max(0, mem_used) : mem_total;
+}
+
+int expectedDownloadPages(qint32 mem_used, qint32 mem_total, int lastPage, int recordsPerPage)
+{
+    const int all = lastPage + 1;
+    if (mem_total <= 0 || mem_used < 0 || recordsPerPage <= 0)
+        return all;
+    const int trailing = (kEmptyRunLimit + recordsPerPage - 1) / recordsPerPage + 1;
+    return std::clamp(mem_used + trailing, 1, all);
+}
+
+int blockSerial(const SettingsImage::Block &a)
+{
+    return a[5] * 256 + a[6];
+}
+
+QString blockDeviceName(const SettingsImage::Block &a)
+{
+    QString name;
+    for (int i = 21; i <= 40; ++i)
+        if (a[i] > 27)
+            name += QChar(a[i]);
+    return name;
+}
+
+QString downloadFilePrefix(const SettingsImage::Block &a, bool addSerial, bool addName,
+                           const QDate &utcDate)
+{
+    QString prefix;
+    if (addSerial)
+        prefix += QString::number(blockSerial(a)) + QLatin1Char('_');
+    if (addName) {
+        QString name = blockDeviceName(a);
+        for (QChar &c : name)
+            if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
+                c = QLatin1Char('_');
+        prefix += name + QLatin1Char('_');
+    }
+    prefix += QStringLiteral("%1%2%3")
+                  .arg(utcDate.year() % 100, 2, 10, QLatin1Char('0'))
+                  .arg(utcDate.month(), 2, 10, QLatin1Char('0'))
+                  .arg(utcDate.day(), 2, 10, QLatin1Char('0'));
+    return prefix;
+}
+
+} // namespace trovik

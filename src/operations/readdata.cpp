@@ -1,0 +1,400 @@
+#include "operations/readdata.h"
+
+#include "common/controlmodel.h"
+#include "common/textnum.h"
+#include "common/waits.h"
+#include "device/devicequeries.h"
+#include "files/preferences.h"
+#include "link/devicelink.h"
+#include "operations/appcontext.h"
+#include "retrieval/downloadplan.h"
+#include "retrieval/exportformats.h"
+#include "retrieval/pagescanner.h"
+#include "retrieval/recordexporter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace trovik {
+
+namespace {
+
+using Icon = Prompts::Icon;
+
+struct SpeedStep {
+    const char *command;
+    const char *lineSettings;
+};
+// Setup's "Speed" option index 0, 1, 2.
+constexpr SpeedStep kSpeeds[] = {
+    {"BDHI\r\n", "38400,N,8,1"},
+    {"BDH2\r\n", "57600,N,8,1"},
+    {"BDH3\r\n", "115200,N,8,1"},
+};
+constexpr const char *kLowSpeed = "9600,N,8,1";
+
+// One press of the button, from the preparation to the end steps.
+class ReadDataRun
+{
+public:
+    explicit ReadDataRun(AppContext &c)
+        : c(c), link(*c.link), prefs(c.prefs->model()), form(c.readDataForm ? *c.readDataForm : m_ownForm)
+    {
+        if (!c.readDataForm)
+            defineReadDataControls(m_ownForm);
+    }
+
+    void run();
+
+private:
+    bool prepare();
+    void raiseSpeed();
+    bool openFile();
+    void pageLoop();
+    bool readRecord(int page, const QByteArray &address, int r, bool pageMode,
+                    const QByteArray &pageReply, qsizetype &pagePos, quint8 *data, bool &empty);
+    void endSteps(bool fileOpened);
+
+    void setStatus(const QString &text)
+    {
+        form.setText(QStringLiteral("Text_Status"), text);
+        report();
+    }
+    void report()
+    {
+        progress.status = form.text(QStringLiteral("Text_Status"));
+        progress.datapoints = datapoint_count;
+        progress.seconds = loopClock.isValid() ? loopClock.nsecsElapsed() / 1e9 : 0;
+        if (c.readDataProgress)
+            c.readDataProgress(progress);
+    }
+    void mainEnabled(bool on)
+    {
+        if (c.setMainWindowEnabled)
+            c.setMainWindowEnabled(on);
+    }
+
+    AppContext &c;
+    DeviceLink &link;
+    ControlModel &prefs;
+    ControlModel m_ownForm{QStringLiteral("Form_ReadData")};
+    ControlModel &form;
+
+    // Run values.
+    char field_separator = ',';
+    bool page_read_mode = true;
+    bool read_error = false;
+    int retry_count = 0;
+    int empty_run = 0;
+    qint64 datapoint_count = 0;
+    DownloadPlan plan;
+    QString fileName;
+    ExportFormat export_format = ExportFormat::Csv;
+
+    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<RecordExporter> exporter;
+    ReadDataProgress progress;
+    QElapsedTimer loopClock;
+};
+
+void ReadDataRun::run()
+{
+    c.readData = ReadDataResult();
+    if (!prepare()) {
+        mainEnabled(true);
+        return;
+    }
+    raiseSpeed();
+    const bool opened = openFile();
+    if (opened)
+        pageLoop();
+    endSteps(opened);
+}
+
+bool ReadDataRun::prepare()
+{
+    mainEnabled(false);
+    field_separator = prefs.selected(QStringLiteral("Opt_Sepa")) == 0 ? ',' : ';';
+
+    const QString sw = c.main->text(QStringLiteral("Text_SW"));
+    // The Setup option is not changed, so the run keeps its own copy.
+    page_read_mode = c.page_read_mode;
+    if (prefs.checked(QStringLiteral("Check_No_Pageread"))) {
+        page_read_mode = false;
+        if (QString::compare(sw, QLatin1String("3.6")) > 0
+            && c.prompts->askYesNo(QStringLiteral("Currently slow data read mode is set (Setup -> Page Read command "
+                                                  "disabled), but device SW supports faster mode. Turn fast read "
+                                                  "mode on?"),
+                                   QStringLiteral("Data Read Acceleration"), Icon::Question))
+            page_read_mode = true;
+    }
+
+    c.stop_requested = false;
+    read_error = false;
+    const auto &a = c.image.image_a;
+    plan = DownloadPlan::forDevice(sw, a[11]);
+
+    const QString prefix = downloadFilePrefix(a, prefs.checked(QStringLiteral("Check_Addserial")),
+                                              prefs.checked(QStringLiteral("Check_Addname")),
+                                              c.queries->UTCTime().date());
+    c.operation_ok = false;
+
+    if (c.batch_state == 2) {
+        // Set Folder leaves the folder with its separator; until it is used the
+        // application folder and CSV are taken.
+        const QString folder = c.batch_folder.isEmpty() ? c.appFolder : c.batch_folder;
+        const QString suffix = c.batch_suffix.isEmpty() ? QStringLiteral(".csv") : c.batch_suffix;
+        fileName = QDir::toNativeSeparators(folder) + prefix + suffix;
+    } else {
+        Prompts::FileRequest request;
+        request.title = QStringLiteral("Select Name and Format to save GPS Data");
+        request.initialName = prefix;
+        request.initialFolder = c.appFolder;
+        request.filter = exportDialogFilter();
+        request.defaultExtension = QStringLiteral("csv");
+        request.overwritePrompt = true;
+        fileName = c.prompts->saveFile(request).path;
+    }
+    if (fileName.isEmpty())
+        return false;
+    fileName = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+    c.readData.fileName = fileName;
+
+    c.write_log(QStringLiteral("Read data of ") + QString::number(blockSerial(a)));
+    c.write_log(QStringLiteral("Read data to file: ") + fileName);
+    export_format = exportFormatForFileName(fileName).format;
+
+    form.setText(QStringLiteral("Text_Filename"), fileName.right(80));
+    form.setText(QStringLiteral("Text_Datapoints"), QStringLiteral("0"));
+    form.setText(QStringLiteral("Text_Format"), fileName.right(3).toUpper());
+    setStatus(QStringLiteral("Waiting"));
+    if (c.showReadDataWindow)
+        c.showReadDataWindow(true);
+    return true;
+}
+
+void ReadDataRun::raiseSpeed()
+{
+    link.idle_poll = false;
+    link.stopTimer1();
+    if (c.readDataKeepSpeed)
+        return;
+    setStatus(QStringLiteral("Attempting to increase transfer speed"));
+    const int index = prefs.selected(QStringLiteral("Speed"));
+    const SpeedStep &speed = kSpeeds[index >= 0 && index < 3 ? index : 2];
+
+    link.setLineSettings(QLatin1String(kLowSpeed));
+    link.rx_buffer.clear();
+    link.send_command(speed.command);
+    wait_seconds(2);
+
+    link.setLineSettings(QLatin1String(speed.lineSettings));
+    link.rx_buffer.clear();
+    link.send_command("BDOK\r\n");
+    wait_seconds(1);
+    const int answered = link.wait_reply();
+    if (answered == 1 && link.rx_buffer.contains("TRDY")) {
+        setStatus(QStringLiteral("Speed increased successfully"));
+    } else {
+        link.setLineSettings(QLatin1String(kLowSpeed));
+        setStatus(QStringLiteral("Speed increase failed"));
+        wait_seconds(1);
+    }
+}
+
+bool ReadDataRun::openFile()
+{
+    // The old file stays in place until the run ends: a failed or stopped
+    // download must not cost the user a good file of the same name.
+    file = std::make_unique<QSaveFile>(fileName);
+    if (!file->open(QIODevice::WriteOnly)) {
+        c.readData.fileError = file->errorString();
+        file.reset();
+        c.prompts->message(QStringLiteral("File error occured"));
+        read_error = true;
+        return false;
+    }
+    ExportContext context;
+    context.layout = plan.layout();
+    context.temperatureLogged = plan.temperature_logged;
+    context.speedLogged = plan.speed_logged;
+    context.fieldSeparator = field_separator;
+    const auto &a = c.image.image_a;
+    context.deviceName = QByteArray(reinterpret_cast<const char *>(&a[21]), 20);
+    context.fileName = fileName;
+    exporter = std::make_unique<RecordExporter>(export_format, file.get(), context,
+                                                RecordExporter::liveOptions(*c.prefs));
+    exporter->writeHeader();
+    read_error = false;
+    datapoint_count = 0;
+    empty_run = 0;
+    retry_count = 0;
+    return true;
+}
+
+void ReadDataRun::pageLoop()
+{
+    const bool usedOnly = prefs.checked(QStringLiteral("Check_usemem"));
+    const qint32 used = c.queries->mem_used;
+    const qint32 total = c.queries->mem_total;
+    const int lastPage = lastDownloadPage(used, total, usedOnly);
+    progress.pagesExpected = expectedDownloadPages(used, total, lastPage, plan.records_per_page);
+    progress.pagesDone = 0;
+
+    const QMetaObject::Connection counting = QObject::connect(
+        &link, &DeviceLink::bytesReceived, &link, [this](int n) { progress.bytesReceived += n; });
+    loopClock.start();
+    quint8 data[kLongRecordBytes];
+
+    for (int page = 0; page <= lastPage; ++page) {
+        // Once one of these holds every later page is skipped.
+        if (c.stop_requested || empty_run >= kEmptyRunLimit || read_error)
+            break;
+        progress.page = page;
+        form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
+        setStatus(QStringLiteral("Reading page ") + QString::number(page));
+
+        const QByteArray address = hexAddress(page).toLatin1();
+        bool pageMode = false;
+        QByteArray pageReply;
+        if (page_read_mode) {
+            link.rx_buffer.clear();
+            link.send_command("XB" + address + "\r\n");
+            const int arrived = link.wait_page();
+            pageReply = link.rx_buffer;
+            pageMode = arrived == 1
+                       && pageReplyAccepted(pageReply, address, plan.record_length, plan.records_per_page);
+            if (!pageMode) {
+                setStatus(QStringLiteral("Page Read Error"));
+                read_error = false;
+            }
+        }
+
+        qsizetype pagePos = 0;
+        for (int r = 0; r < plan.records_per_page && !read_error; ++r) {
+            while (true) {
+                bool empty = false;
+                if (readRecord(page, address, r, pageMode, pageReply, pagePos, data, empty)) {
+                    retry_count = 0;
+                    if (empty) {
+                        ++empty_run;
+                    } else {
+                        empty_run = 0;
+                        ++datapoint_count;
+                        exporter->addRecord(data);
+                    }
+                    break;
+                }
+                ++retry_count;
+                if (retry_count > 3)
+                    read_error = true;
+                setStatus(QStringLiteral("Repeating read page %1 - try %2").arg(page).arg(retry_count));
+                if (read_error)
+                    break;
+            }
+        }
+        if (read_error) {
+            setStatus(QStringLiteral("Error reading data"));
+            c.write_log(QStringLiteral("Error reading data to file"));
+        }
+        progress.pagesDone = page + 1;
+        report();
+    }
+    c.readData.stopped = c.stop_requested;
+    QObject::disconnect(counting);
+}
+
+bool ReadDataRun::readRecord(int page, const QByteArray &address, int r, bool pageMode,
+                             const QByteArray &pageReply, qsizetype &pagePos, quint8 *data, bool &empty)
+{
+    Q_UNUSED(page);
+    const RecordFraming framing = plan.framing();
+    QByteArrayView text;
+    if (pageMode) {
+        if (!nextPageRecordText(pageReply, pagePos, framing, text))
+            return false;
+    } else {
+        const QByteArray slot = QByteArray::number(r, 16).toUpper();
+        link.rx_buffer.clear();
+        link.send_command("XR" + address + slot + "\r\n");
+        if (link.wait_page() != 1 || !link.rx_buffer.contains(address + "," + slot))
+            return false;
+        text = link.rx_buffer;
+    }
+    const RecordVerdict verdict = parseRecordText(text, framing, data);
+    empty = verdict == RecordVerdict::Empty;
+    return verdict != RecordVerdict::Failed;
+}
+
+void ReadDataRun::endSteps(bool fileOpened)
+{
+    if (fileOpened) {
+        exporter->writeFooter();
+        const bool flushed = exporter->flush();
+        const QString why = flushed ? QString() : exporter->errorString();
+        exporter.reset();
+        if (flushed && file->commit()) {
+            c.readData.fileWritten = true;
+        } else {
+            // The old file, if any, is still there; never call this a success.
+            c.readData.fileError = why.isEmpty() ? file->errorString() : why;
+            file->cancelWriting();
+            c.prompts->message(QStringLiteral("File error occured"));
+            read_error = true;
+        }
+        file.reset();
+        if (c.readData.fileWritten)
+            c.write_log(QStringLiteral("Read data to file completed"));
+    }
+    c.readData.datapoint_count = datapoint_count;
+    form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
+
+    link.rx_buffer.clear();
+    link.send_command("BDLO\r\n");
+    wait_seconds(2);
+    link.setLineSettings(QLatin1String(kLowSpeed));
+
+    if (!read_error)
+        c.operation_ok = true;
+    if (read_error)
+        c.prompts->message(QStringLiteral("Error Reading Data.\r\n\r\nTry again with different settings."),
+                           QStringLiteral("Error!"), Icon::Information);
+    else if (c.batch_state == 0)
+        c.prompts->message(QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: ")
+                               + QString::number(datapoint_count),
+                           QStringLiteral("Success!"), Icon::Information);
+
+    link.idle_poll = true;
+    link.startTimer1();
+    if (c.showReadDataWindow)
+        c.showReadDataWindow(false);
+    mainEnabled(true);
+}
+
+} // namespace
+
+void defineReadDataControls(ControlModel &form)
+{
+    using K = ControlModel::Kind;
+    form.define(QStringLiteral("Text_Format"), K::Label);
+    form.define(QStringLiteral("Text_Filename"), K::Label);
+    form.define(QStringLiteral("Text_Datapoints"), K::Label);
+    form.define(QStringLiteral("Text_Status"), K::Label, QStringLiteral("Waiting"));
+    form.define(QStringLiteral("Stop"), K::Button, QStringLiteral("Stop"));
+}
+
+void set_stop(AppContext &ctx)
+{
+    ctx.stop_requested = true;
+}
+
+void But_ReadData_Click(AppContext &ctx)
+{
+    ReadDataRun(ctx).run();
+}
+
+} // namespace trovik

@@ -1,0 +1,27 @@
+#include "operations/readdatastatus.h"
+
+#include <cmath>
+
+namespace trovik {
+
+QString transferRateText(double bytesPerSecond)
+{
+    if (!(bytesPerSecond > 0))
+        return QStringLiteral("-");
+    if (bytesPerSecond < 1000)
+        return QStringLiteral("%1 B/s").arg(std::lround(bytesPerSecond));
+    return QStringLiteral("%1 kB/s").arg(bytesPerSecond / 1000.0, 0, 'f', 1);
+}
+
+QString durationText(double seconds)
+{
+    if (seconds < 0 || !std::isfinite(seconds))
+        return QStringLiteral("-");
+    const long s = std::lround(seconds);
+    const auto two = [](long v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    if (s >= 3600)
+        return QString::number(s / 3600) + QLatin1Char(':') + two(s / 60 % 60) + QLatin1Char(':') + two(s % 60);
+    return QString::number(s / 60) + QLatin1Char(':') + two(s % 60);
+}
+
+} // namespace trovik

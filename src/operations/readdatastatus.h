@@ -1,0 +1,43 @@
+#pragma once
+#include <QString>
+
+namespace trovik {
+
+// Where a Read Data run stands, reported on every status change and after
+// every page: the progress window and the command line show it.
+struct ReadDataProgress {
+    QString status;            // Text_Status
+    int page = -1;             // page being read; -1 before the first
+    int pagesDone = 0;         // pages finished
+    int pagesExpected = 0;     // pages the run is expected to read
+    qint64 datapoints = 0;     // records written so far
+    qint64 bytesReceived = 0;  // since the first page request
+    double seconds = 0;        // since the first page request
+
+    // Received bytes per second; 0 before there is anything to tell.
+    double bytesPerSecond() const { return seconds > 0 ? bytesReceived / seconds : 0; }
+    // Estimated seconds until the last expected page; -1 while unknown.
+    double secondsLeft() const
+    {
+        if (pagesDone <= 0 || pagesExpected <= pagesDone)
+            return pagesDone > 0 ? 0 : -1;
+        return seconds / pagesDone * (pagesExpected - pagesDone);
+    }
+};
+
+// What the last Read Data run left: batch mode reports it, the command line
+// prints it.
+struct ReadDataResult {
+    qint64 datapoint_count = 0; // records handed to the decoder
+    QString fileName;           // the chosen file, empty when the run ended before choosing
+    bool fileWritten = false;   // the file now holds this run's records
+    bool stopped = false;       // Stop ended the run before the last page
+    QString fileError;          // why the file could not be written, when it could not
+};
+
+// "950 B/s", "11.2 kB/s"; "-" before anything arrived.
+QString transferRateText(double bytesPerSecond);
+// "0:42", "12:05", "1:02:03"; "-" while unknown.
+QString durationText(double seconds);
+
+} // namespace trovik

@@ -1,0 +1,156 @@
+// "Read Data from Device" and the main window's Read Data button.
+#include "common/controlmodel.h"
+#include "common/waits.h"
+#include "fakes/scriptedprompts.h"
+#include "fakes/testenv.h"
+#include "link/transportfactory.h"
+#include "loggerconfig.h"
+#include "operations/readdata.h"
+#include "ui/formreaddata.h"
+#include "ui/maincontroller.h"
+#include "ui/mainwindow.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace trovik;
+
+class TestReadDataWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { TimeScale::set(1.0); }
+
+    void windowShowsTheRun()
+    {
+        ControlModel model(QStringLiteral("Form_ReadData"));
+        defineReadDataControls(model);
+        FormReadData w(model);
+        QCOMPARE(w.windowTitle(), QString("Read Data from Device"));
+        QStringList captions;
+        for (QLabel *l : w.findChildren<QLabel *>())
+            captions << l->text();
+        for (const char *c : {"File Format:", "Save to File:", "Datapoints:", "Status:",
+                              "Please wait while data is transfered and saved."})
+            QVERIFY2(captions.contains(QLatin1String(c)), c);
+        auto *status = w.findChild<QLabel *>("Text_Status");
+        QCOMPARE(status->text(), QString("Waiting"));
+
+        model.setText("Text_Format", "GPX");
+        model.setText("Text_Filename", "/home/user/Trovik/4711_Trovik Demo_161207.gpx");
+        model.setText("Text_Datapoints", "1432");
+        model.setText("Text_Status", "Reading page 117");
+        QCOMPARE(w.findChild<QLabel *>("Text_Datapoints")->text(), QString("1432"));
+        QCOMPARE(status->text(), QString("Reading page 117"));
+
+        ReadDataProgress p;
+        p.page = 117;
+        p.pagesDone = 117;
+        p.pagesExpected = 468;
+        p.datapoints = 1432;
+        p.bytesReceived = 117 * 330;
+        p.seconds = 4.5;
+        w.showProgress(p);
+        auto *bar = w.findChild<QProgressBar *>("Progress_Pages");
+        QCOMPARE(bar->maximum(), 468);
+        QCOMPARE(bar->value(), 117);
+        QCOMPARE(w.findChild<QLabel *>("Label_Pages")->text(), QString("118 of about 468"));
+        QCOMPARE(w.findChild<QLabel *>("Label_Rate")->text(), QString("8.6 kB/s"));
+        QCOMPARE(w.findChild<QLabel *>("Label_TimeLeft")->text(), QString("0:14"));
+
+        w.show();
+        w.resize(w.sizeHint());
+        QVERIFY(w.grab().save(test::testOutputDir() + "/read-data-window.png"));
+
+        QSignalSpy stop(&w, &FormReadData::stopRequested);
+        QTest::mouseClick(w.findChild<QPushButton *>("Stop"), Qt::LeftButton);
+        QCOMPARE(stop.count(), 1);
+        // Closing the frame stops as well; the run hides the window when the file is complete.
+        w.close();
+        QCOMPARE(stop.count(), 2);
+        QVERIFY(w.isVisible());
+    }
+
+    void figures_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("duration");
+        QTest::newRow("nothing yet") << -1.0 << "-" << "-";
+        QTest::newRow("zero") << 0.0 << "-" << "0:00";
+        QTest::newRow("small") << 950.4 << "950 B/s" << "15:50";
+        QTest::newRow("large") << 11234.0 << "11.2 kB/s" << "3:07:14";
+    }
+    void figures()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, rate);
+        QFETCH(QString, duration);
+        QCOMPARE(transferRateText(value), rate);
+        QCOMPARE(durationText(value), duration);
+    }
+
+    // The main window's button runs the download; the window's Stop ends it
+    // after the page being read.
+    void buttonAndStop()
+    {
+        TimeScale::set(0.02);
+        test::freshAppFolder();
+        emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
+        config.positions = 400;
+        TransportFactory::setDemoConfig(config);
+        test::ScriptedPrompts prompts;
+        MainOptions options;
+        options.demo = true;
+        MainController c(&prompts, options);
+        c.startup();
+        c.mainWindow()->portCombo()->setCurrentIndex(0);
+        emit c.mainWindow()->portCombo()->activated(0);
+        c.mainWindow()->button("But_Connect")->click();
+        QVERIFY(c.context().connected);
+        prompts.clear();
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath("track.gpx");
+        prompts.files.enqueue({file, 0});
+        bool shownDuring = false;
+        bool mainDisabledDuring = false;
+        QString barDuring;
+        const auto show = c.context().readDataProgress;
+        c.context().readDataProgress = [&](const ReadDataProgress &p) {
+            show(p);
+            if (p.status == QLatin1String("Reading page 6")) {
+                shownDuring = c.formReadData()->isVisible();
+                mainDisabledDuring = !c.mainWindow()->isEnabled();
+                QTest::mouseClick(c.formReadData()->findChild<QPushButton *>("Stop"), Qt::LeftButton);
+            }
+            if (p.pagesDone == 7)
+                barDuring = QString::number(c.formReadData()->findChild<QProgressBar *>("Progress_Pages")->value());
+        };
+        c.mainWindow()->button("But_ReadData")->click();
+        QVERIFY(shownDuring);
+        QVERIFY(mainDisabledDuring);
+        QCOMPARE(barDuring, QString("7"));
+        QVERIFY(c.context().readData.stopped);
+        QVERIFY(c.context().operation_ok);
+        QCOMPARE(c.readDataModel().text("Text_Format"), QString("GPX"));
+        QVERIFY(!c.formReadData()->isVisible());
+        QVERIFY(c.mainWindow()->isEnabled());
+        QCOMPARE(prompts.texts().size(), 2); // the dialog, then the result
+        QVERIFY(prompts.texts().last().startsWith("Completed!\r\n\r\nNumber of datapoints read: "));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().endsWith("</gpx>\r\n"));
+        c.mainWindow()->button("But_Connect")->click();
+        TransportFactory::setDemoConfig(TransportFactory::defaultDemoConfig());
+    }
+};
+
+QTEST_MAIN(TestReadDataWindow)
+#include "tst_readdata_window.moc"

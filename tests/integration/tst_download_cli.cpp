@@ -1,0 +1,224 @@
+// trovikctl download over the real serial port: the virtual logger on a
+// pseudo-terminal, real time, real speed changes.
+#include "fakes/testenv.h"
+#include "loggerconfig.h"
+#include "unit/retrieval/gpxcheck.h"
+#include "virtuallogger.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#if defined(Q_OS_UNIX)
+#include <signal.h>
+#endif
+
+namespace {
+
+QString trovikctl() { return QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl"); }
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One virtual logger process; `path` is its serial device.
+struct PtyLogger {
+    explicit PtyLogger(const QStringList &options) : options(options)
+    {
+        process.start(QStringLiteral(TROVIK_BINARY_DIR "/emulator/trovik-virtual-logger"), options);
+        if (process.waitForStarted(5000) && process.waitForReadyRead(5000))
+            path = QString::fromLocal8Bit(process.readLine()).trimmed();
+    }
+    ~PtyLogger()
+    {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+    // Records the same logger holds that are not erased.
+    int records() const
+    {
+        trovik::emu::LoggerConfig c;
+        QString error;
+        trovik::emu::LoggerConfig::fromArguments(options, c, &error);
+        return trovik::emu::VirtualLogger(c).data().recordCount();
+    }
+    QStringList options;
+    QProcess process;
+    QString path;
+};
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run download(const PtyLogger &logger, const QStringList &args)
+{
+    QProcess p;
+    p.start(trovikctl(), QStringList{"--port", logger.path, "download"} + args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+const QStringList kSmall{"--serial", "777", "--name", "Pty", "--positions", "100", "--memory", "1"};
+const QStringList kLarge{"--serial", "778", "--positions", "3000", "--memory", "1"};
+
+} // namespace
+
+class TestDownloadCli : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    // Starts a long download and returns once it is reading pages.
+    bool startLong(QProcess &p, const PtyLogger &logger, const QString &file)
+    {
+        p.start(trovikctl(), {"--port", logger.path, "download", "--out", file});
+        QString err;
+        QElapsedTimer t;
+        t.start();
+        const QRegularExpression reading(QStringLiteral("\\bpage \\d+ of about \\d+"));
+        while (!err.contains(reading) && t.elapsed() < 60000) {
+            p.waitForReadyRead(500);
+            err += QString::fromLocal8Bit(p.readAllStandardError());
+        }
+        return err.contains(reading);
+    }
+
+private slots:
+    void initTestCase()
+    {
+#if !defined(Q_OS_UNIX)
+        QSKIP("pseudo-terminals are POSIX only");
+#endif
+        QVERIFY(QFileInfo(trovikctl()).isExecutable());
+        QVERIFY(m_dir.isValid());
+        trovik::test::freshAppFolder(); // default preferences: 115200 baud, TX latency 1 ms
+    }
+
+    void badOptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no file") << QStringList{"download"} << "trovikctl download: give either --out FILE or --folder DIR";
+        QTest::newRow("both") << QStringList{"download", "--out", "a.csv", "--folder", "."}
+                              << "trovikctl download: give either --out FILE or --folder DIR";
+        QTest::newRow("speed") << QStringList{"download", "--out", "a.csv", "--speed", "19200"}
+                               << "trovikctl download: --speed is 9600, 38400, 57600 or 115200";
+        QTest::newRow("format without folder") << QStringList{"download", "--out", "a.csv", "--format", "gpx"}
+                                               << "trovikctl download: --format goes with --folder; with --out the name decides";
+        QTest::newRow("unknown format") << QStringList{"download", "--folder", ".", "--format", "kmz"}
+                                        << "trovikctl download: unknown format \"kmz\" (use csv|txt|gpx|bin)";
+        QTest::newRow("missing folder") << QStringList{"download", "--out", "/no/such/folder/a.csv"}
+                                        << "trovikctl download: no such folder: /no/such/folder";
+        QTest::newRow("no port") << QStringList{"download", "--out", "a.csv"}
+                                 << "trovikctl download: No port given: use --port PATH or --demo.";
+    }
+    void badOptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, line);
+        QProcess p;
+        p.setWorkingDirectory(m_dir.path());
+        p.start(trovikctl(), args);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(line.startsWith("trovikctl download: unknown format") ? err.startsWith(line.left(40)) : err == line + "\n",
+                 qPrintable(err));
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+    }
+
+    // A logger that never confirms the speed change is read at 9600 baud:
+    // the same file as at 115200.
+    void speedChangeOverTheSerialPort()
+    {
+        const QStringList common{"--folder", "", "--format", "csv", "--add-name", "--used-only"};
+        QString files[2];
+        for (int unconfirmed = 0; unconfirmed < 2; ++unconfirmed) {
+            PtyLogger logger(unconfirmed ? kSmall + QStringList{"--no-bdok"} : kSmall);
+            QVERIFY(!logger.path.isEmpty());
+            const QString folder = m_dir.filePath(QStringLiteral("speed%1").arg(unconfirmed));
+            QDir().mkpath(folder);
+            QStringList args = common;
+            args[1] = folder;
+            const Run r = download(logger, args);
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            const QString name = "777_Pty_" + QDateTime::currentDateTimeUtc().date().toString("yyMMdd") + ".csv";
+            files[unconfirmed] = QDir(folder).filePath(name);
+            QCOMPARE(r.out, QStringLiteral("%1 datapoints written to %2\n").arg(logger.records()).arg(files[unconfirmed]));
+            QVERIFY2(r.err.contains(unconfirmed ? "Speed increase failed" : "Speed increased successfully"),
+                     qPrintable(r.err));
+        }
+        const QByteArray fast = readFile(files[0]);
+        QVERIFY(fast.count("\r\n") > 90);
+        QCOMPARE(readFile(files[1]), fast);
+    }
+
+    void readErrorExitsWithOne()
+    {
+        PtyLogger logger(kSmall + QStringList{"--bad-check", "5=100"});
+        const QString file = m_dir.filePath("failed.txt");
+        const Run r = download(logger, {"--out", file, "--used-only"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.endsWith("\nError Reading Data.\n"), qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("5 datapoints written to %1\n").arg(file));
+        // The records read before the failure are kept.
+        QVERIFY(readFile(file).startsWith("Date, Time, Latitude"));
+    }
+
+    void ctrlCStopsAfterThePage()
+    {
+#if defined(Q_OS_UNIX)
+        PtyLogger logger(kLarge);
+        const QString file = m_dir.filePath("stopped.gpx");
+        QProcess p;
+        QVERIFY(startLong(p, logger, file));
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 130);
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        QVERIFY2(out.endsWith(QStringLiteral(" datapoints written to %1\n").arg(file)), qPrintable(out));
+        const int count = out.section(' ', 0, 0).toInt();
+        QVERIFY(count >= 3 * 11 && count < logger.records());
+        QVERIFY(readFile(file).endsWith("</trkseg>\r\n</trk>\r\n</gpx>\r\n"));
+        TROVIK_VERIFY_GPX(file);
+#endif
+    }
+
+    // The old file of the chosen name is untouched while the download runs and
+    // survives when the program is killed.
+    void killedDownloadKeepsTheOldFile()
+    {
+#if defined(Q_OS_UNIX)
+        PtyLogger logger(kLarge);
+        const QString file = m_dir.filePath("precious.csv");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("yesterday's track\r\n");
+        }
+        QProcess p;
+        QVERIFY(startLong(p, logger, file));
+        QCOMPARE(readFile(file), QByteArray("yesterday's track\r\n"));
+        p.kill();
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(readFile(file), QByteArray("yesterday's track\r\n"));
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloadCli)
+#include "tst_download_cli.moc"
