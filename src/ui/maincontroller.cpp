@@ -110,6 +110,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_batch = std::make_unique<FormBatch>(m_ctx, BatchSteps::standard());
     m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
     m_tracks = std::make_unique<TrackViewer>(m_ctx);
+    m_ctx.showTrack = [this](Track track) { m_tracks->show(std::move(track)); };
     if (auto *qt = dynamic_cast<QtPrompts *>(prompts))
         qt->setParent(m_main.get());
 

@@ -4,8 +4,10 @@
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 
+#include "common/waits.h"
 #include "datamemory.h"
 #include "files/preferences.h"
+#include "link/transportfactory.h"
 #include "retrieval/exportformats.h"
 #include "track/tracksummary.h"
 #include "ui/maincontroller.h"
@@ -16,7 +18,9 @@
 #include "ui/trackviewer.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +71,64 @@ class TestTrackView : public QObject
     Q_OBJECT
 private slots:
     void init() { test::freshAppFolder(); }
+    void cleanup() { TimeScale::set(1.0); }
+
+    // After a download from the demo logger: "Show Track" beside the result
+    // opens the records just read; OK leaves it at the message. The save
+    // dialog offers KML and GeoJSON after the four formats.
+    void showTrackAfterDownload_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("Show Track") << true;
+        QTest::newRow("OK") << false;
+    }
+    void showTrackAfterDownload()
+    {
+        QFETCH(bool, choose);
+        TimeScale::set(0.02);
+        emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
+        config.positions = 120;
+        TransportFactory::setDemoConfig(config);
+        test::ScriptedPrompts prompts;
+        MainOptions options;
+        options.demo = true;
+        MainController c(&prompts, options);
+        c.startup();
+        c.mainWindow()->button("But_Connect")->click();
+        QVERIFY(c.context().connected);
+        prompts.clear();
+        QTemporaryDir dir;
+        const QString file = dir.filePath("trip.kml");
+        prompts.files.enqueue({file, 0});
+        prompts.choices.enqueue(choose);
+        c.mainWindow()->button("But_ReadData")->click();
+        TransportFactory::setDemoConfig(TransportFactory::defaultDemoConfig());
+
+        QCOMPARE(prompts.shown.size(), 2);
+        QCOMPARE(prompts.shown[0].request.filter,
+                 QString("CSV for Data Viewer (*.csv)|*.csv|Text Table with additional data (*.txt)|*.txt|"
+                         "GPX Format (*.gpx)|*.gpx|Compressed Binary Format (*.bin)|*.bin|"
+                         "KML for Google Earth (*.kml)|*.kml|GeoJSON for web maps and GIS (*.geojson)|*.geojson"));
+        QCOMPARE(prompts.shown[0].request.defaultExtension, QString("csv"));
+        const auto &result = prompts.shown[1];
+        QCOMPARE(result.text, QString("Completed!\r\n\r\nNumber of datapoints read: %1").arg(c.context().readData.datapoint_count));
+        QCOMPARE(result.title, QString("Success!"));
+        QCOMPARE(result.choice, QString("Show Track"));
+        QFile kml(file);
+        QVERIFY(kml.open(QIODevice::ReadOnly));
+        QVERIFY(kml.readAll().contains("<LineString>"));
+        TrackView *w = c.trackViewer()->view();
+        if (!choose) {
+            QVERIFY(!w || !w->isVisible());
+        } else {
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(qint64(w->track().recordCount()), c.context().readData.datapoint_count);
+            QCOMPARE(int(w->track().points.size()), 120);
+            QCOMPARE(w->track().source, QDir::toNativeSeparators(file));
+            QCOMPARE(w->track().deviceName.left(11), QByteArray("Trovik Demo"));
+        }
+        c.mainWindow()->button("But_Connect")->click();
+    }
 
     // --open FILE: the window shows the virtual logger's track, and looks right.
     void openedOnTheVirtualLoggerTrack()
