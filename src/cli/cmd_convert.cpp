@@ -28,8 +28,8 @@ int runConvert(const QStringList &args)
     p.setApplicationDescription(
         QStringLiteral("Decodes a byte dump (one record per line, 19 or 23 decimal byte values "
                        "separated by blanks, as the BIN export writes it) into an export file. "
-                       "The output format follows OUTPUT's extension (bin, txt, gpx; anything "
-                       "else is CSV) unless --format is given. Erased records (all bytes 0 or "
+                       "The output format follows OUTPUT's extension (bin, txt, gpx, kml, "
+                       "geojson; anything else is CSV) unless --format is given. Erased records (all bytes 0 or "
                        "255) are skipped as in a download. OUTPUT is replaced whole, and only "
                        "when the whole input was read."));
     p.addHelpOption();
@@ -175,7 +175,7 @@ int runConvert(const QStringList &args)
     return 0;
 }
 
-trovikctl::Registration reg({"convert", "decode a byte dump into CSV, TXT, GPX or BIN",
+trovikctl::Registration reg({"convert", "decode a byte dump into CSV, TXT, GPX, BIN, KML or GeoJSON",
                              &runConvert});
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/prompts.h"
 #include "operations/readdatastatus.h"
 #include "settings/settingsimage.h"
+#include "track/track.h"
 
 #include <QString>
 
@@ -71,6 +72,9 @@ struct AppContext {
     std::function<void(const ReadDataProgress &)> readDataProgress;
     bool readDataKeepSpeed = false; // stay at 9600 (command line --speed 9600)
     ReadDataResult readData;
+    // Where a download can be looked at: set, a successful Read Data offers
+    // "Show Track" beside its result and hands the records over when chosen.
+    std::function<void(Track)> showTrack;
     // Where the compatibility message sends users for updates.
     QString updateUrl = QStringLiteral("https://trovik.example/updates");
 

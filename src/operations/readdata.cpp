@@ -98,6 +98,9 @@ private:
 
     std::unique_ptr<QSaveFile> file;
     std::unique_ptr<RecordExporter> exporter;
+    // The records read, kept for "Show Track" (a full logger holds some 23 MB).
+    bool keepRecords = false;
+    QByteArray records;
     ReadDataProgress progress;
     QElapsedTimer loopClock;
 };
@@ -234,6 +237,7 @@ bool ReadDataRun::openFile()
     datapoint_count = 0;
     empty_run = 0;
     retry_count = 0;
+    keepRecords = c.showTrack && c.batch_state == 0;
     return true;
 }
 
@@ -287,6 +291,8 @@ void ReadDataRun::pageLoop()
                         empty_run = 0;
                         ++datapoint_count;
                         exporter->addRecord(data);
+                        if (keepRecords)
+                            records.append(reinterpret_cast<const char *>(data), plan.record_length);
                     }
                     break;
                 }
@@ -381,10 +387,16 @@ void ReadDataRun::endSteps(bool fileOpened)
     if (read_error)
         c.prompts->message(QStringLiteral("Error Reading Data.\r\n\r\nTry again with different settings."),
                            QStringLiteral("Error!"), Icon::Information);
-    else if (c.batch_state == 0)
-        c.prompts->message(QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: ")
-                               + QString::number(datapoint_count),
-                           QStringLiteral("Success!"), Icon::Information);
+    bool showTrack = false;
+    if (!read_error && c.batch_state == 0) {
+        const QString text = QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: ")
+            + QString::number(datapoint_count);
+        if (keepRecords && datapoint_count > 0)
+            showTrack = c.prompts->messageWithChoice(text, QStringLiteral("Success!"), Icon::Information,
+                                                     QStringLiteral("Show Track"));
+        else
+            c.prompts->message(text, QStringLiteral("Success!"), Icon::Information);
+    }
 
     link.idle_poll = true;
     link.startTimer1();
@@ -392,6 +404,16 @@ void ReadDataRun::endSteps(bool fileOpened)
         c.showReadDataWindow(false);
     mainEnabled(true);
     handle_port_lost(c);
+    // After the main window is back, so the track comes up in front of it.
+    if (showTrack) {
+        Track track = Track::fromRecords(plan.layout(), plan.speed_logged, plan.temperature_logged,
+                                         reinterpret_cast<const quint8 *>(records.constData()),
+                                         records.size() / plan.record_length);
+        records = QByteArray();
+        track.deviceName = QByteArray(reinterpret_cast<const char *>(&c.image.image_a[21]), 20);
+        track.source = fileName;
+        c.showTrack(std::move(track));
+    }
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "ui/qtprompts.h"
 #include "ui/settingspanel.h"
 #include "ui/splashscreen.h"
+#include "ui/trackviewer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -114,6 +115,8 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_updater->showWindow = [this] { m_updaterForm->showForRun(); };
     m_batch = std::make_unique<FormBatch>(m_ctx, BatchSteps::standard());
     m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
+    m_tracks = std::make_unique<TrackViewer>(m_ctx);
+    m_ctx.showTrack = [this](Track track) { m_tracks->show(std::move(track)); };
     if (auto *qt = dynamic_cast<QtPrompts *>(prompts))
         qt->setParent(m_main.get());
 
@@ -189,6 +192,7 @@ void MainController::connectButtons()
     connect(m_main->button("But_SaveSet"), &QPushButton::clicked, this, [this] { But_SaveSet_Click(m_ctx); });
     connect(m_main->button("But_LoadSet"), &QPushButton::clicked, this, [this] { But_LoadSet_Click(m_ctx); });
     connect(m_main->button("But_Incserial"), &QPushButton::clicked, this, [this] { m_settings->But_Incserial_Click(); });
+    connect(m_main->button("But_ViewTrack"), &QPushButton::clicked, this, [this] { m_tracks->But_ViewTrack_Click(); });
 }
 
 void MainController::guarded(const std::function<void()> &handler)
@@ -250,6 +254,8 @@ void MainController::startup()
     m_main->show();
     m_main->raise();
     m_main->activateWindow();
+    if (!m_options.openFile.isEmpty())
+        m_tracks->openFile(m_options.openFile);
 }
 
 void MainController::Image2_Click()
@@ -299,6 +305,7 @@ void MainController::unloadWindows()
                        static_cast<QWidget *>(m_splash.get()),
                        static_cast<QWidget *>(m_wait.get()), static_cast<QWidget *>(m_main.get())})
         w->hide();
+    m_tracks->hide();
     emit quitRequested();
 }
 

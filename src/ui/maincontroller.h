@@ -27,10 +27,12 @@ class FormWait;
 class MainWindow;
 class Preferences;
 class SplashScreen;
+class TrackViewer;
 
 struct MainOptions {
     bool demo = false;      // list the virtual logger as the first port
     QStringList extraPorts; // ports given with --port
+    QString openFile;       // a byte dump to show in the track window (--open)
 };
 
 // Owner of everything the main window holds: the models, the preferences, the
@@ -64,6 +66,7 @@ public:
     FormUpdater *formUpdater() const { return m_updaterForm.get(); }
     FirmwareUpdate &firmwareUpdate() { return *m_updater; }
     FormBatch *formBatch() const { return m_batch.get(); }
+    TrackViewer *trackViewer() const { return m_tracks.get(); }
     PortList &portList() { return *m_ports; }
     DeviceLink &link() { return *m_link; }
     DeviceQueries &queries() { return *m_queries; }
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<FormWait> m_wait;
     std::unique_ptr<ControlModel> m_readDataModel;
     std::unique_ptr<FormReadData> m_readData;
+    std::unique_ptr<TrackViewer> m_tracks;
     AppContext m_ctx;
     bool m_splashShowing = false;
     bool m_unloaded = false;

@@ -79,7 +79,7 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     auto *commands = new QGroupBox(QStringLiteral("Device Commands"), leftWidget);
     auto *cmdLayout = new QGridLayout(commands);
     int i = 0;
-    for (const char *name : {"But_ReadSet", "But_WriteSet", "But_ReadData", "But_EraseData",
+    for (const char *name : {"But_ReadSet", "But_WriteSet", "But_ReadData", "But_ViewTrack", "But_EraseData",
                              "But_Check_Time", "But_GPS", "But_Unbrick", "But_Updater", "But_camera"}) {
         cmdLayout->addWidget(named<QPushButton>(commands, name), i / 2, i % 2);
         ++i;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace trovik {
 
@@ -31,6 +32,15 @@ void QtPrompts::message(const QString &text, const QString &title, Icon icon)
 {
     QMessageBox box(qtIcon(icon), titleOr(title), text, QMessageBox::Ok, m_parent);
     box.exec();
+}
+
+bool QtPrompts::messageWithChoice(const QString &text, const QString &title, Icon icon, const QString &choice)
+{
+    QMessageBox box(qtIcon(icon), titleOr(title), text, QMessageBox::Ok, m_parent);
+    QPushButton *extra = box.addButton(choice, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == extra;
 }
 
 bool QtPrompts::askYesNo(const QString &text, const QString &title, Icon icon)

@@ -7,6 +7,13 @@ void ScriptedPrompts::message(const QString &text, const QString &title, Icon ic
     shown.append({Shown::Message, text, title, icon, {}});
 }
 
+bool ScriptedPrompts::messageWithChoice(const QString &text, const QString &title, Icon icon,
+                                        const QString &choice)
+{
+    shown.append({Shown::Message, text, title, icon, {}, choice});
+    return choices.isEmpty() ? false : choices.dequeue();
+}
+
 bool ScriptedPrompts::askYesNo(const QString &text, const QString &title, Icon icon)
 {
     shown.append({Shown::Question, text, title, icon, {}});

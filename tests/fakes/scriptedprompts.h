@@ -18,15 +18,19 @@ public:
         QString title;
         Icon icon;
         FileRequest request;
+        QString choice; // a message's extra button, if it had one
     };
 
     void message(const QString &text, const QString &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title, Icon icon) override;
+    // Recorded as a message; answered from `choices` (unscripted: OK).
+    bool messageWithChoice(const QString &text, const QString &title, Icon icon, const QString &choice) override;
     FileChoice openFile(const FileRequest &request) override;
     FileChoice saveFile(const FileRequest &request) override;
     void beep(bool error) override { beeps.append(error); }
 
     QQueue<bool> answers;
+    QQueue<bool> choices;
     QQueue<FileChoice> files;
     QList<Shown> shown;
     QList<bool> beeps;

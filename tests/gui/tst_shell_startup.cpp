@@ -3,6 +3,7 @@
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "files/preferences.h"
+#include "link/portlist.h"
 #include "ui/maincontroller.h"
 #include "ui/formsetup.h"
 #include "ui/formwait.h"
@@ -237,9 +238,9 @@ private slots:
         c.startup();
         QComboBox *combo = c.mainWindow()->portCombo();
         QCOMPARE(combo->itemText(0), QString("Virtual logger (demo)"));
-        QCOMPARE(combo->currentIndex(), combo->count() - 1); // the last entry is preselected
-        combo->setCurrentIndex(0);
-        emit combo->activated(0);
+        // Preselected: pressing Connect right away reaches the virtual logger.
+        QCOMPARE(combo->currentIndex(), 0);
+        QCOMPARE(c.portList().selectedItem(), QString("Virtual logger (demo)"));
         c.mainWindow()->button("But_Connect")->click();
         QVERIFY2(c.context().connected, qPrintable(prompts.texts().join('|')));
         QCOMPARE(c.mainWindow()->button("But_Connect")->text(), QString("Disconnect"));

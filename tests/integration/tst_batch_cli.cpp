@@ -10,6 +10,27 @@
 #include <QProcessEnvironment>
 #include <QtTest>
 
+namespace {
+
+// The virtual logger on a pseudo-terminal, for the real serial port; `path` is its device.
+struct PtyLogger {
+    explicit PtyLogger(const QStringList &options)
+    {
+        process.start(QStringLiteral(TROVIK_BINARY_DIR "/emulator/trovik-virtual-logger"), options);
+        if (process.waitForStarted(5000) && process.waitForReadyRead(5000))
+            path = QString::fromLocal8Bit(process.readLine()).trimmed();
+    }
+    ~PtyLogger()
+    {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+    QProcess process;
+    QString path;
+};
+
+} // namespace
+
 class TestBatchCli : public QObject
 {
     Q_OBJECT
@@ -77,6 +98,40 @@ private slots:
                  qPrintable(lines[1]));
     }
 
+    void readsToTheFormatAndFolderGiven()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("the virtual logger's pseudo-terminal needs a POSIX system");
+#endif
+        QFile setup(m_app + "setup.cfg"); // only the used pages: the download ends sooner
+        QVERIFY(setup.open(QIODevice::WriteOnly));
+        setup.write("Version=4.2\r\nCheck_usemem=1\r\n");
+        setup.close();
+        PtyLogger logger({"--serial", "1041", "--name", "Dog", "--positions", "40", "--memory", "1"});
+        QVERIFY(!logger.path.isEmpty());
+        const QString folder = m_work + "/logs";
+        const QString day = QDateTime::currentDateTimeUtc().toString("yyMMdd"); // or the next, past midnight
+        const Run r = run({"--port", logger.path, "batch", "--connect", "--read", "--disconnect", "--format", "TXT",
+                           "--add-serial", "--add-name", "--folder", folder});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, (QStringList{"Connect: Done", "Read Data: Done", "Disconnect: Done"}));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QVERIFY2(files.contains("1041_Dog_" + day + ".txt")
+                     || files.contains("1041_Dog_" + QDateTime::currentDateTimeUtc().toString("yyMMdd") + ".txt"),
+                 qPrintable(files.join(' ')));
+        const QStringList lines = report(folder);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[1].contains(",1041,Dog,6.2,Done,Done,not run,not run,Done,"), qPrintable(lines[1]));
+        QVERIFY2(lines[1].endsWith(".txt"), qPrintable(lines[1]));
+
+        // A failing erase stops the run: exit 1, the logger stays connected until the tool ends.
+        PtyLogger quick({"--erase-ms", "0", "--positions", "1", "--memory", "1"});
+        const Run e = run({"--port", quick.path, "batch", "--connect", "--erase", "--disconnect"});
+        QCOMPARE(e.code, 1);
+        QCOMPARE(e.out, (QStringList{"Connect: Done", "Erase Data: Failed", "Disconnect: skipped"}));
+        QVERIFY2(e.err.contains("Erase time very short, check that memory is actually erased."), qPrintable(e.err));
+    }
+
     void aFailedStepExitsOne()
     {
         const QString folder = m_work + "/out";
@@ -115,7 +170,7 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("no step") << QStringList{"--demo", "batch"} << "no step given";
-        QTest::newRow("format") << QStringList{"--demo", "batch", "--read", "--format", "kml"} << "unknown format 'kml'";
+        QTest::newRow("format") << QStringList{"--demo", "batch", "--read", "--format", "xls"} << "unknown format 'xls'";
         QTest::newRow("increment alone") << QStringList{"--demo", "batch", "--connect", "--auto-increment"}
                                          << "--auto-increment needs --serial N.";
         QTest::newRow("serial too big") << QStringList{"--demo", "batch", "--write", "x.cfg", "--serial", "65536"}

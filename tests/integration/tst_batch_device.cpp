@@ -7,7 +7,9 @@
 #include "operations/batchreport.h"
 #include "operations/batchrun.h"
 #include "operations/connection.h"
+#include "operations/readdata.h"
 #include "operations/writesettings.h"
+#include "retrieval/exportformats.h"
 #include "common/textnum.h"
 #include "virtuallogger.h"
 
@@ -360,6 +362,7 @@ private slots:
         QTest::newRow("txt") << "logs/Select Target Folder.txt" << ".txt";
         QTest::newRow("upper-case GPX") << "logs/NAME.GPX" << ".gpx";
         QTest::newRow("bin") << "logs/x.bin" << ".bin";
+        QTest::newRow("geojson") << "logs/x.geojson" << ".geojson";
         QTest::newRow("no extension: csv") << "logs/plain" << ".csv";
         QTest::newRow("cancelled") << "" << ".csv";
     }
@@ -380,9 +383,11 @@ private slots:
         QCOMPARE(request.title, QString("Select Name and Format to save GPS Data"));
         QCOMPARE(request.initialName, QString("Select Target Folder"));
         QCOMPARE(request.initialFolder, f.ctx.appFolder);
-        QCOMPARE(request.filter, QString("CSV for Data Viewer (*.csv)|*.csv|Text Table with additional data "
-                                         "(*.txt)|*.txt|GPX Format (*.gpx)|*.gpx|Compressed Binary Format "
-                                         "(*.bin)|*.bin"));
+        // Read Data's formats, the four of old first.
+        QCOMPARE(request.filter, exportDialogFilter());
+        QVERIFY(request.filter.startsWith("CSV for Data Viewer (*.csv)|*.csv|Text Table with additional data "
+                                          "(*.txt)|*.txt|GPX Format (*.gpx)|*.gpx|Compressed Binary Format "
+                                          "(*.bin)|*.bin"));
         QCOMPARE(request.defaultExtension, QString("csv"));
         QVERIFY(request.overwritePrompt);
         const QString folder = chosen.isEmpty() ? f.ctx.appFolder : scratch + "/logs";
@@ -392,6 +397,99 @@ private slots:
         QVERIFY(b.run.isOpen());
         QVERIFY(b.b().text("Label_Target").contains(QDir::toNativeSeparators(folder)));
         QCOMPARE(b.run.reportPath(), QDir(folder).filePath("batch-report.csv"));
+    }
+
+    // The dates of the runs (a run may pass midnight UTC).
+    static QStringList todayCodes(const QDateTime &before)
+    {
+        return {before.toString("yyMMdd"), QDateTime::currentDateTimeUtc().toString("yyMMdd")};
+    }
+
+    void setFolderWithATxtNameNamesTheDownload()
+    {
+        emu::LoggerConfig cfg;
+        cfg.serial = 1041;
+        cfg.name = "Dog";
+        DeviceFixture f(cfg);
+        f.prefs->model().setChecked("Check_Addserial", true);
+        f.prefs->model().setChecked("Check_Addname", true);
+        Batch b(f, &But_ReadData_Click);
+        const QString folder = test::testOutputDir() + "/batch-logs";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        f.prompts.files.enqueue({folder + "/Select Target Folder.txt", 2});
+        b.run.set_target_folder();
+        f.prompts.clear();
+
+        b.tick({"Check_Connect", "Check_Read", "Check_Disconnect"});
+        const QDateTime started = QDateTime::currentDateTimeUtc();
+        b.run.set_batch_start();
+        QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|'))); // no dialog, no box
+        QCOMPARE(b.statuses(), (QStringList{"Done", "Done", "", "", "Done"}));
+        QStringList names;
+        for (const QString &day : todayCodes(started))
+            names << QDir::toNativeSeparators(folder + "/1041_Dog_" + day + ".txt");
+        const QString file = b.run.lastRecord().read.fileName;
+        QVERIFY2(names.contains(file), qPrintable(file));
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{QFileInfo(file).fileName(), "batch-report.csv"}));
+        QVERIFY(b.run.lastRecord().read.datapoints > 0);
+    }
+
+    void wholeChain()
+    {
+        emu::LoggerConfig cfg;
+        cfg.serial = 1041;
+        cfg.name = "Dog";
+        cfg.eraseMs = 10000;
+        DeviceFixture f(cfg);
+        const int recorded = f.logger->data().recordCount();
+        QVERIFY(recorded > 0);
+        Batch b(f, &But_ReadData_Click, &But_WriteSet_Click);
+        const QString folder = test::testOutputDir() + "/batch-chain";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        f.prompts.files.enqueue({folder + "/x.csv", 0});
+        b.run.set_target_folder();
+        f.prompts.clear();
+        // What goes to every logger: a new interval; the logger keeps its name.
+        f.main.setText("Text_T_A", "77");
+        f.main.setText("Text_DevName", "Cat");
+
+        b.tick({"Check_Connect", "Check_Read", "Check_Erase", "Check_Settings", "Check_Disconnect"});
+        QVERIFY(b.b().checked("Check_Keepn"));
+        b.run.set_batch_start();
+        QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|')));
+        QCOMPARE(b.calls, (QStringList{"connect", "read", "erase", "write", "disconnect"}));
+        QCOMPARE(b.statuses(), QStringList(5, "Done"));
+        QCOMPARE(f.prompts.beeps, QList<bool>{false});
+        QVERIFY(!f.ctx.connected);
+
+        // The file: one line per recorded position (the track is of 2024).
+        const BatchRecord &r = b.run.lastRecord();
+        QVERIFY(r.read.datapoints > 0);
+        QFile data(r.read.fileName);
+        QVERIFY2(data.open(QIODevice::ReadOnly), qPrintable(r.read.fileName));
+        QVERIFY(QFileInfo(r.read.fileName).fileName().startsWith("1041_"));
+        QVERIFY(r.read.fileName.endsWith(".csv"));
+        QCOMPARE(int(data.readAll().count("/2024, ")), cfg.positions);
+        // The memory is erased.
+        QCOMPARE(f.logger->data().recordCount(), 0);
+        // The settings are the ones encoded, the logger's name kept.
+        QCOMPARE(f.logger->memory(0x1000, 64), QByteArray(reinterpret_cast<const char *>(f.ctx.image.write_a.data() + 1), 64));
+        QCOMPARE(f.logger->memory(0x1080, 64), QByteArray(reinterpret_cast<const char *>(f.ctx.image.write_b.data() + 1), 64));
+        QCOMPARE(f.logger->memory(0x1014, 4), QByteArray("Dog\0", 4));
+        // The order on the wire: download, erase, settings, then the port closed.
+        const int xb = f.written.indexOf("XB");
+        const int txer = f.written.indexOf("TXER");
+        const int te = f.written.indexOf("TE1000");
+        QVERIFY(xb > 0 && xb < txer && txer < te);
+        // The report names the logger, each result, the datapoints and the file.
+        const QStringList lines = reportLines(b.run);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[1].endsWith(",1041,Dog,6.2,Done,Done,Done,Done,Done," + QString::number(r.read.datapoints) + ","
+                                   + r.read.fileName),
+                 qPrintable(lines[1]));
     }
 
     void everyRunAddsAReportLine()

@@ -31,6 +31,7 @@ void defineMainWindowControls(ControlModel &m)
     m.define("But_ReadSet", K::Button, "Read Settings", 0, "Read the settings from the device");
     m.define("But_WriteSet", K::Button, "Write Settings", 0, "Store settings in the device");
     m.define("But_ReadData", K::Button, "Read Data", 0, "Read recorded data from device");
+    m.define("But_ViewTrack", K::Button, "View Track", 0, "Show a downloaded track");
     m.define("But_EraseData", K::Button, "Erase Data", 0, "Erase device memory");
     m.define("But_Check_Time", K::Button, "Check T", 0, "Check device time and computer time");
     m.define("But_GPS", K::Button, "Satellite Teach", 0,

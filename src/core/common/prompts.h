@@ -29,6 +29,14 @@ public:
 
     // A message box with an OK button. An empty title means the application's title.
     virtual void message(const QString &text, const QString &title = {}, Icon icon = Icon::None) = 0;
+    // A message box with OK and one more button labelled `choice`; true when
+    // that button was pressed. Where there is no such box it is the plain message.
+    virtual bool messageWithChoice(const QString &text, const QString &title, Icon icon, const QString &choice)
+    {
+        (void)choice;
+        message(text, title, icon);
+        return false;
+    }
     // A Yes/No question; true for Yes.
     virtual bool askYesNo(const QString &text, const QString &title = {}, Icon icon = Icon::Question) = 0;
     virtual FileChoice openFile(const FileRequest &request) = 0;

@@ -81,7 +81,9 @@ void PortList::fill_port_list()
             m_items << port;
     if (m_items.isEmpty())
         m_items << QLatin1String(kNoPort);
-    m_selected = static_cast<int>(m_items.size()) - 1;
+    // Demo mode is what scripts/run starts: a new user who presses Connect
+    // should reach the virtual logger, not some serial port of the machine.
+    m_selected = m_demo ? 0 : static_cast<int>(m_items.size()) - 1;
     emit changed();
 }
 

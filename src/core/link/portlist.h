@@ -12,8 +12,9 @@ class ControlModel;
 // The list of usable ports behind Combo1. Windows: COM1..COM50, each tried
 // with PortTest, listed as "COM" + number. Elsewhere: the system's serial
 // devices by path (/dev/ttyUSB0), each tried the same way, plus ports named
-// on the command line. Demo mode puts the in-process virtual logger first.
-// The last item is selected; an empty list holds "No Comport available".
+// on the command line. Demo mode puts the in-process virtual logger first and
+// selects it; otherwise the last item is selected. An empty list holds
+// "No Comport available".
 class PortList : public QObject
 {
     Q_OBJECT

@@ -2,7 +2,9 @@
 
 #include "retrieval/binwriter.h"
 #include "retrieval/csvwriter.h"
+#include "retrieval/geojsonwriter.h"
 #include "retrieval/gpxwriter.h"
+#include "retrieval/kmlwriter.h"
 #include "retrieval/txtwriter.h"
 
 #include <QStringList>
@@ -24,6 +26,10 @@ const std::vector<ExportFormatInfo> &exportFormats()
         {ExportFormat::Txt, "txt", "Text Table with additional data (*.txt)", &make<TxtWriter>},
         {ExportFormat::Gpx, "gpx", "GPX Format (*.gpx)", &make<GpxWriter>},
         {ExportFormat::Bin, "bin", "Compressed Binary Format (*.bin)", &make<BinWriter>},
+        // For the tools people use next (Google Earth, QGIS, web maps); after
+        // the four of the logger's own tools, which keep their order.
+        {ExportFormat::Kml, "kml", "KML for Google Earth (*.kml)", &make<KmlWriter>},
+        {ExportFormat::GeoJson, "geojson", "GeoJSON for web maps and GIS (*.geojson)", &make<GeoJsonWriter>},
     };
     return table;
 }

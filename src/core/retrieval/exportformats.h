@@ -12,7 +12,7 @@ class QIODevice;
 namespace trovik {
 
 // export_format numbers; a new format takes the next number.
-enum class ExportFormat { Csv = 0, Bin = 1, Txt = 2, Gpx = 3 };
+enum class ExportFormat { Csv = 0, Bin = 1, Txt = 2, Gpx = 3, Kml = 4, GeoJson = 5 };
 
 // One row of the format table: how the format is named, offered and made.
 struct ExportFormatInfo {

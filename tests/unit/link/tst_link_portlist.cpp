@@ -31,8 +31,13 @@ private slots:
         QTest::newRow("device paths and --port")
             << QStringList{"/dev/ttyS0", "/dev/ttyUSB0"} << QStringList{"/dev/ttyUSB0"} << false
             << QStringList{"/tmp/pts-logger"} << QStringList{"/dev/ttyUSB0", "/tmp/pts-logger"} << 1;
+        // Demo mode preselects the virtual logger, whatever else is listed.
         QTest::newRow("demo first") << QStringList{"/dev/ttyUSB0"} << QStringList{"/dev/ttyUSB0"} << true
-                                    << QStringList() << QStringList{"Virtual logger (demo)", "/dev/ttyUSB0"} << 1;
+                                    << QStringList() << QStringList{"Virtual logger (demo)", "/dev/ttyUSB0"} << 0;
+        QTest::newRow("demo with --port")
+            << QStringList{"/dev/ttyS0", "/dev/ttyUSB0"} << QStringList{"/dev/ttyS0", "/dev/ttyUSB0"} << true
+            << QStringList{"/tmp/pts-logger"}
+            << QStringList{"Virtual logger (demo)", "/dev/ttyS0", "/dev/ttyUSB0", "/tmp/pts-logger"} << 0;
         QTest::newRow("demo only") << QStringList() << QStringList() << true << QStringList()
                                    << QStringList{"Virtual logger (demo)"} << 0;
     }

@@ -21,7 +21,10 @@ private slots:
         QTest::newRow("txt mixed case") << "a.Txt" << int(ExportFormat::Txt);
         QTest::newRow("gpx") << "C:/logs/a.gpx" << int(ExportFormat::Gpx);
         QTest::newRow("no extension") << "12345_160307" << int(ExportFormat::Csv);
-        QTest::newRow("unknown extension") << "a.kml" << int(ExportFormat::Csv);
+        QTest::newRow("kml") << "/x/a.KML" << int(ExportFormat::Kml);
+        QTest::newRow("geojson") << "/x/a.geojson" << int(ExportFormat::GeoJson);
+        QTest::newRow("json is not geojson") << "/x/a.json" << int(ExportFormat::Csv);
+        QTest::newRow("unknown extension") << "a.kmz" << int(ExportFormat::Csv);
         QTest::newRow("last three characters only") << "abin" << int(ExportFormat::Bin);
         QTest::newRow("inner extension ignored") << "a.gpx.csv" << int(ExportFormat::Csv);
     }
@@ -36,7 +39,9 @@ private slots:
     {
         QCOMPARE(exportDialogFilter(),
                  QStringLiteral("CSV for Data Viewer (*.csv)|*.csv|Text Table with additional data (*.txt)|*.txt|"
-                                "GPX Format (*.gpx)|*.gpx|Compressed Binary Format (*.bin)|*.bin"));
+                                "GPX Format (*.gpx)|*.gpx|Compressed Binary Format (*.bin)|*.bin|"
+                                "KML for Google Earth (*.kml)|*.kml|"
+                                "GeoJSON for web maps and GIS (*.geojson)|*.geojson"));
         QVERIFY(exportFormatByName(u"GPX"));
         QCOMPARE(int(exportFormatByName(u"bin")->format), int(ExportFormat::Bin));
         QVERIFY(!exportFormatByName(u"xls"));

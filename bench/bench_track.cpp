@@ -1,0 +1,209 @@
+// Opening a downloaded track of 1,000,000 records in "Track View": read the
+// byte dump, build the track, lay out the window and draw its first frame
+// offscreen. Then redraws of the plan at several zoom levels. Prints wall and
+// processor time and the peak memory of the process (VmHWM).
+// Target on the development machine: first frame within 1.5 s, at most 400 MB.
+#include "common/prompts.h"
+#include "retrieval/bytedump.h"
+#include "track/track.h"
+#include "ui/trackplanview.h"
+#include "ui/trackview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cmath>
+#include <ctime>
+#include <random>
+
+using namespace trovik;
+
+namespace {
+
+constexpr int kRecords = 1000000;
+
+// The bench asks nothing.
+struct SilentPrompts : Prompts {
+    void message(const QString &, const QString &, Icon) override {}
+    bool askYesNo(const QString &, const QString &, Icon) override { return false; }
+    FileChoice openFile(const FileRequest &) override { return {}; }
+    FileChoice saveFile(const FileRequest &) override { return {}; }
+};
+
+double cpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Peak resident memory of the process so far, in MB (Linux).
+double peakMegabytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// A long trip around the Alps, one fix every 10 s (long records), a battery
+// reading every 97 records, "no position" now and then; written line by line,
+// so making the file costs little memory.
+bool writeDump(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    std::mt19937 rng(3);
+    std::normal_distribution<double> gauss(0, 1);
+    double lat = 47.3769, lon = 8.5417, heading = 0.5, knots = 8, alt = 500;
+    QByteArray chunk;
+    for (int i = 0; i < kRecords; ++i) {
+        const qint64 s = qint64(i) * 10;
+        const qint64 day = s / 86400;
+        quint8 r[kLongRecordBytes] = {};
+        // 2024, month and day run on (the day stays in 1..28 for the bench).
+        r[0] = quint8(0x90 | (1 + day / 28 % 12));
+        r[1] = quint8(1 + day % 28);
+        r[2] = quint8(s / 3600 % 24);
+        r[3] = quint8(s / 60 % 60);
+        r[4] = quint8(s % 60);
+        if (i % 97 == 0 || i % 1009 == 0) {
+            r[5] = 200;
+            r[6] = 201;
+            r[7] = 202;
+            r[8] = i % 97 == 0 ? 'B' : 'N';
+            r[9] = i % 97 == 0 ? 'V' : 'P';
+            r[10] = quint8(180 + i % 40);
+        } else {
+            heading += gauss(rng) * 0.15;
+            knots = std::clamp(knots + gauss(rng), 0.0, 60.0);
+            const double km = knots * 1.852 * 10 / 3600;
+            lat = std::clamp(lat + km * std::cos(heading) / 111.32, 44.0, 50.0);
+            lon = std::clamp(lon + km * std::sin(heading) / (111.32 * std::cos(lat * M_PI / 180)), 4.0, 16.0);
+            alt = std::clamp(alt + gauss(rng) * 4, 200.0, 3000.0);
+            auto angle = [&r](int at, double v) {
+                const int deg = int(v);
+                const long frac = std::lround((v - deg) * 600000.0);
+                r[at] = quint8(deg + frac / 600000);
+                r[at + 1] = quint8(frac % 600000 / 10000);
+                r[at + 2] = quint8(frac / 100 % 100);
+                r[at + 3] = quint8(frac % 100);
+            };
+            angle(5, lat);
+            angle(9, lon);
+            const int a = int(alt / 2) + 32768;
+            r[13] = quint8(a >> 8);
+            r[14] = quint8(a);
+            r[15] = quint8(8 + i % 20);
+            r[16] = quint8((5 + i % 8) << 2);
+            r[17] = quint8(15 + i % 20);
+            r[18] = quint8(148 + i % 10);
+            r[19] = quint8(std::lround(knots));
+            r[20] = quint8(2 + i % 30);
+            r[21] = quint8(30 + i % 10);
+            r[22] = quint8(40 + i % 8);
+        }
+        for (int b = 0; b < kLongRecordBytes; ++b) {
+            if (b)
+                chunk += ' ';
+            chunk += QByteArray::number(r[b]);
+        }
+        chunk += "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            f.write(chunk);
+            chunk.clear();
+        }
+    }
+    f.write(chunk);
+    return f.error() == QFile::NoError;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    const QString dump = dir.filePath(QStringLiteral("million.bin"));
+    if (!writeDump(dump)) {
+        out << "cannot write " << dump << Qt::endl;
+        return 1;
+    }
+    out << "bench_track: " << kRecords << " records, byte dump of "
+        << QString::number(QFile(dump).size() / 1e6, 'f', 1) << " MB" << Qt::endl;
+    const double peakBefore = peakMegabytes();
+
+    SilentPrompts prompts;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = cpuSeconds();
+    Track track;
+    QString error;
+    if (!Track::load(dump, false, false, track, error)) {
+        out << error << Qt::endl;
+        return 1;
+    }
+    const qint64 loaded = wall.elapsed();
+    const double cpuLoaded = cpuSeconds() - cpu0;
+    TrackView view(prompts, {}, dir.path());
+    view.resize(1180, 720);
+    view.setTrack(std::move(track));
+    const QPixmap frame = view.grab();
+    const qint64 first = wall.elapsed();
+    const double cpuFirst = cpuSeconds() - cpu0;
+    const double peak = peakMegabytes();
+
+    // Where the load's time goes: reading, parsing, building the track.
+    QElapsedTimer part;
+    part.start();
+    QFile file(dump);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray text = file.readAll();
+    const qint64 readMs = part.restart();
+    ByteDump parsed;
+    int badLine = 0;
+    ByteDump::parse(text, 0, parsed, badLine, error);
+    const qint64 parseMs = part.restart();
+    const Track again = Track::fromRecords(RecordLayout::Long, false, false,
+                                           reinterpret_cast<const quint8 *>(parsed.bytes.constData()),
+                                           parsed.count());
+    const qint64 buildMs = part.restart();
+
+    out << "  read and decode the dump:   " << loaded << " ms wall, " << qRound(cpuLoaded * 1000) << " ms cpu"
+        << Qt::endl;
+    out << "    of which read " << readMs << " ms, parse " << parseMs << " ms, build " << buildMs
+        << " ms (measured again after the frame)" << Qt::endl;
+    out << "  first frame of Track View:  " << first << " ms wall, " << qRound(cpuFirst * 1000)
+        << " ms cpu (target <= 1500 ms)" << Qt::endl;
+    out << "  peak memory (VmHWM):        " << qRound(peak) << " MB (target <= 400 MB; "
+        << qRound(peakBefore) << " MB before opening)" << Qt::endl;
+    out << "  positions " << view.track().points.size() << ", events " << view.track().events.size()
+        << ", path vertices in the first frame " << view.plan()->lastVertexCount() << Qt::endl;
+
+    // Redraws, as when the user zooms: the mean of ten frames per zoom level.
+    TrackPlanView *plan = view.plan();
+    const QPointF middle(plan->width() / 2.0, plan->height() / 2.0);
+    for (double zoom : {1.0, 8.0, 64.0, 512.0}) {
+        plan->fitToTrack();
+        plan->zoomAt(middle, zoom);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 10; ++i)
+            plan->grab();
+        out << "  redraw at " << QString::number(zoom).rightJustified(4) << "x: "
+            << QString::number(t.elapsed() / 10.0, 'f', 1) << " ms, " << plan->lastVertexCount() << " vertices"
+            << Qt::endl;
+    }
+    return frame.isNull() ? 1 : 0;
+}

@@ -1,0 +1,131 @@
+#include "retrieval/geojsonwriter.h"
+
+#include "retrieval/geotext.h"
+#include "retrieval/gpxwriter.h"
+
+namespace trovik {
+
+namespace {
+constexpr qsizetype kMaxFeatureBytes = 2048;
+
+// One numeric property; a field the record does not carry is left out, and a
+// text that is no JSON number (an absurd temperature correction) is null.
+template <qsizetype M, int N>
+void property(LineCursor &line, const char (&name)[M], const InlineText<N> &value)
+{
+    if (value.isEmpty())
+        return;
+    line << ",\"" << name << "\":";
+    const QByteArrayView v = geoNumber(value);
+    if (isJsonNumber(v))
+        line.bytes(v.data(), v.size());
+    else
+        line << "null";
+}
+} // namespace
+
+QByteArray GeoJsonWriter::jsonString(QStringView text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out.append('"');
+    static const char hex[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        switch (c) {
+        case '"': out.append("\\\""); continue;
+        case '\\': out.append("\\\\"); continue;
+        case '\b': out.append("\\b"); continue;
+        case '\f': out.append("\\f"); continue;
+        case '\n': out.append("\\n"); continue;
+        case '\r': out.append("\\r"); continue;
+        case '\t': out.append("\\t"); continue;
+        default: break;
+        }
+        if (c < 0x20) {
+            out.append("\\u00");
+            out.append(hex[c >> 4]);
+            out.append(hex[c & 0xF]);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out.append(QStringView(text.data() + i, 2).toUtf8());
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            out.append("\xef\xbf\xbd");
+        } else {
+            out.append(QStringView(text.data() + i, 1).toUtf8());
+        }
+    }
+    out.append('"');
+    return out;
+}
+
+void GeoJsonWriter::writeHeader()
+{
+    m_out.appendLiteral("{\"type\":\"FeatureCollection\",\"features\":[");
+}
+
+void GeoJsonWriter::writeRecord(const LogRecord &r, const ExportOptions &)
+{
+    if (r.status)
+        return;
+    const QByteArrayView lon = geoNumber(r.longitude);
+    const QByteArrayView lat = geoNumber(r.latitude);
+    const QByteArrayView alt = geoNumber(r.altitude);
+    {
+        LineCursor line(m_out, kMaxFeatureBytes);
+        if (m_fixes > 0)
+            line << ',';
+        line << "\r\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
+        line.bytes(lon.data(), lon.size());
+        line << ',';
+        line.bytes(lat.data(), lat.size());
+        line << ',';
+        line.bytes(alt.data(), alt.size());
+        line << "]},\"properties\":{\"time\":\"" << r.utcDate << 'T' << r.utcTime << "Z\"";
+        property(line, "altitude_m", r.altitude);
+        property(line, "satellites", r.satellites);
+        property(line, "hdop", r.hdop);
+        property(line, "pdop", r.pdop);
+        property(line, "temperature_c", r.temperature);
+        property(line, "speed_kmh", r.speed);
+        property(line, "ttf_s", r.ttf);
+        property(line, "snr_avg", r.snrAverage);
+        property(line, "snr_max", r.snrMaximum);
+        line << "}}";
+    }
+    ++m_fixes;
+    if (m_fixes > 1)
+        m_line.append(',');
+    m_line.append('[');
+    m_line.append(lon.data(), lon.size());
+    m_line.append(',');
+    m_line.append(lat.data(), lat.size());
+    m_line.append(',');
+    m_line.append(alt.data(), alt.size());
+    m_line.append(']');
+}
+
+void GeoJsonWriter::writeFooter()
+{
+    if (m_fixes > 0)
+        m_out.append(',');
+    m_out.appendLiteral("\r\n{\"type\":\"Feature\",\"geometry\":");
+    // A LineString needs two positions.
+    if (m_fixes >= 2) {
+        m_out.appendLiteral("{\"type\":\"LineString\",\"coordinates\":[");
+        m_out.append(m_line);
+        m_out.appendLiteral("]}");
+    } else {
+        m_out.appendLiteral("null");
+    }
+    m_line = QByteArray();
+    m_out.appendLiteral(",\"properties\":{\"name\":");
+    m_out.append(jsonString(GpxWriter::trackName(m_context.fileName)));
+    m_out.appendLiteral(",\"device\":");
+    m_out.append(jsonString(m_context.deviceNameText()));
+    m_out.appendLiteral(",\"creator\":\"Trovik Control Center\",\"positions\":");
+    m_out.append(QByteArray::number(m_fixes));
+    m_out.appendLiteral("}}\r\n]}\r\n");
+}
+
+} // namespace trovik

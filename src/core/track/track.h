@@ -1,0 +1,83 @@
+#pragma once
+#include "retrieval/logrecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <limits>
+#include <vector>
+
+namespace trovik {
+
+// A fix time that is no date at all (month 0, 31 April, hour 24, ...).
+inline constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
+
+// One fix of a track, as numbers.
+struct TrackPoint {
+    double lat = 0;       // degrees, south negative
+    double lon = 0;       // degrees, west negative
+    qint64 time = kNoTime; // UTC, seconds since 1970-01-01
+    float altitude = 0;   // metres
+    // km/h: the logged speed where the record carries one, else the distance
+    // from the previous fix over the time between them; NaN when neither is known.
+    float speed = std::numeric_limits<float>::quiet_NaN();
+    int record = 0;       // index of its record in Track::records
+};
+
+// A device event (status record) and the fix it belongs to.
+struct TrackEvent {
+    qint64 time = kNoTime;
+    char code[2] = {0, 0}; // two ASCII letters: "ON", "OF", "BL", "NP", ...
+    quint8 value = 0;
+    int record = 0;
+    // The last fix at or before the event in record order (the first fix when
+    // the event comes before any); -1 when the track has no fix at all.
+    int point = -1;
+
+    bool is(const char *c) const { return code[0] == c[0] && code[1] == c[1]; }
+};
+
+// A downloaded track: its records as received (erased ones left out) and what
+// the track window and the summary need from them as numbers.
+class Track
+{
+public:
+    RecordLayout layout = RecordLayout::Short;
+    bool speedLogged = false;       // short layout: byte 18 is the speed
+    bool temperatureLogged = false; // short layout: byte 19 is the temperature
+    QByteArray deviceName;          // settings block A bytes 21..40, when known
+    QString source;                 // the file it came from, or empty
+
+    QByteArray records; // data bytes of the records back to back
+    std::vector<TrackPoint> points;
+    std::vector<TrackEvent> events;
+    // Per record: its point index, or -1 - its event index.
+    std::vector<qint32> rows;
+
+    int recordSize() const { return trovik::recordSize(layout); }
+    int recordCount() const { return int(rows.size()); }
+    const quint8 *record(int i) const
+    {
+        return reinterpret_cast<const quint8 *>(records.constData()) + qsizetype(i) * recordSize();
+    }
+    // True when the speeds are logged values, not worked out from the fixes.
+    bool hasLoggedSpeed() const { return layout == RecordLayout::Long || speedLogged; }
+
+    // Takes `count` records of the layout (erased ones are skipped).
+    static Track fromRecords(RecordLayout layout, bool speedLogged, bool temperatureLogged,
+                             const quint8 *bytes, qsizetype count);
+    // A byte dump file (the BIN export). The layout follows the bytes per
+    // line; a short dump does not say what bytes 18 and 19 carry, so the flags
+    // are given. False with a message naming the file and the bad line.
+    static bool load(const QString &path, bool speedLogged, bool temperatureLogged, Track &out,
+                     QString &error);
+};
+
+// UTC seconds since 1970 of a record's stamp (bytes 1..5), kNoTime when it is no date.
+qint64 recordTime(const quint8 *bytes);
+
+// Great-circle distance in metres on a sphere of the Earth's mean radius.
+double greatCircleMetres(double lat1, double lon1, double lat2, double lon2);
+inline constexpr double kEarthRadiusMetres = 6371008.8;
+
+} // namespace trovik

@@ -1,0 +1,113 @@
+#include "ui/trackchart.h"
+
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace trovik {
+
+TrackChart::TrackChart(const QString &title, const QColor &color, QWidget *parent)
+    : QChartView(parent), m_series(new QLineSeries), m_x(new QValueAxis), m_y(new QValueAxis),
+      m_cursorX(std::nan(""))
+{
+    auto *chart = new QChart;
+    chart->legend()->hide();
+    chart->setTitle(title);
+    chart->setMargins(QMargins(4, 2, 4, 2));
+    chart->setBackgroundRoundness(0);
+    chart->addSeries(m_series);
+    chart->addAxis(m_x, Qt::AlignBottom);
+    chart->addAxis(m_y, Qt::AlignLeft);
+    m_series->attachAxis(m_x);
+    m_series->attachAxis(m_y);
+    QPen pen(color, 1.5);
+    m_series->setPen(pen);
+    m_x->setLabelFormat(QStringLiteral("%.4g"));
+    m_y->setLabelFormat(QStringLiteral("%.4g"));
+    // Small type: two charts share little height, and Qt Charts elides what does not fit.
+    QFont small = font();
+    small.setPixelSize(10);
+    m_x->setLabelsFont(small);
+    m_y->setLabelsFont(small);
+    m_x->setTitleFont(small);
+    m_y->setTickCount(4);
+    QFont titleFont = small;
+    titleFont.setPixelSize(11);
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    setMouseTracking(true);
+    setMinimumHeight(130);
+    setToolTip(QStringLiteral("Point at a moment to show it on the plan."));
+}
+
+void TrackChart::setData(const std::vector<QPointF> &points, double firstX, double lastX, const QString &xTitle)
+{
+    m_series->replace(QList<QPointF>(points.begin(), points.end()));
+    m_x->setTitleText(xTitle);
+    m_x->setRange(firstX, std::max(lastX, firstX + 1e-6));
+    m_x->applyNiceNumbers();
+    double lo = 0, hi = 1;
+    if (!points.empty()) {
+        const auto [a, b] = std::minmax_element(points.begin(), points.end(),
+                                                [](const QPointF &p, const QPointF &q) { return p.y() < q.y(); });
+        lo = a->y();
+        hi = b->y();
+    }
+    const double pad = std::max(1.0, (hi - lo) * 0.08);
+    // Nothing below zero to show for values that never are (speeds).
+    m_y->setRange(lo >= 0 ? std::max(0.0, lo - pad) : lo - pad, hi + pad);
+    m_y->applyNiceNumbers();
+    m_cursorX = std::nan("");
+    viewport()->update();
+}
+
+void TrackChart::setCursorX(double x)
+{
+    if ((std::isnan(x) && std::isnan(m_cursorX)) || x == m_cursorX)
+        return;
+    m_cursorX = x;
+    scene()->update();
+    viewport()->update();
+}
+
+void TrackChart::report(const QPointF &pos)
+{
+    const QPointF scenePos = mapToScene(pos.toPoint());
+    if (!chart()->plotArea().contains(scenePos))
+        return;
+    emit hovered(chart()->mapToValue(scenePos, m_series).x());
+}
+
+void TrackChart::mouseMoveEvent(QMouseEvent *event)
+{
+    report(event->position());
+    QChartView::mouseMoveEvent(event);
+}
+
+void TrackChart::mousePressEvent(QMouseEvent *event)
+{
+    report(event->position());
+    QChartView::mousePressEvent(event);
+}
+
+void TrackChart::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    QChartView::drawForeground(painter, rect);
+    if (std::isnan(m_cursorX))
+        return;
+    const QRectF area = chart()->plotArea();
+    const double x = chart()->mapToPosition(QPointF(m_cursorX, m_y->min()), m_series).x();
+    if (x < area.left() - 0.5 || x > area.right() + 0.5)
+        return;
+    painter->save();
+    painter->setPen(QPen(Qt::black, 1.2, Qt::DashLine));
+    painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    painter->restore();
+}
+
+} // namespace trovik

@@ -1,0 +1,285 @@
+#include "ui/trackview.h"
+
+#include "common/prompts.h"
+#include "retrieval/exportformats.h"
+#include "track/trackexport.h"
+#include "track/tracksummary.h"
+#include "ui/namedwidget.h"
+#include "ui/trackchart.h"
+#include "ui/trackplanview.h"
+#include "ui/tracktablemodel.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace trovik {
+
+namespace {
+// Chart points per series: peaks stay, the charts stay quick.
+constexpr int kChartBuckets = 1500;
+} // namespace
+
+TrackView::TrackView(Prompts &prompts, OptionsSource options, QString defaultFolder, QWidget *parent)
+    : QWidget(parent), m_prompts(prompts), m_options(std::move(options)), m_defaultFolder(std::move(defaultFolder))
+{
+    setObjectName(QStringLiteral("Form_Track"));
+    setWindowTitle(QStringLiteral("Track View"));
+    auto *top = new QVBoxLayout(this);
+    top->setContentsMargins(6, 6, 6, 6);
+
+    auto *bar = new QHBoxLayout;
+    m_title = named<QLabel>(this, "Label_Track");
+    m_title->setTextFormat(Qt::PlainText);
+    bar->addWidget(m_title, 1);
+    auto *whole = named<QPushButton>(this, "But_WholeTrack");
+    whole->setText(QStringLiteral("Whole Track"));
+    whole->setToolTip(QStringLiteral("Show the whole track on the plan"));
+    bar->addWidget(whole);
+    m_export = named<QPushButton>(this, "But_Export");
+    m_export->setText(QStringLiteral("Export..."));
+    m_export->setToolTip(QStringLiteral("Save the track as CSV, text table, GPX, byte dump, KML or GeoJSON"));
+    bar->addWidget(m_export);
+    top->addLayout(bar);
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    auto *left = new QSplitter(Qt::Vertical, split);
+    m_plan = new TrackPlanView(left);
+    auto *charts = new QWidget(left);
+    auto *chartLayout = new QVBoxLayout(charts);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->setSpacing(2);
+    m_altitude = new TrackChart(QStringLiteral("Altitude [m]"), QColor(120, 80, 30), charts);
+    m_altitude->setObjectName(QStringLiteral("Chart_Altitude"));
+    m_speed = new TrackChart(QStringLiteral("Speed [km/h]"), QColor(40, 80, 220), charts);
+    m_speed->setObjectName(QStringLiteral("Chart_Speed"));
+    m_cursorLabel = named<QLabel>(charts, "Label_Cursor");
+    m_cursorLabel->setTextFormat(Qt::PlainText);
+    chartLayout->addWidget(m_altitude);
+    chartLayout->addWidget(m_speed);
+    chartLayout->addWidget(m_cursorLabel);
+    left->setStretchFactor(0, 3);
+    left->setStretchFactor(1, 2);
+
+    auto *tabs = new QTabWidget(split);
+    auto *summary = new QWidget(tabs);
+    m_summary = new QFormLayout(summary);
+    m_summary->setLabelAlignment(Qt::AlignLeft);
+    tabs->addTab(summary, QStringLiteral("Summary"));
+    m_model = new TrackTableModel(this);
+    m_table = named<QTableView>(tabs, "Table_Records");
+    m_table->setModel(m_model);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(TrackTableModel::Number, Qt::AscendingOrder);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->setWordWrap(false);
+    tabs->addTab(m_table, QStringLiteral("Records"));
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setSizes({800, 360});
+    top->addWidget(split, 1);
+
+    m_status = named<QLabel>(this, "Label_Status");
+    m_status->setTextFormat(Qt::PlainText);
+    top->addWidget(m_status);
+
+    connect(whole, &QPushButton::clicked, m_plan, &TrackPlanView::fitToTrack);
+    connect(m_export, &QPushButton::clicked, this, &TrackView::Export_Click);
+    connect(m_plan, &TrackPlanView::pointClicked, this, &TrackView::setCursorPoint);
+    for (TrackChart *chart : {m_altitude, m_speed})
+        connect(chart, &TrackChart::hovered, this,
+                [this](double x) { setCursorPoint(m_timeline.nearestPoint(m_track, x)); });
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                const int record = m_model->recordAt(current.row());
+                if (record < 0)
+                    return;
+                const qint32 ref = m_track.rows[size_t(record)];
+                setCursorPoint(ref >= 0 ? ref : m_track.events[size_t(-1 - ref)].point);
+            });
+    resize(1180, 720);
+}
+
+TrackView::~TrackView()
+{
+    // The views point into the track.
+    m_plan->setTrack(nullptr);
+    m_model->setTrack(nullptr);
+}
+
+int TrackView::zoneHours() const
+{
+    const ExportOptions o = m_options ? m_options() : ExportOptions();
+    return o.timezoneOn ? o.timezoneHours : 0;
+}
+
+void TrackView::setTrack(Track track)
+{
+    m_plan->setTrack(nullptr);
+    m_model->setTrack(nullptr);
+    m_track = std::move(track);
+    m_timeline = TrackTimeline(m_track);
+    m_cursor = -1;
+    m_zone = zoneHours();
+    const QString name = m_track.source.isEmpty() ? QStringLiteral("Downloaded track")
+                                                  : QFileInfo(m_track.source).fileName();
+    m_title->setText(QStringLiteral("%1: %2 positions, %3 device events, %4 records")
+                         .arg(name)
+                         .arg(m_track.points.size())
+                         .arg(m_track.events.size())
+                         .arg(m_track.layout == RecordLayout::Long ? QStringLiteral("23-byte")
+                                                                   : QStringLiteral("19-byte")));
+    m_plan->setTrack(&m_track);
+    m_model->setTrack(&m_track);
+    fillCharts();
+    fillSummary();
+    m_status->clear();
+    showCursorText();
+}
+
+void TrackView::fillCharts()
+{
+    const QString xTitle = m_timeline.byTime() ? QStringLiteral("Hours since the first position")
+                                               : QStringLiteral("Position number");
+    m_altitude->setData(m_timeline.series(m_track, TrackTimeline::Value::Altitude, kChartBuckets),
+                        m_timeline.firstX(), m_timeline.lastX(), xTitle);
+    m_speed->setData(m_timeline.series(m_track, TrackTimeline::Value::Speed, kChartBuckets), m_timeline.firstX(),
+                     m_timeline.lastX(), xTitle);
+    m_speed->chart()->setTitle(m_track.hasLoggedSpeed() ? QStringLiteral("Speed [km/h]")
+                                                        : QStringLiteral("Speed [km/h], from the positions"));
+}
+
+void TrackView::fillSummary()
+{
+    while (m_summary->rowCount() > 0)
+        m_summary->removeRow(0);
+    const auto lines = TrackSummary::of(m_track).lines(m_zone);
+    for (const auto &l : lines) {
+        QString text = l.second;
+        // The box reads best as one line per axis.
+        text.replace(QStringLiteral(", longitude"), QStringLiteral("\nlongitude"));
+        auto *value = new QLabel(text);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_summary->addRow(l.first + QLatin1Char(':'), value);
+    }
+}
+
+QString TrackView::summaryText() const
+{
+    QStringList out;
+    for (const auto &l : TrackSummary::of(m_track).lines(m_zone))
+        out << l.first + QStringLiteral(": ") + l.second;
+    return out.join(QLatin1Char('\n'));
+}
+
+void TrackView::showEvent(QShowEvent *event)
+{
+    // The time zone may have changed in Setup since the track was loaded.
+    const int zone = zoneHours();
+    if (zone != m_zone) {
+        m_zone = zone;
+        fillSummary();
+        showCursorText();
+    }
+    QWidget::showEvent(event);
+}
+
+void TrackView::setCursorPoint(int point)
+{
+    if (point < 0 || size_t(point) >= m_track.points.size())
+        point = -1;
+    if (point == m_cursor)
+        return;
+    m_cursor = point;
+    m_plan->setCursorPoint(point);
+    const double x = point >= 0 ? m_timeline.xOf(m_track, point) : std::nan("");
+    m_altitude->setCursorX(x);
+    m_speed->setCursorX(x);
+    if (point >= 0) {
+        const int row = m_model->rowOf(m_track.points[size_t(point)].record);
+        const int current = m_table->currentIndex().row();
+        const int currentRecord = m_model->recordAt(current);
+        // A selected event row already stands for this fix.
+        const bool eventOfThisFix = currentRecord >= 0 && m_track.rows[size_t(currentRecord)] < 0
+            && m_track.events[size_t(-1 - m_track.rows[size_t(currentRecord)])].point == point;
+        if (row >= 0 && row != current && !eventOfThisFix) {
+            QSignalBlocker block(m_table->selectionModel());
+            m_table->selectRow(row);
+            m_table->scrollTo(m_model->index(row, 0));
+        }
+    }
+    showCursorText();
+}
+
+void TrackView::showCursorText()
+{
+    if (m_cursor < 0) {
+        m_cursorLabel->setText(m_track.points.empty() ? QString()
+                                                      : QStringLiteral("Point at the charts or click the plan to pick a position."));
+        return;
+    }
+    const TrackPoint &p = m_track.points[size_t(m_cursor)];
+    QString when = trackTimeText(p.time, 0) + QStringLiteral(" UTC");
+    if (m_zone != 0 && p.time != kNoTime)
+        when += QStringLiteral(" (%1 %2)").arg(trackTimeText(p.time, m_zone), zoneName(m_zone));
+    QString text = QStringLiteral("Position %1: %2, %3 m")
+                       .arg(m_cursor + 1)
+                       .arg(when)
+                       .arg(double(p.altitude), 0, 'f', 0);
+    if (!std::isnan(p.speed))
+        text += QStringLiteral(", %1 km/h").arg(double(p.speed), 0, 'f', 1);
+    text += QStringLiteral(", %1, %2").arg(p.lat, 0, 'f', 6).arg(p.lon, 0, 'f', 6);
+    m_cursorLabel->setText(text);
+}
+
+void TrackView::Export_Click()
+{
+    Prompts::FileRequest request;
+    request.title = QStringLiteral("Export Track");
+    const QFileInfo source(m_track.source);
+    request.initialName = m_track.source.isEmpty() ? QStringLiteral("track") : source.completeBaseName();
+    request.initialFolder = m_track.source.isEmpty() ? m_defaultFolder : source.absolutePath();
+    request.filter = exportDialogFilter();
+    request.filterIndex = 0;
+    request.defaultExtension = QStringLiteral("csv");
+    request.overwritePrompt = true;
+    const Prompts::FileChoice choice = m_prompts.saveFile(request);
+    if (choice.path.isEmpty())
+        return;
+    exportTo(choice.path);
+}
+
+bool TrackView::exportTo(const QString &path)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool ok = exportTrack(m_track, path, m_options ? m_options() : ExportOptions(), error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        m_status->setText(error);
+        m_prompts.message(error + QStringLiteral("\r\n\r\nChoose another folder or name and try again."),
+                          QStringLiteral("Export Track"), Prompts::Icon::Error);
+        return false;
+    }
+    m_status->setText(QStringLiteral("Saved %1 records as %2 to %3")
+                          .arg(m_track.recordCount())
+                          .arg(QString::fromLatin1(exportFormatForFileName(path).name).toUpper(), path));
+    return true;
+}
+
+} // namespace trovik

@@ -1,0 +1,83 @@
+#pragma once
+#include "retrieval/exportoptions.h"
+#include "track/track.h"
+#include "track/tracktimeline.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QFormLayout;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace trovik {
+
+class Prompts;
+class TrackChart;
+class TrackPlanView;
+class TrackTableModel;
+
+// "Track View": a downloaded track on a plan, its altitude and speed over
+// time (one cursor across all three), its summary and its records, and
+// "Export..." to every format of the format table.
+class TrackView : public QWidget
+{
+    Q_OBJECT
+public:
+    // The options a download would use now (date form, separator, time zone, ...).
+    using OptionsSource = std::function<ExportOptions()>;
+
+    TrackView(Prompts &prompts, OptionsSource options, QString defaultFolder, QWidget *parent = nullptr);
+    ~TrackView() override;
+
+    void setTrack(Track track);
+    const Track &track() const { return m_track; }
+
+    // The fix the cursor is on, shown on the plan, the charts and the table; -1 none.
+    void setCursorPoint(int point);
+    int cursorPoint() const { return m_cursor; }
+
+    // "Export...": asks for the file; the format follows the name's ending.
+    void Export_Click();
+    // Writes the track to `path`; a failure is shown, true when written.
+    bool exportTo(const QString &path);
+
+    TrackPlanView *plan() const { return m_plan; }
+    TrackChart *altitudeChart() const { return m_altitude; }
+    TrackChart *speedChart() const { return m_speed; }
+    QTableView *table() const { return m_table; }
+    QLabel *cursorLabel() const { return m_cursorLabel; }
+    QString summaryText() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    int zoneHours() const;
+    void fillSummary();
+    void fillCharts();
+    void showCursorText();
+
+    Prompts &m_prompts;
+    OptionsSource m_options;
+    QString m_defaultFolder;
+    Track m_track;
+    TrackTimeline m_timeline;
+    int m_cursor = -1;
+    int m_zone = 0;
+
+    QLabel *m_title;
+    TrackPlanView *m_plan;
+    TrackChart *m_altitude;
+    TrackChart *m_speed;
+    QLabel *m_cursorLabel;
+    QFormLayout *m_summary;
+    QTableView *m_table;
+    TrackTableModel *m_model;
+    QPushButton *m_export;
+    QLabel *m_status;
+};
+
+} // namespace trovik

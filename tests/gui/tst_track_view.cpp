@@ -1,0 +1,356 @@
+// "Track View": opened from --open, from "View Track" and with a track in
+// hand; plan, charts, summary and table agree on one cursor; the plan zooms
+// and pans; "Export..." writes every format; bad files are said so.
+#include "fakes/scriptedprompts.h"
+#include "fakes/testenv.h"
+
+#include "common/waits.h"
+#include "datamemory.h"
+#include "files/preferences.h"
+#include "link/transportfactory.h"
+#include "retrieval/exportformats.h"
+#include "track/tracksummary.h"
+#include "ui/maincontroller.h"
+#include "ui/mainwindow.h"
+#include "ui/trackchart.h"
+#include "ui/trackplanview.h"
+#include "ui/trackview.h"
+#include "ui/trackviewer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QWheelEvent>
+#include <QtTest>
+
+using namespace trovik;
+
+namespace {
+
+// The virtual logger's recorded track (the demo logger: software 6.2, long
+// records, 600 positions with device events), as the BIN export writes it.
+QString virtualLoggerDump()
+{
+    const emu::LoggerConfig config;
+    const emu::DataMemory memory(config, 0);
+    QByteArray text;
+    for (int i = 0; i < memory.recordCount(); ++i) {
+        const QByteArray r = memory.record(i);
+        QByteArrayList values;
+        for (char c : r)
+            values << QByteArray::number(quint8(c));
+        text += values.join(' ') + "\r\n";
+    }
+    const QString path = test::testOutputDir() + "/virtual-logger.bin";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    f.write(text);
+    return path;
+}
+
+QString writeText(const QString &name, const QByteArray &text)
+{
+    const QString path = test::testOutputDir() + '/' + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    f.write(text);
+    return path;
+}
+
+} // namespace
+
+class TestTrackView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { test::freshAppFolder(); }
+    void cleanup() { TimeScale::set(1.0); }
+
+    // After a download from the demo logger: "Show Track" beside the result
+    // opens the records just read; OK leaves it at the message. The save
+    // dialog offers KML and GeoJSON after the four formats.
+    void showTrackAfterDownload_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("Show Track") << true;
+        QTest::newRow("OK") << false;
+    }
+    void showTrackAfterDownload()
+    {
+        QFETCH(bool, choose);
+        TimeScale::set(0.02);
+        emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
+        config.positions = 120;
+        TransportFactory::setDemoConfig(config);
+        test::ScriptedPrompts prompts;
+        MainOptions options;
+        options.demo = true;
+        MainController c(&prompts, options);
+        c.startup();
+        c.mainWindow()->button("But_Connect")->click();
+        QVERIFY(c.context().connected);
+        prompts.clear();
+        QTemporaryDir dir;
+        const QString file = dir.filePath("trip.kml");
+        prompts.files.enqueue({file, 0});
+        prompts.choices.enqueue(choose);
+        c.mainWindow()->button("But_ReadData")->click();
+        TransportFactory::setDemoConfig(TransportFactory::defaultDemoConfig());
+
+        QCOMPARE(prompts.shown.size(), 2);
+        QCOMPARE(prompts.shown[0].request.filter,
+                 QString("CSV for Data Viewer (*.csv)|*.csv|Text Table with additional data (*.txt)|*.txt|"
+                         "GPX Format (*.gpx)|*.gpx|Compressed Binary Format (*.bin)|*.bin|"
+                         "KML for Google Earth (*.kml)|*.kml|GeoJSON for web maps and GIS (*.geojson)|*.geojson"));
+        QCOMPARE(prompts.shown[0].request.defaultExtension, QString("csv"));
+        const auto &result = prompts.shown[1];
+        QCOMPARE(result.text, QString("Completed!\r\n\r\nNumber of datapoints read: %1").arg(c.context().readData.datapoint_count));
+        QCOMPARE(result.title, QString("Success!"));
+        QCOMPARE(result.choice, QString("Show Track"));
+        QFile kml(file);
+        QVERIFY(kml.open(QIODevice::ReadOnly));
+        QVERIFY(kml.readAll().contains("<LineString>"));
+        TrackView *w = c.trackViewer()->view();
+        if (!choose) {
+            QVERIFY(!w || !w->isVisible());
+        } else {
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(qint64(w->track().recordCount()), c.context().readData.datapoint_count);
+            QCOMPARE(int(w->track().points.size()), 120);
+            QCOMPARE(w->track().source, QDir::toNativeSeparators(file));
+            QCOMPARE(w->track().deviceName.left(11), QByteArray("Trovik Demo"));
+        }
+        c.mainWindow()->button("But_Connect")->click();
+    }
+
+    // --open FILE: the window shows the virtual logger's track, and looks right.
+    void openedOnTheVirtualLoggerTrack()
+    {
+        const QString dump = virtualLoggerDump();
+        QVERIFY(!dump.isEmpty());
+        test::ScriptedPrompts prompts;
+        MainOptions options;
+        options.openFile = dump;
+        MainController c(&prompts, options);
+        // Times in the summary in the preferences' zone as well.
+        c.preferences().model().setChecked(QStringLiteral("Check_Timezone"), true);
+        c.preferences().model().setText(QStringLiteral("Text_Timezone"), QStringLiteral("2"));
+        c.startup();
+        QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.texts().join('|')));
+        TrackView *w = c.trackViewer()->view();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->windowTitle(), QString("Track View"));
+        QCOMPARE(int(w->track().points.size()), 600);
+        QVERIFY(w->track().events.size() > 3);
+        QVERIFY(w->summaryText().contains("Positions: 600"));
+        QVERIFY2(w->summaryText().contains("First fix (UTC): 2024-05-04 07:00:00"), qPrintable(w->summaryText()));
+        QVERIFY(w->summaryText().contains("First fix (UTC+2): 2024-05-04 09:00:00"));
+        QCOMPARE(w->table()->model()->rowCount(), w->track().recordCount());
+
+        // One moment on every view: the charts' hover moves the plan's cursor.
+        emit w->altitudeChart()->hovered(2.0); // two hours in
+        const int point = w->cursorPoint();
+        QCOMPARE(point, 120);
+        QCOMPARE(w->plan()->cursorPoint(), point);
+        QCOMPARE(w->speedChart()->cursorX(), 2.0);
+        QCOMPARE(w->table()->currentIndex().row(), w->track().points[size_t(point)].record);
+        QVERIFY2(w->cursorLabel()->text().startsWith("Position 121: 2024-05-04 09:00:00 UTC (2024-05-04 11:00:00 UTC+2)"),
+                 qPrintable(w->cursorLabel()->text()));
+
+        w->resize(1180, 720);
+        QApplication::processEvents();
+        QVERIFY(w->grab().save(test::testOutputDir() + "/track-view.png"));
+        QVERIFY(w->plan()->lastVertexCount() > 100);
+    }
+
+    // "View Track" asks for a byte dump; one that is none is said so, plainly.
+    void viewTrackButton_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("byte dump") << QByteArray("19 7 10 15 0 48 8 30 5 11 30 0 0 128 15 12 28 21 149\r\n") << "";
+        QTest::newRow("a CSV export") << QByteArray("Name:Trovik\r\n\r\n") << "csv.bin is not a byte dump (line 1:";
+    }
+    void viewTrackButton()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        const QString path = writeText(message.isEmpty() ? "ok.bin" : "csv.bin", text);
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        QPushButton *b = c.mainWindow()->button("But_ViewTrack");
+        QVERIFY(b && b->isVisible() && b->isEnabled());
+        QCOMPARE(b->text(), QString("View Track"));
+        QCOMPARE(b->toolTip(), QString("Show a downloaded track"));
+        prompts.files.enqueue({path, 0});
+        b->click();
+        QCOMPARE(prompts.shown.first().type, test::ScriptedPrompts::Shown::OpenFile);
+        QVERIFY(prompts.shown.first().request.filter.startsWith("Compressed Binary Format (*.bin)|*.bin"));
+        if (message.isEmpty()) {
+            QCOMPARE(prompts.shown.size(), 1);
+            QVERIFY(c.trackViewer()->view()->isVisible());
+            QCOMPARE(int(c.trackViewer()->view()->track().points.size()), 1);
+        } else {
+            QCOMPARE(prompts.shown.size(), 2);
+            QVERIFY2(prompts.shown[1].text.startsWith(message), qPrintable(prompts.shown[1].text));
+            QCOMPARE(prompts.shown[1].icon, Prompts::Icon::Error);
+            QVERIFY(!c.trackViewer()->view() || !c.trackViewer()->view()->isVisible());
+        }
+        // Cancelled: nothing happens.
+        prompts.clear();
+        b->click();
+        QCOMPARE(prompts.shown.size(), 1);
+    }
+
+    // "Export..." offers the whole format table; the name's ending picks the format.
+    void exportEveryFormat()
+    {
+        test::ScriptedPrompts prompts;
+        Track track;
+        QString error;
+        QVERIFY2(Track::load(virtualLoggerDump(), false, false, track, error), qPrintable(error));
+        TrackView w(prompts, [] { return ExportOptions(); }, test::testOutputDir());
+        w.setTrack(std::move(track));
+        for (const ExportFormatInfo &f : exportFormats()) {
+            const QString path = test::testOutputDir() + "/exported." + QLatin1String(f.name);
+            QFile::remove(path);
+            prompts.clear();
+            prompts.files.enqueue({path, 0});
+            w.findChild<QPushButton *>("But_Export")->click();
+            QCOMPARE(prompts.shown.size(), 1);
+            const auto &request = prompts.shown[0].request;
+            QCOMPARE(request.filter, exportDialogFilter());
+            QCOMPARE(request.defaultExtension, QString("csv"));
+            QCOMPARE(request.initialName, QString("virtual-logger"));
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            const QByteArray head = file.read(200);
+            if (f.format == ExportFormat::Kml)
+                QVERIFY(head.contains("<kml"));
+            else if (f.format == ExportFormat::GeoJson)
+                QVERIFY(head.startsWith("{\"type\":\"FeatureCollection\""));
+            else if (f.format == ExportFormat::Bin)
+                QVERIFY(head.startsWith("149 4 7 0 0 47 "));
+            QVERIFY(w.findChild<QLabel *>("Label_Status")->text().startsWith("Saved 6"));
+        }
+        // A folder that is not there: said so, nothing reported as saved.
+        prompts.clear();
+        QVERIFY(!w.exportTo(test::testOutputDir() + "/no/such/folder/x.kml"));
+        QCOMPARE(prompts.shown.size(), 1);
+        QVERIFY(prompts.shown[0].text.startsWith("Cannot write"));
+        QVERIFY(!QFile::exists(test::testOutputDir() + "/no/such/folder/x.kml"));
+    }
+
+    // Wheel, drag, click, double click on the plan.
+    void planMouse()
+    {
+        test::ScriptedPrompts prompts;
+        Track track;
+        QString error;
+        QVERIFY(Track::load(virtualLoggerDump(), false, false, track, error));
+        TrackView w(prompts, {}, {});
+        w.setTrack(std::move(track));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TrackPlanView *plan = w.plan();
+        const double fitted = plan->view().pixelsPerMetre;
+        const QPointF middle(plan->width() / 2.0, plan->height() / 2.0);
+        QWheelEvent wheel(middle, plan->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(plan, &wheel);
+        QVERIFY(std::fabs(plan->view().pixelsPerMetre - fitted * 1.44) < fitted * 1e-9);
+        const QPointF centre = plan->view().centre;
+        QTest::mousePress(plan, Qt::LeftButton, {}, middle.toPoint());
+        QTest::mouseMove(plan, middle.toPoint() + QPoint(50, 0));
+        QTest::mouseRelease(plan, Qt::LeftButton, {}, middle.toPoint() + QPoint(50, 0));
+        QVERIFY(std::fabs(plan->view().centre.x() - (centre.x() - 50 / plan->view().pixelsPerMetre)) < 1e-6);
+        // Zoomed in on the start, a click there picks the first fix.
+        const TrackProjection projection(w.track());
+        plan->zoomAt(plan->view().toPixel(projection.x[0], projection.y[0]), 100);
+        const QPointF start = plan->view().toPixel(projection.x[0], projection.y[0]);
+        QTest::mouseClick(plan, Qt::LeftButton, {}, start.toPoint());
+        QCOMPARE(w.cursorPoint(), 0);
+        QTest::mouseDClick(plan, Qt::LeftButton, {}, middle.toPoint());
+        QCOMPARE(plan->view().pixelsPerMetre, fitted);
+    }
+
+    // Sorting the table by speed puts the fastest fix first; picking a row
+    // moves the cursor there.
+    void tableSortAndPick()
+    {
+        test::ScriptedPrompts prompts;
+        Track track;
+        QString error;
+        QVERIFY(Track::load(virtualLoggerDump(), false, false, track, error));
+        TrackView w(prompts, {}, {});
+        w.setTrack(std::move(track));
+        QTableView *table = w.table();
+        table->sortByColumn(6, Qt::DescendingOrder);
+        const double top = table->model()->index(0, 6).data().toString().toDouble();
+        const double max = TrackSummary::of(w.track()).maxSpeedKmh;
+        QVERIFY(std::fabs(top - max) < 0.05);
+        table->selectRow(0);
+        table->setCurrentIndex(table->model()->index(0, 0));
+        QVERIFY(w.cursorPoint() >= 0);
+        QVERIFY(std::fabs(w.track().points[size_t(w.cursorPoint())].speed - max) < 0.05);
+        // Back in recorded order.
+        table->sortByColumn(0, Qt::AscendingOrder);
+        QCOMPARE(table->model()->index(0, 0).data().toInt(), 1);
+        QCOMPARE(table->model()->index(0, 9).data().toString(), QString("Switch ON manually"));
+    }
+
+    // A million fixes: the frame draws a bounded path, quickly.
+    void millionFixes()
+    {
+        const int n = 1000000;
+        QByteArray records(qsizetype(n) * kLongRecordBytes, Qt::Uninitialized);
+        for (int i = 0; i < n; ++i) {
+            quint8 *r = reinterpret_cast<quint8 *>(records.data()) + qsizetype(i) * kLongRecordBytes;
+            const int s = i * 5;
+            const int day = s / 86400;
+            r[0] = 0x95;
+            r[1] = quint8(1 + day % 28);
+            r[2] = quint8(s / 3600 % 24);
+            r[3] = quint8(s / 60 % 60);
+            r[4] = quint8(s % 60);
+            r[5] = 47;
+            r[6] = quint8(i / 10000 % 60);
+            r[7] = quint8(i / 100 % 100);
+            r[8] = quint8(i % 100);
+            r[9] = 8;
+            r[10] = quint8((i * 7) / 10000 % 60);
+            r[11] = quint8((i * 7) / 100 % 100);
+            r[12] = quint8(i * 7 % 100);
+            r[13] = 0x81;
+            r[14] = quint8(i);
+            r[15] = 10;
+            r[16] = 7 << 2;
+            for (int b = 17; b < kLongRecordBytes; ++b)
+                r[b] = quint8(i % 23 + b);
+        }
+        test::ScriptedPrompts prompts;
+        TrackView w(prompts, {}, {});
+        w.setTrack(Track::fromRecords(RecordLayout::Long, false, false,
+                                      reinterpret_cast<const quint8 *>(records.constData()), n));
+        records = QByteArray();
+        w.resize(1180, 720);
+        QElapsedTimer timer;
+        timer.start();
+        const QPixmap frame = w.plan()->grab();
+        QVERIFY(!frame.isNull());
+        QVERIFY(w.plan()->lastVertexCount() > 0);
+        QVERIFY(w.plan()->lastVertexCount() <= TrackPlanView::kMaxVertices);
+        qInfo("a frame of %d fixes: %d vertices, %lld ms", n, w.plan()->lastVertexCount(), timer.elapsed());
+    }
+};
+
+QTEST_MAIN(TestTrackView)
+#include "tst_track_view.moc"
