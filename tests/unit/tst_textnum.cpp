@@ -2,6 +2,9 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace trovik;
 
 class TestTextNum : public QObject
@@ -39,6 +42,16 @@ private slots:
         QCOMPARE(roundHalfEven(2.5), 2);
         QCOMPARE(roundHalfEven(-2.5), -2);
         QCOMPARE(roundHalfEven(2.6), 3);
+    }
+    void roundBeyondRange()
+    {
+        // Numbers from files and replies can be anything; they saturate.
+        QCOMPARE(roundHalfEven(1e308), std::numeric_limits<qint64>::max());
+        QCOMPARE(roundHalfEven(-9.86e89), std::numeric_limits<qint64>::min());
+        QCOMPARE(roundHalfEven(std::numeric_limits<double>::infinity()), std::numeric_limits<qint64>::max());
+        QCOMPARE(roundHalfEven(std::nan("")), qint64(0));
+        QCOMPARE(roundHalfEven(-9223372036854775808.0), std::numeric_limits<qint64>::min());
+        QCOMPARE(roundHalfEven(9007199254740993.0), qint64(9007199254740992)); // the nearest double
     }
     void versions()
     {

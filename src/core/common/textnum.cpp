@@ -1,6 +1,7 @@
 #include "common/textnum.h"
 
 #include <cmath>
+#include <limits>
 
 namespace trovik {
 
@@ -55,7 +56,17 @@ bool startsWithNumber(const QString &text)
 
 qint64 roundHalfEven(double value)
 {
-    return static_cast<qint64>(std::nearbyint(value)); // default rounding mode is to-nearest-even
+    const double r = std::nearbyint(value); // default rounding mode is to-nearest-even
+    // Texts from files and the logger can hold any number ("1e308"); turning
+    // one beyond the 64-bit range into an integer is undefined, so it
+    // saturates instead (and not-a-number counts as 0).
+    if (std::isnan(r))
+        return 0;
+    if (r >= 9223372036854775808.0)
+        return std::numeric_limits<qint64>::max();
+    if (r < -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(r);
 }
 
 int xor_crc(const QByteArray &bytes)
