@@ -8,6 +8,7 @@
 #include "operations/batchrun.h"
 #include "operations/connection.h"
 #include "operations/writesettings.h"
+#include "retrieval/exportformats.h"
 #include "settings/settingsfile.h"
 
 #include <QCommandLineParser>
@@ -99,8 +100,12 @@ int runBatch(const QStringList &args)
                                     QStringLiteral("Folder for the data files and the report (default: the current "
                                                    "folder)."),
                                     QStringLiteral("DIR"));
+    QStringList formatNames;
+    for (const ExportFormatInfo &f : exportFormats())
+        formatNames << QLatin1String(f.name);
+    const QString formatList = formatNames.join(QStringLiteral(", "));
     const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("Format of the data files: csv, txt, gpx or bin (default csv)."),
+                                    QStringLiteral("Format of the data files: %1 (default csv).").arg(formatList),
                                     QStringLiteral("FORMAT"), QStringLiteral("csv"));
     const QCommandLineOption addSerial(QStringLiteral("add-serial"),
                                        QStringLiteral("Name data files with the logger's serial number."));
@@ -122,9 +127,9 @@ int runBatch(const QStringList &args)
     const auto failWith = [](const QString &text) {
         return fail(QStringLiteral("trovikctl %1: ").arg(QLatin1String(kName)) + text);
     };
-    const QString fmt = parser.value(format).toLower();
-    if (!QStringList{"csv", "txt", "gpx", "bin"}.contains(fmt))
-        return failWith(QStringLiteral("unknown format '%1': use csv, txt, gpx or bin.").arg(parser.value(format)));
+    const ExportFormatInfo *fmt = exportFormatByName(parser.value(format));
+    if (!fmt)
+        return failWith(QStringLiteral("unknown format '%1': use one of %2.").arg(parser.value(format), formatList));
     if (!parser.isSet(connect) && !parser.isSet(read) && !parser.isSet(erase) && !parser.isSet(write)
         && !parser.isSet(disconnect))
         return failWith(QStringLiteral("no step given: use --connect, --read, --erase, --write FILE.cfg or "
@@ -160,7 +165,7 @@ int runBatch(const QStringList &args)
     if (!QDir().mkpath(target.absolutePath()))
         return failWith(QStringLiteral("cannot create the folder %1.").arg(target.absolutePath()));
     ctx.batch_folder = QDir::toNativeSeparators(target.absolutePath() + QLatin1Char('/'));
-    ctx.batch_suffix = QLatin1Char('.') + fmt;
+    ctx.batch_suffix = QLatin1Char('.') + QLatin1String(fmt->name);
     if (parser.isSet(addSerial) || parser.isSet(addName)) {
         ctx.prefs->model().setChecked("Check_Addserial", parser.isSet(addSerial));
         ctx.prefs->model().setChecked("Check_Addname", parser.isSet(addName));

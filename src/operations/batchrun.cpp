@@ -9,6 +9,7 @@
 #include "operations/maintenance.h"
 #include "operations/readdata.h"
 #include "operations/writesettings.h"
+#include "retrieval/exportformats.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,9 +32,6 @@ const StepInfo kSteps[BatchRun::StepCount] = {
     {"Check_Settings", "Stat_Settings", "Write Settings", true},
     {"Check_Disconnect", "Stat_Disconnect", "Disconnect", true},
 };
-
-const char *const kDataFilter = "CSV for Data Viewer (*.csv)|*.csv|Text Table with additional data (*.txt)|*.txt|"
-                                "GPX Format (*.gpx)|*.gpx|Compressed Binary Format (*.bin)|*.bin";
 
 QString withSeparator(const QString &folder)
 {
@@ -201,7 +199,7 @@ void BatchRun::chooseFolder()
     r.title = QStringLiteral("Select Name and Format to save GPS Data");
     r.initialName = QStringLiteral("Select Target Folder");
     r.initialFolder = m_ctx.appFolder;
-    r.filter = QLatin1String(kDataFilter);
+    r.filter = exportDialogFilter(); // the formats Read Data offers
     r.defaultExtension = QStringLiteral("csv");
     r.overwritePrompt = true;
     const Prompts::FileChoice choice = m_ctx.prompts->saveFile(r);

@@ -170,7 +170,7 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("no step") << QStringList{"--demo", "batch"} << "no step given";
-        QTest::newRow("format") << QStringList{"--demo", "batch", "--read", "--format", "kml"} << "unknown format 'kml'";
+        QTest::newRow("format") << QStringList{"--demo", "batch", "--read", "--format", "xls"} << "unknown format 'xls'";
         QTest::newRow("increment alone") << QStringList{"--demo", "batch", "--connect", "--auto-increment"}
                                          << "--auto-increment needs --serial N.";
         QTest::newRow("serial too big") << QStringList{"--demo", "batch", "--write", "x.cfg", "--serial", "65536"}

@@ -9,6 +9,7 @@
 #include "operations/connection.h"
 #include "operations/readdata.h"
 #include "operations/writesettings.h"
+#include "retrieval/exportformats.h"
 #include "common/textnum.h"
 #include "virtuallogger.h"
 
@@ -361,6 +362,7 @@ private slots:
         QTest::newRow("txt") << "logs/Select Target Folder.txt" << ".txt";
         QTest::newRow("upper-case GPX") << "logs/NAME.GPX" << ".gpx";
         QTest::newRow("bin") << "logs/x.bin" << ".bin";
+        QTest::newRow("geojson") << "logs/x.geojson" << ".geojson";
         QTest::newRow("no extension: csv") << "logs/plain" << ".csv";
         QTest::newRow("cancelled") << "" << ".csv";
     }
@@ -381,9 +383,11 @@ private slots:
         QCOMPARE(request.title, QString("Select Name and Format to save GPS Data"));
         QCOMPARE(request.initialName, QString("Select Target Folder"));
         QCOMPARE(request.initialFolder, f.ctx.appFolder);
-        QCOMPARE(request.filter, QString("CSV for Data Viewer (*.csv)|*.csv|Text Table with additional data "
-                                         "(*.txt)|*.txt|GPX Format (*.gpx)|*.gpx|Compressed Binary Format "
-                                         "(*.bin)|*.bin"));
+        // Read Data's formats, the four of old first.
+        QCOMPARE(request.filter, exportDialogFilter());
+        QVERIFY(request.filter.startsWith("CSV for Data Viewer (*.csv)|*.csv|Text Table with additional data "
+                                          "(*.txt)|*.txt|GPX Format (*.gpx)|*.gpx|Compressed Binary Format "
+                                          "(*.bin)|*.bin"));
         QCOMPARE(request.defaultExtension, QString("csv"));
         QVERIFY(request.overwritePrompt);
         const QString folder = chosen.isEmpty() ? f.ctx.appFolder : scratch + "/logs";
