@@ -165,25 +165,28 @@ int main(int argc, char **argv)
     const double peak = peakMegabytes();
 
     // Where the load's time goes: reading, parsing, building the track.
-    QElapsedTimer part;
-    part.start();
+    double c = cpuSeconds();
+    auto lap = [&c] {
+        const double now = cpuSeconds();
+        const int ms = qRound((now - c) * 1000);
+        c = now;
+        return ms;
+    };
     QFile file(dump);
     file.open(QIODevice::ReadOnly);
     const QByteArray text = file.readAll();
-    const qint64 readMs = part.restart();
+    const int readMs = lap();
     ByteDump parsed;
     int badLine = 0;
     ByteDump::parse(text, 0, parsed, badLine, error);
-    const qint64 parseMs = part.restart();
-    const Track again = Track::fromRecords(RecordLayout::Long, false, false,
-                                           reinterpret_cast<const quint8 *>(parsed.bytes.constData()),
-                                           parsed.count());
-    const qint64 buildMs = part.restart();
+    const int parseMs = lap();
+    const Track again = Track::fromRecords(RecordLayout::Long, false, false, std::move(parsed.bytes));
+    const int buildMs = lap();
 
     out << "  read and decode the dump:   " << loaded << " ms wall, " << qRound(cpuLoaded * 1000) << " ms cpu"
         << Qt::endl;
     out << "    of which read " << readMs << " ms, parse " << parseMs << " ms, build " << buildMs
-        << " ms (measured again after the frame)" << Qt::endl;
+        << " ms cpu (measured again after the frame)" << Qt::endl;
     out << "  first frame of Track View:  " << first << " ms wall, " << qRound(cpuFirst * 1000)
         << " ms cpu (target <= 1500 ms)" << Qt::endl;
     out << "  peak memory (VmHWM):        " << qRound(peak) << " MB (target <= 400 MB; "

@@ -407,9 +407,7 @@ void ReadDataRun::endSteps(bool fileOpened)
     // After the main window is back, so the track comes up in front of it.
     if (showTrack) {
         Track track = Track::fromRecords(plan.layout(), plan.speed_logged, plan.temperature_logged,
-                                         reinterpret_cast<const quint8 *>(records.constData()),
-                                         records.size() / plan.record_length);
-        records = QByteArray();
+                                         std::move(records));
         track.deviceName = QByteArray(reinterpret_cast<const char *>(&c.image.image_a[21]), 20);
         track.source = fileName;
         c.showTrack(std::move(track));

@@ -187,7 +187,9 @@ void MainController::connectButtons()
     connect(m_main->button("But_Estimate"), &QPushButton::clicked, this, [this] { m_estimate->But_Estimate_Click(); });
     connect(m_main->button("But_Advance"), &QPushButton::clicked, this, [this] { m_config->But_Advance_Click(); });
     connect(m_main->button("But_camera"), &QPushButton::clicked, this, [this] { m_camera->But_camera_Click(); });
-    connect(m_main->button("But_Batch"), &QPushButton::clicked, this, [this] { m_batch->But_Batch_Click(); });
+    // Not while a short exchange waits: a batch run must not start inside its wait.
+    connect(m_main->button("But_Batch"), &QPushButton::clicked, this,
+            [this] { guarded([this] { m_batch->But_Batch_Click(); }); });
     connect(m_main->button("But_Default"), &QPushButton::clicked, this, [this] { But_Default_Click(m_ctx); });
     connect(m_main->button("But_SaveSet"), &QPushButton::clicked, this, [this] { But_SaveSet_Click(m_ctx); });
     connect(m_main->button("But_LoadSet"), &QPushButton::clicked, this, [this] { But_LoadSet_Click(m_ctx); });

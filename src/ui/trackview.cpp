@@ -146,6 +146,17 @@ void TrackView::setTrack(Track track)
                                                                    : QStringLiteral("19-byte")));
     m_plan->setTrack(&m_track);
     m_model->setTrack(&m_track);
+    // Widths from sample texts (a reset of the model forgets them): sizing
+    // to the contents would visit every row.
+    const QFontMetrics fm = m_table->fontMetrics();
+    const char *const samples[] = {"1000000", "2024-05-04", "07:00:00", "-47.3769123", "-151.3769123",
+                                   "-20000", "Speed [km/h]", "Satellites", "HDOP",
+                                   "Low battery shutdown ( 3.45V)"};
+    for (int c = 0; c < TrackTableModel::ColumnCount; ++c)
+        m_table->setColumnWidth(
+            c, std::max(fm.horizontalAdvance(QLatin1String(samples[c])),
+                        fm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 14)
+                + 18);
     fillCharts();
     fillSummary();
     m_status->clear();

@@ -4,11 +4,13 @@
 #include "fakes/testenv.h"
 #include "operations/batchrun.h"
 #include "ui/formbatch.h"
+#include "ui/formreaddata.h"
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,14 +131,15 @@ private slots:
     void runShowsEachStep()
     {
         Program p;
-        for (const char *c : {"Check_Connect", "Check_Erase", "Check_Disconnect"})
+        for (const char *c : {"Check_Connect", "Check_Read", "Check_Erase", "Check_Disconnect"})
             p.w<QCheckBox>(c)->click();
         p.click("But_Start");
         QVERIFY2(p.prompts.shown.isEmpty(), qPrintable(p.prompts.texts().join('|')));
-        QCOMPARE(p.w<QLabel>("Stat_connect")->text(), QString("Done"));
-        QCOMPARE(p.w<QLabel>("Stat_erase")->text(), QString("Done"));
-        QCOMPARE(p.w<QLabel>("Stat_Disconnect")->text(), QString("Done"));
-        QCOMPARE(p.w<QLabel>("Stat_read")->text(), QString());
+        for (const char *s : {"Stat_connect", "Stat_read", "Stat_erase", "Stat_Disconnect"})
+            QCOMPARE(p.w<QLabel>(s)->text(), QString("Done"));
+        QCOMPARE(p.w<QLabel>("Stat_Settings")->text(), QString());
+        QVERIFY(!p.c.formReadData()->isVisible()); // the download's window is gone, the batch dialog stays
+        QVERIFY(QFile::exists(p.c.formBatch()->run().lastRecord().read.fileName));
         QCOMPARE(p.w<QLabel>("Stat_connect")->palette().color(QPalette::WindowText),
                  QColor::fromRgb(BatchRun::statusColor("Done")));
         QCOMPARE(p.w<QPushButton>("But_Start")->text(), QString("Start"));
@@ -146,8 +149,8 @@ private slots:
         QCOMPARE(p.prompts.beeps, QList<bool>{false});
 
         // A failure in red, for the screenshot.
-        p.c.batchModel().setText("Stat_read", "Failed");
-        p.c.batchModel().setColor("Stat_read", BatchRun::statusColor("Failed"));
+        p.c.batchModel().setText("Stat_erase", "Failed");
+        p.c.batchModel().setColor("Stat_erase", BatchRun::statusColor("Failed"));
         p.dlg()->adjustSize();
         const QString path = test::testOutputDir() + "/batch-dialog.png";
         QVERIFY(p.dlg()->grab().save(path));

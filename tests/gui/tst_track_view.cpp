@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QWheelEvent>
 #include <QtTest>
@@ -168,6 +169,9 @@ private slots:
         QApplication::processEvents();
         QVERIFY(w->grab().save(test::testOutputDir() + "/track-view.png"));
         QVERIFY(w->plan()->lastVertexCount() > 100);
+        auto *tabs = w->findChild<QTabWidget *>();
+        tabs->setCurrentIndex(1);
+        QVERIFY(w->grab().save(test::testOutputDir() + "/track-view-records.png"));
     }
 
     // "View Track" asks for a byte dump; one that is none is said so, plainly.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <cstring>
 
 namespace trovik {
 
@@ -64,22 +65,39 @@ double greatCircleMetres(double lat1, double lon1, double lat2, double lon2)
 Track Track::fromRecords(RecordLayout layout, bool speedLogged, bool temperatureLogged,
                          const quint8 *bytes, qsizetype count)
 {
+    return fromRecords(layout, speedLogged, temperatureLogged,
+                       QByteArray(reinterpret_cast<const char *>(bytes), count * trovik::recordSize(layout)));
+}
+
+Track Track::fromRecords(RecordLayout layout, bool speedLogged, bool temperatureLogged, QByteArray records)
+{
     Track t;
     t.layout = layout;
     t.speedLogged = layout == RecordLayout::Short && speedLogged;
     t.temperatureLogged = layout == RecordLayout::Short && temperatureLogged;
     const int size = trovik::recordSize(layout);
-    t.records.reserve(count * size);
+    // Erased records out, in place: a byte dump has none, so nothing moves.
+    qsizetype kept = 0;
+    const qsizetype total = records.size() / size;
+    char *base = records.data();
+    for (qsizetype i = 0; i < total; ++i) {
+        const char *r = base + i * size;
+        if (isEmptyRecord(reinterpret_cast<const quint8 *>(r), size))
+            continue;
+        if (kept != i)
+            std::memmove(base + kept * size, r, size_t(size));
+        ++kept;
+    }
+    records.truncate(kept * size);
+    t.records = std::move(records);
+    const qsizetype count = kept;
     t.rows.reserve(size_t(count));
     t.points.reserve(size_t(count));
     const bool logged = t.hasLoggedSpeed();
     const int speedByte = layout == RecordLayout::Long ? 19 : 17;
     for (qsizetype i = 0; i < count; ++i) {
-        const quint8 *b = bytes + i * size;
-        if (isEmptyRecord(b, size))
-            continue;
-        const int record = int(t.rows.size());
-        t.records.append(reinterpret_cast<const char *>(b), size);
+        const quint8 *b = t.record(int(i));
+        const int record = int(i);
         if (isStatusRecord(b)) {
             TrackEvent e;
             e.time = recordTime(b);
@@ -149,8 +167,7 @@ bool Track::load(const QString &path, bool speedLogged, bool temperatureLogged, 
     text = QByteArray(); // the text is no longer needed; keep the peak low
     const RecordLayout layout =
         dump.recordSize == kLongRecordBytes ? RecordLayout::Long : RecordLayout::Short;
-    out = fromRecords(layout, speedLogged, temperatureLogged,
-                      reinterpret_cast<const quint8 *>(dump.bytes.constData()), dump.count());
+    out = fromRecords(layout, speedLogged, temperatureLogged, std::move(dump.bytes));
     out.source = path;
     return true;
 }

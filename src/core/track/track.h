@@ -66,6 +66,9 @@ public:
     // Takes `count` records of the layout (erased ones are skipped).
     static Track fromRecords(RecordLayout layout, bool speedLogged, bool temperatureLogged,
                              const quint8 *bytes, qsizetype count);
+    // The same, taking over the bytes (records back to back) without a copy.
+    static Track fromRecords(RecordLayout layout, bool speedLogged, bool temperatureLogged,
+                             QByteArray records);
     // A byte dump file (the BIN export). The layout follows the bytes per
     // line; a short dump does not say what bytes 18 and 19 carry, so the flags
     // are given. False with a message naming the file and the bad line.
