@@ -355,8 +355,11 @@ int runDownload(const QStringList &args)
         return fail(kMe + QStringLiteral(": File error occured: cannot write %1%2")
                               .arg(file, r.fileError.isEmpty() ? QString() : QStringLiteral(": ") + r.fileError));
     out(QStringLiteral("%1 datapoints written to %2").arg(r.datapoint_count).arg(file));
-    if (!ok)
-        return fail(QStringLiteral("Error Reading Data."));
+    if (!ok) {
+        // A logger that went away says so beside the download's own message.
+        const QString errors = oneLine(device.prompts.errors);
+        return fail(QStringLiteral("Error Reading Data.") + (errors.isEmpty() ? QString() : QLatin1Char(' ') + errors));
+    }
     return interrupted ? 130 : 0;
 }
 

@@ -116,7 +116,9 @@ int runFirmware(const QStringList &args)
         out(status);
         return 0;
     }
-    return fail(me + status);
+    // A logger that went away says so beside the updater's own status.
+    const QString errors = oneLine(device.prompts.errors);
+    return fail(me + status + (errors.isEmpty() ? QString() : QLatin1Char(' ') + errors));
 }
 
 Registration reg({"firmware", "load a firmware image through the bootloader (asks unless --yes)", &runFirmware});

@@ -7,7 +7,9 @@
 #include "link/serialtransport.h"
 #include "settings/settingsimage.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
@@ -100,6 +102,29 @@ private slots:
         const QString err = QString::fromLocal8Bit(ctl.readAllStandardError());
         QVERIFY(ctl.exitCode() != 0);
         QVERIFY2(err.contains("The logger was disconnected"), qPrintable(err));
+    }
+
+    void trovikctlDownloadStopsAtOnce()
+    {
+        PtyLogger logger;
+        QVERIFY(logger.start({"--positions", "4000"}));
+        const QString out = QDir::tempPath() + QStringLiteral("/trovik-unplug-download.csv");
+        QProcess ctl;
+        ctl.start(QStringLiteral(TROVIK_BINARY_DIR) + "/src/cli/trovikctl",
+                  {"--port", logger.path, "download", "--out", out, "--speed", "9600"});
+        QVERIFY(ctl.waitForStarted(5000));
+        QTest::qWait(5000); // connected, some pages into the download
+        QCOMPARE(ctl.state(), QProcess::Running);
+        logger.process.kill();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(ctl.waitForFinished(15000));
+        // No 4-second time-out per remaining page: the end steps' pauses at most.
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        const QString err = QString::fromLocal8Bit(ctl.readAllStandardError());
+        QVERIFY(ctl.exitCode() != 0);
+        QVERIFY2(err.contains("The logger was disconnected"), qPrintable(err.right(600)));
+        QFile::remove(out);
     }
 };
 
