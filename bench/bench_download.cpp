@@ -16,41 +16,17 @@
 #include "operations/headlesssession.h"
 #include "operations/readdata.h"
 
+#include "benchsupport.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include <ctime>
 
 using namespace trovik;
 
 namespace {
-
-double cpuSeconds()
-{
-#if defined(Q_OS_UNIX)
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-#else
-    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-#endif
-}
-
-class BenchPrompts : public Prompts
-{
-public:
-    QString file;
-    QStringList shown;
-    void message(const QString &text, const QString &, Icon) override { shown << text; }
-    bool askYesNo(const QString &, const QString &, Icon) override { return false; }
-    FileChoice openFile(const FileRequest &) override { return {}; }
-    FileChoice saveFile(const FileRequest &) override { return {file, 0}; }
-};
 
 struct Figures {
     bool ok = false;
@@ -67,16 +43,15 @@ struct Figures {
 Figures runOnce(const QString &exe, int positions, bool pageMode, const QString &latency, const QString &folder)
 {
     Figures fig;
-    QProcess logger;
-    logger.start(exe, {"--positions", QString::number(positions), "--memory", "4"});
-    if (!logger.waitForStarted(5000) || !logger.waitForReadyRead(5000)) {
+    bench::VirtualLoggerProcess logger;
+    if (!logger.start(exe, {"--positions", QString::number(positions), "--memory", "4"})) {
         fig.message = QStringLiteral("virtual logger did not start");
         return fig;
     }
-    const QString path = QString::fromLocal8Bit(logger.readLine()).trimmed();
+    const QString path = logger.port();
 
-    BenchPrompts prompts;
-    prompts.file = folder + (pageMode ? "/pages.bin" : "/records.bin");
+    bench::ScriptedPrompts prompts; // the acceleration question is answered No
+    prompts.savePath = folder + (pageMode ? "/pages.bin" : "/records.bin");
     HeadlessSession session(folder + "/", prompts);
     session.prefs->model().setText(QStringLiteral("TX_latency"), latency);
     session.ctx.selectedPort = [path] { return path; };
@@ -100,11 +75,11 @@ Figures runOnce(const QString &exe, int positions, bool pageMode, const QString 
         if (start < 0 && p.page == 0) {
             clock.start();
             start = 0;
-            cpu0 = cpuSeconds();
+            cpu0 = bench::cpuSeconds();
         }
         if (p.pagesDone > 0) {
             end = clock.nsecsElapsed() / 1e9;
-            cpu1 = cpuSeconds();
+            cpu1 = bench::cpuSeconds();
             last = p;
         }
     };
@@ -112,8 +87,7 @@ Figures runOnce(const QString &exe, int positions, bool pageMode, const QString 
     session.ctx.operation_ok = false;
     But_ReadData_Click(session.ctx);
     But_Connect_Click(session.ctx);
-    logger.kill();
-    logger.waitForFinished(3000);
+    logger.stop();
 
     fig.ok = session.ctx.operation_ok;
     fig.message = prompts.shown.join(' ').replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -152,20 +126,14 @@ int main(int argc, char **argv)
     p.addOptions({{QStringLiteral("positions"), QStringLiteral("Positions for page mode (default 22500, about 2070 pages)."),
                    QStringLiteral("N"), QStringLiteral("22500")},
                   {QStringLiteral("record-positions"), QStringLiteral("Positions for record mode (default 2200)."),
-                   QStringLiteral("N"), QStringLiteral("2200")},
-                  {QStringLiteral("latency"), QStringLiteral("TX_latency in ms (default 1)."), QStringLiteral("MS"),
-                   QStringLiteral("1")},
-                  {QStringLiteral("logger"), QStringLiteral("Path of trovik-virtual-logger."), QStringLiteral("PATH")}});
+                   QStringLiteral("N"), QStringLiteral("2200")}});
+    p.addOptions(bench::deviceOptions());
     p.process(app);
     QTextStream out(stdout);
     const QString latency = p.value(QStringLiteral("latency"));
-    QString exe = p.value(QStringLiteral("logger"));
+    const QString exe = bench::VirtualLoggerProcess::locate(p.value(QStringLiteral("logger")));
     if (exe.isEmpty())
-        exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../emulator/trovik-virtual-logger");
-    if (!QFileInfo(exe).isExecutable()) {
-        QTextStream(stderr) << "virtual logger not found: " << exe << "\n";
         return 1;
-    }
     QTemporaryDir folder;
     qputenv("TROVIK_APP_FOLDER", (folder.path() + "/").toLocal8Bit());
 

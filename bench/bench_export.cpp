@@ -6,6 +6,8 @@
 #include "retrieval/recorddecoder.h"
 #include "retrieval/recordexporter.h"
 
+#include "benchsupport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,7 +15,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 using namespace trovik;
@@ -51,15 +52,6 @@ std::vector<quint8> makeRecords()
     return data;
 }
 
-// Processor time of this process: on a shared machine it shows our own cost
-// when the wall clock also counts waiting for a core.
-double cpuSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
 struct Result {
     double seconds = 1e9;
     double cpu = 1e9;
@@ -77,7 +69,7 @@ Result exportOnce(ExportFormat format, const std::vector<quint8> &records, const
     c.fileName = path;
     QElapsedTimer t;
     t.start();
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::cpuSeconds();
     RecordExporter e(format, &out, c, options);
     e.writeHeader();
     for (int i = 0; i < kRecords; ++i)
@@ -85,7 +77,7 @@ Result exportOnce(ExportFormat format, const std::vector<quint8> &records, const
     e.writeFooter();
     e.flush();
     out.close();
-    return {t.nsecsElapsed() / 1e9, cpuSeconds() - cpu0, QFile(path).size()};
+    return {t.nsecsElapsed() / 1e9, bench::cpuSeconds() - cpu0, QFile(path).size()};
 }
 
 // The floor: the finished file's bytes written again in the writer's block size.

@@ -15,44 +15,16 @@
 #include "operations/firmwareupdate.h"
 #include "operations/headlesssession.h"
 
+#include "benchsupport.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <ctime>
-
 using namespace trovik;
-
-namespace {
-
-double cpuSeconds()
-{
-#if defined(Q_OS_UNIX)
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-#else
-    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-#endif
-}
-
-// Yes to every question, the image for the file dialog.
-class BenchPrompts : public Prompts
-{
-public:
-    QString image;
-    void message(const QString &, const QString &, Icon) override {}
-    bool askYesNo(const QString &, const QString &, Icon) override { return true; }
-    FileChoice openFile(const FileRequest &) override { return {image, 0}; }
-    FileChoice saveFile(const FileRequest &) override { return {}; }
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -61,40 +33,32 @@ int main(int argc, char **argv)
     p.setApplicationDescription(QStringLiteral("Firmware transfer against its floor."));
     p.addHelpOption();
     p.addOptions({{QStringLiteral("bytes"), QStringLiteral("Image size (default 16384)."), QStringLiteral("N"),
-                   QStringLiteral("16384")},
-                  {QStringLiteral("latency"), QStringLiteral("TX_latency in ms (default 1)."), QStringLiteral("MS"),
-                   QStringLiteral("1")},
-                  {QStringLiteral("logger"), QStringLiteral("Path of trovik-virtual-logger."), QStringLiteral("PATH")}});
+                   QStringLiteral("16384")}});
+    p.addOptions(bench::deviceOptions());
     p.process(app);
     QTextStream out(stdout);
     const int bytes = std::max(1, p.value(QStringLiteral("bytes")).toInt());
     const QString latency = p.value(QStringLiteral("latency"));
-    QString exe = p.value(QStringLiteral("logger"));
+    const QString exe = bench::VirtualLoggerProcess::locate(p.value(QStringLiteral("logger")));
     if (exe.isEmpty())
-        exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../emulator/trovik-virtual-logger");
-    if (!QFileInfo(exe).isExecutable()) {
-        QTextStream(stderr) << "virtual logger not found: " << exe << "\n";
         return 1;
-    }
 
     QTemporaryDir dir;
-    BenchPrompts prompts;
-    prompts.image = dir.filePath(QStringLiteral("image.bin"));
+    bench::ScriptedPrompts prompts; // yes to every question, the image for the file dialog
+    prompts.yes = true;
+    prompts.openPath = dir.filePath(QStringLiteral("image.bin"));
     {
-        QFile f(prompts.image);
+        QFile f(prompts.openPath);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
         for (int i = 0; i < bytes; ++i)
             f.putChar(char((i * 7 + 3) & 0xFF));
     }
 
-    QProcess logger;
-    logger.start(exe, {QStringLiteral("--firmware-bytes"), QString::number(bytes)});
-    if (!logger.waitForStarted(5000) || !logger.waitForReadyRead(5000)) {
-        QTextStream(stderr) << "virtual logger did not start\n";
+    bench::VirtualLoggerProcess logger;
+    if (!logger.start(exe, {QStringLiteral("--firmware-bytes"), QString::number(bytes)}))
         return 1;
-    }
-    const QString path = QString::fromLocal8Bit(logger.readLine()).trimmed();
+    const QString path = logger.port();
 
     HeadlessSession session(dir.path() + QLatin1Char('/'), prompts);
     session.prefs->model().setText(QStringLiteral("TX_latency"), latency);
@@ -116,20 +80,19 @@ int main(int argc, char **argv)
         if (name == QLatin1String("Label1") && transferStartNs < 0
             && update.model().text(name) == QLatin1String("Device ready to receive Flash data")) {
             transferStartNs = wall.nsecsElapsed();
-            cpuStart = cpuSeconds();
+            cpuStart = bench::cpuSeconds();
         }
     });
     QObject::connect(&update, &FirmwareUpdate::progressChanged, [&](int count) {
         if (count == bytes) {
             transferEndNs = wall.nsecsElapsed();
-            cpuEnd = cpuSeconds();
+            cpuEnd = bench::cpuSeconds();
         }
     });
     wall.start();
     update.But_Updater_Click(session.ctx);
     const double total = wall.nsecsElapsed() / 1e9;
-    logger.kill();
-    logger.waitForFinished(3000);
+    logger.stop();
 
     if (update.outcome() != FirmwareUpdate::Outcome::Completed || transferStartNs < 0 || transferEndNs < 0) {
         out << "update did not complete: " << update.model().text(QStringLiteral("Label1")) << "\n";

@@ -11,29 +11,14 @@
 #include "link/serialtransport.h"
 #include "settings/settingsimage.h"
 
+#include "benchsupport.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTextStream>
 
-#include <ctime>
-
 using namespace trovik;
-
-namespace {
-double cpuSeconds()
-{
-#if defined(Q_OS_UNIX)
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-#else
-    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-#endif
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -41,28 +26,20 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Settings-memory read against the wire floor."));
     p.addHelpOption();
-    p.addOptions({{QStringLiteral("rounds"), QStringLiteral("Reads of all six blocks (default 100)."), QStringLiteral("N"), QStringLiteral("100")},
-                  {QStringLiteral("latency"), QStringLiteral("TX_latency in ms (default 1)."), QStringLiteral("MS"), QStringLiteral("1")},
-                  {QStringLiteral("logger"), QStringLiteral("Path of trovik-virtual-logger."), QStringLiteral("PATH")}});
+    p.addOptions({{QStringLiteral("rounds"), QStringLiteral("Reads of all six blocks (default 100)."), QStringLiteral("N"), QStringLiteral("100")}});
+    p.addOptions(bench::deviceOptions());
     p.process(app);
     QTextStream out(stdout);
     const int rounds = std::max(1, p.value(QStringLiteral("rounds")).toInt());
     const QString latency = p.value(QStringLiteral("latency"));
-    QString exe = p.value(QStringLiteral("logger"));
+    const QString exe = bench::VirtualLoggerProcess::locate(p.value(QStringLiteral("logger")));
     if (exe.isEmpty())
-        exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../emulator/trovik-virtual-logger");
-    if (!QFileInfo(exe).isExecutable()) {
-        QTextStream(stderr) << "virtual logger not found: " << exe << "\n";
         return 1;
-    }
 
-    QProcess logger;
-    logger.start(exe, {});
-    if (!logger.waitForStarted(5000) || !logger.waitForReadyRead(5000)) {
-        QTextStream(stderr) << "virtual logger did not start\n";
+    bench::VirtualLoggerProcess logger;
+    if (!logger.start(exe))
         return 1;
-    }
-    const QString path = QString::fromLocal8Bit(logger.readLine()).trimmed();
+    const QString path = logger.port();
 
     DeviceLink link([latency] { return latency; });
     link.setTransport(std::make_unique<SerialTransport>(path));
@@ -77,7 +54,7 @@ int main(int argc, char **argv)
     DeviceQueries queries(link);
     SettingsImage image;
 
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     int failures = 0;
@@ -85,10 +62,9 @@ int main(int argc, char **argv)
         if (!queries.read_settings_memory(image))
             ++failures;
     const double seconds = wall.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = bench::cpuSeconds() - cpu0;
     link.closePort();
-    logger.kill();
-    logger.waitForFinished(3000);
+    logger.stop();
 
     const qint64 sent = qint64(rounds) * 6 * 8; // "TRxxxx" CR LF
     const double pause = DeviceLink::pauseForLatencyText(latency) / 1000.0;

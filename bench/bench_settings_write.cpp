@@ -17,46 +17,20 @@
 #include "operations/writesettings.h"
 #include "files/preferences.h"
 
+#include "benchsupport.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
-#include <ctime>
 
 using namespace trovik;
 
 namespace {
 
-double cpuSeconds()
-{
-#if defined(Q_OS_UNIX)
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-#else
-    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-#endif
-}
-
-// Keeps the messages; answers nothing.
-class QuietPrompts : public Prompts
-{
-public:
-    QStringList shown;
-    void message(const QString &text, const QString &, Icon) override { shown << text; }
-    bool askYesNo(const QString &text, const QString &, Icon) override
-    {
-        shown << text;
-        return false;
-    }
-    FileChoice openFile(const FileRequest &) override { return {}; }
-    FileChoice saveFile(const FileRequest &) override { return {}; }
-};
 
 // The serial port, counting what the host sends and the commands (CR LF) in it.
 class CountingTransport : public Transport
@@ -104,33 +78,25 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Write Settings against the wire floor."));
     p.addHelpOption();
-    p.addOptions({{QStringLiteral("rounds"), QStringLiteral("Write Settings runs (default 3)."), QStringLiteral("N"), QStringLiteral("3")},
-                  {QStringLiteral("latency"), QStringLiteral("TX_latency in ms (default 1)."), QStringLiteral("MS"), QStringLiteral("1")},
-                  {QStringLiteral("logger"), QStringLiteral("Path of trovik-virtual-logger."), QStringLiteral("PATH")}});
+    p.addOptions({{QStringLiteral("rounds"), QStringLiteral("Write Settings runs (default 3)."), QStringLiteral("N"), QStringLiteral("3")}});
+    p.addOptions(bench::deviceOptions());
     p.process(app);
     QTextStream out(stdout);
     const int rounds = std::max(1, p.value(QStringLiteral("rounds")).toInt());
     const QString latency = p.value(QStringLiteral("latency"));
-    QString exe = p.value(QStringLiteral("logger"));
+    const QString exe = bench::VirtualLoggerProcess::locate(p.value(QStringLiteral("logger")));
     if (exe.isEmpty())
-        exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../emulator/trovik-virtual-logger");
-    if (!QFileInfo(exe).isExecutable()) {
-        QTextStream(stderr) << "virtual logger not found: " << exe << "\n";
         return 1;
-    }
     constexpr double kResponseDelay = 0.002; // the virtual logger's, command parsed to first reply byte
     constexpr double kBaud = 9600;
 
-    QProcess logger;
-    logger.start(exe, {});
-    if (!logger.waitForStarted(5000) || !logger.waitForReadyRead(5000)) {
-        QTextStream(stderr) << "virtual logger not started\n";
+    bench::VirtualLoggerProcess logger;
+    if (!logger.start(exe))
         return 1;
-    }
-    const QString path = QString::fromLocal8Bit(logger.readLine()).trimmed();
+    const QString path = logger.port();
 
     QTemporaryDir folder;
-    QuietPrompts prompts;
+    bench::ScriptedPrompts prompts; // keeps the messages, answers No
     HeadlessSession session(folder.path() + QLatin1Char('/'), prompts);
     AppContext &ctx = session.ctx;
     session.prefs->model().setText("TX_latency", latency);
@@ -151,7 +117,7 @@ int main(int argc, char **argv)
 
     const qint64 sent0 = wire->sent, commands0 = wire->commands;
     int failures = 0;
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     for (int i = 0; i < rounds; ++i) {
@@ -162,12 +128,11 @@ int main(int argc, char **argv)
             ++failures;
     }
     const double seconds = wall.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = bench::cpuSeconds() - cpu0;
     const qint64 sent = wire->sent - sent0;
     const qint64 commands = wire->commands - commands0;
     But_Connect_Click(ctx);
-    logger.kill();
-    logger.waitForFinished(3000);
+    logger.stop();
 
     const double pause = DeviceLink::pauseForLatencyText(latency) / 1000.0;
     const double floor = (sent + received) * 10.0 / kBaud + sent * pause + commands * kResponseDelay;

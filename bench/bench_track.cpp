@@ -9,6 +9,8 @@
 #include "ui/trackplanview.h"
 #include "ui/trackview.h"
 
+#include "benchsupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,7 +19,6 @@
 #include <QTextStream>
 
 #include <cmath>
-#include <ctime>
 #include <random>
 
 using namespace trovik;
@@ -26,20 +27,6 @@ namespace {
 
 constexpr int kRecords = 1000000;
 
-// The bench asks nothing.
-struct SilentPrompts : Prompts {
-    void message(const QString &, const QString &, Icon) override {}
-    bool askYesNo(const QString &, const QString &, Icon) override { return false; }
-    FileChoice openFile(const FileRequest &) override { return {}; }
-    FileChoice saveFile(const FileRequest &) override { return {}; }
-};
-
-double cpuSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec / 1e9;
-}
 
 // Peak resident memory of the process so far, in MB (Linux).
 double peakMegabytes()
@@ -144,10 +131,10 @@ int main(int argc, char **argv)
         << QString::number(QFile(dump).size() / 1e6, 'f', 1) << " MB" << Qt::endl;
     const double peakBefore = peakMegabytes();
 
-    SilentPrompts prompts;
+    bench::ScriptedPrompts prompts;
     QElapsedTimer wall;
     wall.start();
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::cpuSeconds();
     Track track;
     QString error;
     if (!Track::load(dump, false, false, track, error)) {
@@ -155,19 +142,19 @@ int main(int argc, char **argv)
         return 1;
     }
     const qint64 loaded = wall.elapsed();
-    const double cpuLoaded = cpuSeconds() - cpu0;
+    const double cpuLoaded = bench::cpuSeconds() - cpu0;
     TrackView view(prompts, {}, dir.path());
     view.resize(1180, 720);
     view.setTrack(std::move(track));
     const QPixmap frame = view.grab();
     const qint64 first = wall.elapsed();
-    const double cpuFirst = cpuSeconds() - cpu0;
+    const double cpuFirst = bench::cpuSeconds() - cpu0;
     const double peak = peakMegabytes();
 
     // Where the load's time goes: reading, parsing, building the track.
-    double c = cpuSeconds();
+    double c = bench::cpuSeconds();
     auto lap = [&c] {
-        const double now = cpuSeconds();
+        const double now = bench::cpuSeconds();
         const int ms = qRound((now - c) * 1000);
         c = now;
         return ms;
