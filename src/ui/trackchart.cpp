@@ -38,7 +38,11 @@ TrackChart::TrackChart(const QString &title, const QColor &color, QWidget *paren
     titleFont.setPixelSize(11);
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
+    // The view starts with an empty chart of its own, which setChart() only
+    // lets go of: delete it, or every chart view leaks one.
+    QChart *const empty = this->chart();
     setChart(chart);
+    delete empty;
     setRenderHint(QPainter::Antialiasing);
     setMouseTracking(true);
     setMinimumHeight(130);
