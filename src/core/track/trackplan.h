@@ -12,6 +12,8 @@ namespace trovik {
 // The track on a flat plan, without map tiles: equirectangular, x east and y
 // north in metres from the middle of the track, longitudes scaled by the
 // cosine of the mean latitude so that shapes near the track keep their form.
+// A track across the 180th meridian is drawn whole, with longitudes counted
+// from 0 to 360 degrees.
 class TrackProjection
 {
 public:
@@ -30,6 +32,8 @@ public:
     std::vector<float> y;
 
 private:
+    static double wrapped(double lon); // -180..180 counted as 0..360
+    bool m_across180 = false;
     double m_meanLat = 0;
     double m_cosLat = 1;
     double m_refLat = 0;

@@ -179,6 +179,34 @@ private slots:
         QVERIFY2(std::fabs(dx / dy - 0.5) < 1e-6, qPrintable(QString::number(dx / dy)));
     }
 
+    // A track across the 180th meridian stays as narrow as it is: two fixes
+    // 0.2 degrees apart are 0.2 degrees apart on the plan, not 359.8.
+    void acrossThe180thMeridian_data()
+    {
+        QTest::addColumn<double>("lonA");
+        QTest::addColumn<double>("lonB");
+        QTest::addColumn<double>("degrees");
+        QTest::newRow("east to west across 180") << 179.9 << -179.9 << 0.2;
+        QTest::newRow("west to east across 180") << -179.5 << 179.5 << 1.0;
+        QTest::newRow("across Greenwich") << -0.5 << 0.5 << 1.0;
+        QTest::newRow("wide in the west") << -170.0 << -10.0 << 160.0;
+        QTest::newRow("three quarters of the globe") << -135.0 << 135.0 << 90.0;
+    }
+    void acrossThe180thMeridian()
+    {
+        QFETCH(double, lonA);
+        QFETCH(double, lonB);
+        QFETCH(double, degrees);
+        const Track t = test::trackOf({test::fixRecord({}, 0, lonA), test::fixRecord({}, 0, lonB)});
+        const TrackProjection p(t);
+        constexpr double metresPerDegree = kEarthRadiusMetres * M_PI / 180.0;
+        QCOMPARE(qRound(std::fabs(p.x[1] - p.x[0]) / metresPerDegree * 100), qRound(degrees * 100));
+        QCOMPARE(qRound(p.bounds().width() / metresPerDegree * 100), qRound(degrees * 100));
+        // The first fix is west of the second on the plan exactly when it is
+        // west along the shorter way round.
+        QCOMPARE(p.x[0] < p.x[1], std::remainder(lonB - lonA, 360.0) > 0);
+    }
+
     void scaleBar_data()
     {
         QTest::addColumn<double>("pixelsPerMetre");
