@@ -81,7 +81,10 @@ void GeoJsonWriter::writeRecord(const LogRecord &r, const ExportOptions &)
         line.bytes(lat.data(), lat.size());
         line << ',';
         line.bytes(alt.data(), alt.size());
-        line << "]},\"properties\":{\"time\":\"" << r.utcDate << 'T' << r.utcTime << "Z\"";
+        if (isRealMoment(r.utcDate.view(), r.utcTime.view()))
+            line << "]},\"properties\":{\"time\":\"" << r.utcDate << 'T' << r.utcTime << "Z\"";
+        else
+            line << "]},\"properties\":{\"time\":null";
         property(line, "altitude_m", r.altitude);
         property(line, "satellites", r.satellites);
         property(line, "hdop", r.hdop);

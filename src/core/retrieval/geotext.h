@@ -2,6 +2,8 @@
 #include "retrieval/logrecord.h"
 
 #include <QByteArrayView>
+#include <QDate>
+#include <QTime>
 
 namespace trovik {
 
@@ -46,6 +48,28 @@ inline bool isJsonNumber(QByteArrayView v)
             return false;
     }
     return i == n;
+}
+
+// Whether a record's UTC date and time texts ("2016-03-07", "10:33:20") name a
+// moment that exists. A damaged record or a logger whose clock was never set
+// can hold 31 April or hour 25; KML and GeoJSON readers refuse such a time,
+// so the writers leave it out instead.
+inline bool isRealMoment(QByteArrayView date, QByteArrayView time)
+{
+    auto number = [](QByteArrayView v, qsizetype at, qsizetype digits) {
+        int n = 0;
+        for (qsizetype i = at; i < at + digits; ++i) {
+            if (v[i] < '0' || v[i] > '9')
+                return -1;
+            n = n * 10 + (v[i] - '0');
+        }
+        return n;
+    };
+    if (date.size() != 10 || time.size() != 8 || date[4] != '-' || date[7] != '-' || time[2] != ':'
+        || time[5] != ':')
+        return false;
+    return QDate::isValid(number(date, 0, 4), number(date, 5, 2), number(date, 8, 2))
+           && QTime::isValid(number(time, 0, 2), number(time, 3, 2), number(time, 6, 2));
 }
 
 } // namespace trovik

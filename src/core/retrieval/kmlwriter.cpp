@@ -54,8 +54,10 @@ void KmlWriter::writeRecord(const LogRecord &r, const ExportOptions &)
         line << "<Placemark><name>";
         const QByteArray number = QByteArray::number(m_fixes);
         line.bytes(number.data(), number.size());
-        line << "</name><visibility>0</visibility><TimeStamp><when>" << r.utcDate << 'T' << r.utcTime
-             << "Z</when></TimeStamp><styleUrl>#fix</styleUrl><ExtendedData>";
+        line << "</name><visibility>0</visibility>";
+        if (isRealMoment(r.utcDate.view(), r.utcTime.view()))
+            line << "<TimeStamp><when>" << r.utcDate << 'T' << r.utcTime << "Z</when></TimeStamp>";
+        line << "<styleUrl>#fix</styleUrl><ExtendedData>";
         data(line, "altitude_m", r.altitude);
         data(line, "satellites", r.satellites);
         data(line, "hdop", r.hdop);

@@ -159,7 +159,7 @@ private slots:
         const QString path = writeFile(ExportFormat::Kml, QStringLiteral("babel%1_%2.kml").arg(layout).arg(records),
                                        RecordLayout(layout), recs);
         QVERIFY(!path.isEmpty());
-        for (const QString what : {QStringLiteral("-w"), QStringLiteral("-t")}) {
+        for (const QString &what : {QStringLiteral("-w"), QStringLiteral("-t")}) {
             QList<QStringList> rows;
             QStringList head;
             QString error;
@@ -241,6 +241,64 @@ private slots:
     }
 
     // The short layout carries either PDOP or speed: only what is there is written.
+    // A record whose stamp names no real moment keeps its place and values but
+    // has no time: KML leaves its TimeStamp out, GeoJSON says null.
+    void impossibleTimesAreLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("stamp"); // year/month, day, hour, minute, second
+        QTest::addColumn<QString>("when");     // empty: none
+        QTest::newRow("a real moment") << QByteArray("\x13\x07\x0a\x21\x14", 5) << "2016-03-07T10:33:20Z";
+        QTest::newRow("29 February 2016") << QByteArray("\x12\x1d\x00\x00\x00", 5) << "2016-02-29T00:00:00Z";
+        QTest::newRow("29 February 2017") << QByteArray("\x22\x1d\x00\x00\x00", 5) << "";
+        QTest::newRow("31 April") << QByteArray("\x14\x1f\x0c\x00\x00", 5) << "";
+        QTest::newRow("month 0") << QByteArray("\x10\x05\x0c\x00\x00", 5) << "";
+        QTest::newRow("month 13") << QByteArray("\x1d\x05\x0c\x00\x00", 5) << "";
+        QTest::newRow("day 0") << QByteArray("\x13\x00\x0c\x00\x00", 5) << "";
+        QTest::newRow("day 200") << QByteArray("\x13\xc8\x0c\x00\x00", 5) << "";
+        QTest::newRow("hour 24") << QByteArray("\x13\x07\x18\x00\x00", 5) << "";
+        QTest::newRow("second 60") << QByteArray("\x13\x07\x0a\x21\x3c", 5) << "";
+    }
+    void impossibleTimesAreLeftOut()
+    {
+        QFETCH(QByteArray, stamp);
+        QFETCH(QString, when);
+        std::vector<Fix> fixes;
+        auto recs = makeRecords(RecordLayout::Long, 2, fixes);
+        recs[0].replace(0, 5, stamp);
+
+        const QString kml = writeFile(ExportFormat::Kml, "stamp.kml", RecordLayout::Long, recs);
+        QFile f(kml);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&f);
+        QStringList times;
+        int placemarks = 0;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("Placemark"))
+                ++placemarks;
+            else if (xml.name() == QLatin1String("when"))
+                times << xml.readElementText();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(placemarks, 3); // two fixes and the track
+        QCOMPARE(times.size(), when.isEmpty() ? 1 : 2);
+        if (!when.isEmpty())
+            QCOMPARE(times.first(), when);
+
+        const QString json = writeFile(ExportFormat::GeoJson, "stamp.geojson", RecordLayout::Long, recs);
+        QString error;
+        const QJsonArray features = readJson(json, error).value("features").toArray();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(features.size(), 3);
+        const QJsonValue time = features[0].toObject().value("properties").toObject().value("time");
+        if (when.isEmpty())
+            QVERIFY(time.isNull());
+        else
+            QCOMPARE(time.toString(), when);
+        QVERIFY(features[1].toObject().value("properties").toObject().value("time").isString());
+    }
+
     void geoJsonShortLayoutProperties()
     {
         std::vector<Fix> fixes;
