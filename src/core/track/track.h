@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include "retrieval/logrecord.h"
 
 #include <QByteArray>
@@ -78,6 +79,36 @@ public:
 
 // UTC seconds since 1970 of a record's stamp (bytes 1..5), kNoTime when it is no date.
 qint64 recordTime(const quint8 *bytes);
+
+// The narrowest run of longitudes that holds every fix added. Counted from
+// -180 to 180 degrees; for a track across the 180th meridian (the Pacific, the
+// Bering Sea) the count from 0 to 360 is narrower and is taken instead, so
+// east() may then exceed 180.
+class LongitudeRange
+{
+public:
+    static double wrapped(double lon) { return lon < 0 ? lon + 360.0 : lon; }
+    void add(double lon)
+    {
+        if (m_empty) {
+            m_west = m_east = lon;
+            m_west360 = m_east360 = wrapped(lon);
+            m_empty = false;
+            return;
+        }
+        m_west = std::min(m_west, lon);
+        m_east = std::max(m_east, lon);
+        m_west360 = std::min(m_west360, wrapped(lon));
+        m_east360 = std::max(m_east360, wrapped(lon));
+    }
+    bool across180() const { return m_east360 - m_west360 < m_east - m_west; }
+    double west() const { return across180() ? m_west360 : m_west; }
+    double east() const { return across180() ? m_east360 : m_east; }
+
+private:
+    bool m_empty = true;
+    double m_west = 0, m_east = 0, m_west360 = 0, m_east360 = 0;
+};
 
 // Great-circle distance in metres on a sphere of the Earth's mean radius.
 double greatCircleMetres(double lat1, double lon1, double lat2, double lon2);

@@ -14,26 +14,17 @@ TrackProjection::TrackProjection(const Track &track)
         return;
     double sumLat = 0;
     double south = track.points[0].lat, north = south;
-    double west = track.points[0].lon, east = west;
-    // The same extent with western longitudes counted on past 180 degrees east.
-    double west360 = wrapped(west), east360 = west360;
+    LongitudeRange lons;
     for (const TrackPoint &p : track.points) {
         sumLat += p.lat;
         south = std::min(south, p.lat);
         north = std::max(north, p.lat);
-        west = std::min(west, p.lon);
-        east = std::max(east, p.lon);
-        west360 = std::min(west360, wrapped(p.lon));
-        east360 = std::max(east360, wrapped(p.lon));
+        lons.add(p.lon);
     }
-    // A track across the 180th meridian (the Pacific, the Bering Sea) would
-    // otherwise stretch over the whole globe with a line from one side to the
-    // other: it is drawn in whichever counting keeps it narrower.
-    if (east360 - west360 < east - west) {
-        m_across180 = true;
-        west = west360;
-        east = east360;
-    }
+    // A track across the 180th meridian would otherwise stretch over the whole
+    // globe with a line from one side to the other.
+    m_across180 = lons.across180();
+    const double west = lons.west(), east = lons.east();
     m_meanLat = sumLat / double(n);
     m_cosLat = std::max(std::cos(m_meanLat * M_PI / 180.0), 1e-6);
     m_refLat = (south + north) / 2;
@@ -50,16 +41,11 @@ TrackProjection::TrackProjection(const Track &track)
     m_bounds = QRectF(sw, ne).normalized();
 }
 
-double TrackProjection::wrapped(double lon)
-{
-    return lon < 0 ? lon + 360.0 : lon;
-}
-
 QPointF TrackProjection::project(double lat, double lon) const
 {
     constexpr double metresPerDegree = kEarthRadiusMetres * M_PI / 180.0;
     if (m_across180)
-        lon = wrapped(lon);
+        lon = LongitudeRange::wrapped(lon);
     return {(lon - m_refLon) * metresPerDegree * m_cosLat, (lat - m_refLat) * metresPerDegree};
 }
 

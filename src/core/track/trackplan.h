@@ -32,7 +32,6 @@ public:
     std::vector<float> y;
 
 private:
-    static double wrapped(double lon); // -180..180 counted as 0..360
     bool m_across180 = false;
     double m_meanLat = 0;
     double m_cosLat = 1;

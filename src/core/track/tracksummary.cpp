@@ -80,6 +80,7 @@ TrackSummary TrackSummary::of(const Track &track)
     s.speedLogged = track.hasLoggedSpeed();
     s.maxSpeedKmh = std::numeric_limits<double>::quiet_NaN();
     const TrackPoint *prev = nullptr;
+    LongitudeRange lons;
     for (const TrackPoint &p : track.points) {
         if (p.time != kNoTime) {
             if (s.first == kNoTime || p.time < s.first)
@@ -92,17 +93,20 @@ TrackSummary TrackSummary::of(const Track &track)
         if (!s.hasBox) {
             s.hasBox = true;
             s.south = s.north = p.lat;
-            s.west = s.east = p.lon;
         } else {
             s.south = std::min(s.south, p.lat);
             s.north = std::max(s.north, p.lat);
-            s.west = std::min(s.west, p.lon);
-            s.east = std::max(s.east, p.lon);
         }
+        lons.add(p.lon);
         if (prev)
             s.distanceMetres += greatCircleMetres(prev->lat, prev->lon, p.lat, p.lon);
         prev = &p;
     }
+    // Across the 180th meridian the box runs from west to east the short way,
+    // and west is then greater than east (as RFC 7946 writes such a box).
+    auto signedLon = [](double lon) { return lon > 180.0 ? lon - 360.0 : lon; };
+    s.west = signedLon(lons.west());
+    s.east = signedLon(lons.east());
     if (s.first != kNoTime)
         s.durationSeconds = s.last - s.first;
     return s;
@@ -129,8 +133,9 @@ QList<QPair<QString, QString>> TrackSummary::lines(int zoneHours) const
                         .arg(QString::number(maxSpeedKmh, 'f', 1),
                              speedLogged ? QStringLiteral("logged") : QStringLiteral("from the positions"))});
     l.append({QStringLiteral("Bounding box"),
-              hasBox ? QStringLiteral("latitude %1 to %2, longitude %3 to %4")
-                           .arg(degrees(south), degrees(north), degrees(west), degrees(east))
+              hasBox ? QStringLiteral("latitude %1 to %2, longitude %3 to %4%5")
+                           .arg(degrees(south), degrees(north), degrees(west), degrees(east),
+                                west > east ? QStringLiteral(" (across the 180th meridian)") : QString())
                      : QStringLiteral("none")});
     return l;
 }

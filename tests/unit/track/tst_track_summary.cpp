@@ -80,6 +80,36 @@ private slots:
         QCOMPARE(box.value("south").toDouble(), 48.5);
     }
 
+    // The bounding box runs the short way round: across the 180th meridian its
+    // west is greater than its east, as RFC 7946 writes such a box.
+    void boxAcrossThe180thMeridian_data()
+    {
+        QTest::addColumn<double>("lonA");
+        QTest::addColumn<double>("lonB");
+        QTest::addColumn<double>("west");
+        QTest::addColumn<double>("east");
+        QTest::addColumn<bool>("across");
+        QTest::newRow("across 180") << 179.5 << -179.75 << 179.5 << -179.75 << true;
+        QTest::newRow("across 180, westward") << -179.75 << 179.5 << 179.5 << -179.75 << true;
+        QTest::newRow("across Greenwich") << -0.5 << 0.25 << -0.5 << 0.25 << false;
+        QTest::newRow("wide, either way round the same") << -170.0 << -10.0 << -170.0 << -10.0 << false;
+    }
+    void boxAcrossThe180thMeridian()
+    {
+        QFETCH(double, lonA);
+        QFETCH(double, lonB);
+        QFETCH(double, west);
+        QFETCH(double, east);
+        QFETCH(bool, across);
+        const TrackSummary s = TrackSummary::of(
+            test::trackOf({test::fixRecord({}, 52.0, lonA), test::fixRecord({}, 52.5, lonB)}));
+        const QJsonObject box = QJsonDocument::fromJson(s.json(0)).object().value("bbox").toObject();
+        QCOMPARE(box.value("west").toDouble(), west);
+        QCOMPARE(box.value("east").toDouble(), east);
+        const QString text = s.lines(0).last().second;
+        QCOMPARE(text.contains(QStringLiteral("across the 180th meridian")), across);
+    }
+
     void empty()
     {
         const TrackSummary s = TrackSummary::of(test::trackOf({test::statusRecord({}, "ON")}));
