@@ -242,6 +242,18 @@ QList<QList<Cell>> FaultMatrix::run(const QList<Operation> &rows, const QList<Fa
     return cells;
 }
 
+QStringList FaultMatrix::wrongCells(const QList<Operation> &rows, const QList<Fault> &faults,
+                                    const QList<QList<Cell>> &cells)
+{
+    QStringList wrong;
+    for (int r = 0; r < rows.size(); ++r)
+        for (int k = 0; k < faults.size(); ++k)
+            if (cells[r][k].outcome == Outcome::Wrong)
+                wrong << rows[r].name + QStringLiteral(" / ") + faults[k].name + QStringLiteral(": ")
+                             + cells[r][k].detail;
+    return wrong;
+}
+
 QString FaultMatrix::table(const QList<Operation> &rows, const QList<Fault> &faults,
                            const QList<QList<Cell>> &cells)
 {

@@ -76,6 +76,9 @@ public:
     QList<QList<Cell>> run(const QList<Operation> &rows, const QList<Fault> &faults) const;
 
     static QString outcomeText(Outcome o);
+    // "operation / fault: detail" for every WRONG cell; empty when there is none.
+    static QStringList wrongCells(const QList<Operation> &rows, const QList<Fault> &faults,
+                                  const QList<QList<Cell>> &cells);
     static QString table(const QList<Operation> &rows, const QList<Fault> &faults,
                          const QList<QList<Cell>> &cells);
 

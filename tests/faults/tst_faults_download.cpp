@@ -81,11 +81,8 @@ private slots:
     {
         const QList<Operation> ops = rows();
         const QList<Fault> faults = standardFaults();
-        const auto cells = FaultMatrix().run(ops, faults);
-        for (int r = 0; r < ops.size(); ++r)
-            for (int k = 0; k < faults.size(); ++k)
-                QVERIFY2(cells[r][k].outcome != Outcome::Wrong,
-                         qPrintable(ops[r].name + " / " + faults[k].name + ": " + cells[r][k].detail));
+        const QStringList wrong = FaultMatrix::wrongCells(ops, faults, FaultMatrix().run(ops, faults));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "fakes/testenv.h"
+#include "fakes/ptylogger.h"
 #include "fakes/scriptedprompts.h"
 #include "files/adminwords.h"
 #include "operations/headlesssession.h"
@@ -12,22 +13,7 @@
 
 namespace {
 
-// The virtual logger on a pseudo-terminal, for the real serial port; `path` is its device.
-struct PtyLogger {
-    explicit PtyLogger(const QStringList &options)
-    {
-        process.start(QStringLiteral(TROVIK_BINARY_DIR "/emulator/trovik-virtual-logger"), options);
-        if (process.waitForStarted(5000) && process.waitForReadyRead(5000))
-            path = QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-    ~PtyLogger()
-    {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-    QProcess process;
-    QString path;
-};
+using trovik::test::PtyLogger;
 
 } // namespace
 

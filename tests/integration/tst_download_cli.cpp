@@ -1,5 +1,6 @@
 // trovikctl download over the real serial port: the virtual logger on a
 // pseudo-terminal, real time, real speed changes.
+#include "fakes/ptylogger.h"
 #include "fakes/testenv.h"
 #include "loggerconfig.h"
 #include "unit/retrieval/gpxcheck.h"
@@ -31,18 +32,8 @@ QByteArray readFile(const QString &path)
 }
 
 // One virtual logger process; `path` is its serial device.
-struct PtyLogger {
-    explicit PtyLogger(const QStringList &options) : options(options)
-    {
-        process.start(QStringLiteral(TROVIK_BINARY_DIR "/emulator/trovik-virtual-logger"), options);
-        if (process.waitForStarted(5000) && process.waitForReadyRead(5000))
-            path = QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-    ~PtyLogger()
-    {
-        process.kill();
-        process.waitForFinished(3000);
-    }
+struct PtyLogger : trovik::test::PtyLogger {
+    using trovik::test::PtyLogger::PtyLogger;
     // Records the same logger holds that are not erased.
     int records() const
     {
@@ -51,9 +42,6 @@ struct PtyLogger {
         trovik::emu::LoggerConfig::fromArguments(options, c, &error);
         return trovik::emu::VirtualLogger(c).data().recordCount();
     }
-    QStringList options;
-    QProcess process;
-    QString path;
 };
 
 struct Run {

@@ -5,6 +5,7 @@
 #include "device/devicequeries.h"
 #include "link/devicelink.h"
 #include "link/serialtransport.h"
+#include "fakes/ptylogger.h"
 #include "settings/settingsimage.h"
 
 #include <QDir>
@@ -19,33 +20,7 @@
 
 using namespace trovik;
 
-namespace {
-QString emulatorPath()
-{
-    return QStringLiteral(TROVIK_BINARY_DIR) + QStringLiteral("/emulator/trovik-virtual-logger");
-}
-
-// A virtual logger on a pseudo-terminal; every answer comes late, so the
-// host is sure to be waiting when the logger goes.
-struct PtyLogger {
-    QProcess process;
-    QString path;
-
-    bool start(const QStringList &options)
-    {
-        process.start(emulatorPath(), options);
-        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
-            return false;
-        path = QString::fromLocal8Bit(process.readLine()).trimmed();
-        return path.startsWith(QLatin1String("/dev/"));
-    }
-    ~PtyLogger()
-    {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-};
-} // namespace
+using test::PtyLogger;
 
 class TestPtyUnplug : public QObject
 {
@@ -56,7 +31,7 @@ private slots:
 #if !defined(Q_OS_UNIX)
         QSKIP("pseudo-terminals are POSIX only");
 #endif
-        QVERIFY2(QFileInfo(emulatorPath()).isExecutable(), qPrintable(emulatorPath() + " is not built"));
+        QVERIFY2(QFileInfo(test::virtualLoggerPath()).isExecutable(), qPrintable(test::virtualLoggerPath() + " is not built"));
     }
 
     void waitsEndWhenTheDeviceGoes()
