@@ -8,6 +8,7 @@
 #include "files/preferences.h"
 #include "link/devicelink.h"
 #include "link/transport.h"
+#include "settings/settingscodec.h"
 #include "settings/settingsmodel.h"
 #include "operations/appcontext.h"
 
@@ -57,11 +58,8 @@ void connectSteps(AppContext &c)
 
     // Probe. A port that did not open cannot answer: no point waiting for it.
     bool answered = false;
-    if (opened) {
-        q.last_command = QByteArrayLiteral("?\r\n");
-        link.send_command(q.last_command);
-        answered = link.wait_reply() == 1 && link.rx_buffer.contains("TRDY");
-    }
+    if (opened)
+        answered = q.probe();
     if (!answered) {
         failureStep(c);
         return;
@@ -90,7 +88,19 @@ void connectSteps(AppContext &c)
         a[2] = 0;
     }
 
-    if (!q.settingsBlocksCheckedFor(versionText(a[3], a[4]))) {
+    // Blocks of software "3.0" on carry check bytes: one that came without
+    // has lost or gained a byte. Now that the version is known, ask again.
+    bool trusted = q.settingsBlocksCheckedFor(versionText(a[3], a[4]));
+    if (!trusted) {
+        SettingsImage again = c.image;
+        trusted = q.read_settings_memory(again, true);
+        if (trusted) {
+            if (c.identity_ok)
+                apply_identity_override(again.image_a, q.id_bytes[2], q.id_bytes[4]);
+            c.image = again;
+        }
+    }
+    if (!trusted) {
         c.prompts->message(QStringLiteral("Could not read device information. Disconnect and try again."),
                            QStringLiteral("Error"), Icon::Error);
         failureStep(c);

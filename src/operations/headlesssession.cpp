@@ -23,6 +23,7 @@ HeadlessSession::HeadlessSession(const QString &appFolder, Prompts &prompts)
     settings->load_defaults(false, QDateTime::currentDateTimeUtc().date());
     link = std::make_unique<DeviceLink>([this] { return prefs->model().text("TX_latency"); });
     queries = std::make_unique<DeviceQueries>(*link);
+    queries->setRetryReport([this](const QString &line) { ctx.write_log(line); });
     log = std::make_unique<EventLog>(appFolder, [this] { return prefs->logfileEnabled(); });
 
     ctx.main = &main;

@@ -1,5 +1,6 @@
 #include "operations/readsettings.h"
 
+#include "common/textnum.h"
 #include "device/devicequeries.h"
 #include "link/devicelink.h"
 #include "settings/settingscodec.h"
@@ -8,6 +9,13 @@
 #include "operations/connection.h"
 
 namespace trovik {
+
+bool read_settings_checked(AppContext &c)
+{
+    const bool connectedSoftware = c.connected && !c.admin_mode;
+    return c.queries->read_settings_memory(
+        c.image, connectedSoftware && versionAtLeast(c.main->text(QStringLiteral("Text_SW")), "3.0"));
+}
 
 bool settings_read_trusted(const AppContext &c)
 {
@@ -26,7 +34,7 @@ void But_ReadSet_Click(AppContext &c)
     if (c.showWaitWindow)
         c.showWaitWindow(true);
 
-    bool ok = c.queries->read_settings_memory(c.image);
+    bool ok = read_settings_checked(c);
     if (ok) {
         c.identity_ok = c.queries->Device_ID();
         if (c.identity_ok)

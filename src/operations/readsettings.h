@@ -18,4 +18,9 @@ void But_ReadSet_Click(AppContext &ctx);
 // outside admin mode, by the connected logger's.
 bool settings_read_trusted(const AppContext &ctx);
 
+// The settings memory into the image (read_settings_memory); while connected
+// outside admin mode to software "3.0" on, a block without its check byte is
+// asked for again like one with a wrong check byte.
+bool read_settings_checked(AppContext &ctx);
+
 } // namespace trovik

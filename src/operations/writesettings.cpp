@@ -22,6 +22,8 @@ namespace {
 
 using Icon = Prompts::Icon;
 const QString kProblem = QStringLiteral("Problem occured");
+// A write that did not prove itself runs once more before the failure message.
+constexpr int kWriteAttempts = 2;
 
 // One write exchange at a time, with the error flags of the whole run.
 class SettingsWriter
@@ -57,6 +59,10 @@ public:
             exchange(checkedCommand(writeByteText(base + n - 1, bytes[n])), "WRITE", "NOK");
     }
 
+    // Whether running the write again can help: not once the port refused a
+    // byte or went away.
+    bool mayRepeat() const { return !m_sendErrorShown && !m_link.portLost(); }
+
 private:
     AppContext &m_c;
     DeviceLink &m_link;
@@ -73,20 +79,12 @@ QString versionOf(const SettingsImage::Block &a, int at)
     return QString::number(a[at]) + QLatin1Char('.') + QString::number(a[at + 1]);
 }
 
-// Steps from the encoding to the outcome message; the first read already succeeded.
-void writeAndCompare(AppContext &c, SettingsWriter &w)
+// The clock, both erases, the 128 bytes and the read-back with its compare.
+void writeOnce(AppContext &c, SettingsWriter &w)
 {
-    ControlModel &m = *c.main;
     SettingsImage &img = c.image;
-    const bool keep = c.keepDeviceSpecifics && c.keepDeviceSpecifics();
-    encode_settings(*c.settings, img, {c.admin_mode, c.batch_state, keep});
-
-    c.write_log(QStringLiteral("Write Device Serial: #") + QString::number(img.write_a[5] * 256 + img.write_a[6]));
-    c.write_log(QStringLiteral("Write Device HW: ") + versionOf(img.write_a, 1));
-    c.write_log(QStringLiteral("Write Device SW: ") + versionOf(img.write_a, 3));
-
     c.queries->UTCTime();
-    const QString sw = m.text(QStringLiteral("Text_SW"));
+    const QString sw = c.main->text(QStringLiteral("Text_SW"));
     c.write_log(QStringLiteral("Write time: ") + writeTimeDigits(sw, c.queries->utc));
 
     w.exchange(timeSetText(sw, c.queries->utc) + "\r\n", "TIMESET");
@@ -100,11 +98,36 @@ void writeAndCompare(AppContext &c, SettingsWriter &w)
         w.writeBlock(0x1080, img.write_b);
 
     // Read back in every case: the message says whether the device holds the settings.
-    if (!c.queries->read_settings_memory(img) || !settings_read_trusted(c)) {
+    if (!read_settings_checked(c) || !settings_read_trusted(c)) {
         w.transfer_error = true;
     } else if (!sameBytes(img.write_a, img.image_a) || !sameBytes(img.write_b, img.image_b)) {
         w.compare_error = true;
         w.transfer_error = true;
+    }
+}
+
+// Steps from the encoding to the outcome message; the first read already succeeded.
+void writeAndCompare(AppContext &c, SettingsWriter &w)
+{
+    SettingsImage &img = c.image;
+    const bool keep = c.keepDeviceSpecifics && c.keepDeviceSpecifics();
+    encode_settings(*c.settings, img, {c.admin_mode, c.batch_state, keep});
+
+    c.write_log(QStringLiteral("Write Device Serial: #") + QString::number(img.write_a[5] * 256 + img.write_a[6]));
+    c.write_log(QStringLiteral("Write Device HW: ") + versionOf(img.write_a, 1));
+    c.write_log(QStringLiteral("Write Device SW: ") + versionOf(img.write_a, 3));
+
+    // The write proves itself by the read-back, so a run that lost an
+    // acknowledgement or read back something else may simply run again.
+    for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
+        if (attempt > 1) {
+            c.write_log(QStringLiteral("Repeating Write Settings - try %1").arg(attempt));
+            w.transfer_error = false;
+            w.compare_error = false;
+        }
+        writeOnce(c, w);
+        if (!w.transfer_error || !w.mayRepeat())
+            break;
     }
     c.write_log(QStringLiteral("Write settings A: ") + blockDigits(img.write_a));
     c.write_log(QStringLiteral("Write settings B: ") + blockDigits(img.write_b));
@@ -194,7 +217,7 @@ void But_WriteSet_Click(AppContext &c)
         c.prompts->message(QStringLiteral("Scheduler enabled but no active time window set. Either disable "
                                           "scheduler or select active time windows."),
                            QStringLiteral("Please check!"), Icon::Error);
-    } else if (!q.read_settings_memory(c.image) || !settings_read_trusted(c)) {
+    } else if (!read_settings_checked(c) || !settings_read_trusted(c)) {
         // Unchecked blocks would put a shifted identity and factory bytes back.
         c.prompts->message(QStringLiteral("Positive response missing. Try again."), kProblem, Icon::Error);
     } else {

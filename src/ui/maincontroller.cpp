@@ -62,6 +62,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_settings->setAdminModeSource([this] { return m_ctx.admin_mode; });
     m_link = std::make_unique<DeviceLink>([this] { return m_prefs->model().text("TX_latency"); });
     m_queries = std::make_unique<DeviceQueries>(*m_link);
+    m_queries->setRetryReport([this](const QString &line) { m_ctx.write_log(line); });
     m_ports = std::make_unique<PortList>();
     m_ports->setDemo(m_options.demo);
     m_ports->setExtraPorts(m_options.extraPorts);

@@ -17,7 +17,7 @@ using test::DeviceFixture;
 
 namespace {
 // Drops (or with `flip`, changes one bit of) the byte `offset` places after
-// the `nth` "<" of the answers, once.
+// the `nth` "<" of the answers, once; with nth 0 after every "<".
 std::function<QByteArray(const QByteArray &)> dropAfterBlockStart(int nth, int offset, bool flip = false)
 {
     auto seen = std::make_shared<int>(0);
@@ -26,17 +26,25 @@ std::function<QByteArray(const QByteArray &)> dropAfterBlockStart(int nth, int o
         QByteArray out;
         for (char c : in) {
             if (*count >= 0 && ++*count == offset) {
-                *count = -2; // done
+                *count = nth == 0 ? -1 : -2; // -2: done
                 if (flip)
                     out.append(char(c ^ 0x01));
                 continue;
             }
-            if (c == '<' && *count == -1 && ++*seen == nth)
+            if (c == '<' && *count == -1 && (++*seen == nth || nth == 0))
                 *count = 0;
             out.append(c);
         }
         return out;
     };
+}
+
+SettingsImage cleanImage(const emu::LoggerConfig &cfg)
+{
+    DeviceFixture f(cfg);
+    f.ctx.readSettings = [] {};
+    But_Connect_Click(f.ctx);
+    return f.ctx.image;
 }
 } // namespace
 
@@ -48,30 +56,42 @@ private slots:
     {
         QTest::addColumn<int>("software");
         QTest::addColumn<bool>("flip");
+        QTest::addColumn<bool>("everyTime");
         QTest::addColumn<bool>("connects");
-        QTest::newRow("6.2: a lost byte is an error") << 62 << false << false;
-        QTest::newRow("3.0: a lost byte is an error") << 30 << false << false;
-        QTest::newRow("6.2: a changed byte is an error") << 62 << true << false;
+        QTest::newRow("6.2: a lost byte is an error") << 62 << false << true << false;
+        QTest::newRow("3.0: a lost byte is an error") << 30 << false << true << false;
+        QTest::newRow("6.2: a changed byte is an error") << 62 << true << true << false;
         // Below 3.0 the ">" must follow the data, which a lost byte moves...
-        QTest::newRow("2.4: a lost byte is an error") << 24 << false << false;
+        QTest::newRow("2.4: a lost byte is an error") << 24 << false << true << false;
         // ...but a changed one goes unnoticed: those blocks have no check byte.
-        QTest::newRow("2.4: a changed byte is undetectable") << 24 << true << true;
+        QTest::newRow("2.4: a changed byte is undetectable") << 24 << true << true << true;
+        // Once only: the block is asked for again and the connect goes on.
+        QTest::newRow("6.2: a lost byte once") << 62 << false << false << true;
+        QTest::newRow("6.2: a changed byte once") << 62 << true << false << true;
+        QTest::newRow("2.4: a lost byte once") << 24 << false << false << true;
     }
     void connectRefusesABlockWithoutItsCheckByte()
     {
         QFETCH(int, software);
         QFETCH(bool, flip);
+        QFETCH(bool, everyTime);
         QFETCH(bool, connects);
         emu::LoggerConfig cfg;
         cfg.softwareVersion = software;
         DeviceFixture f(cfg);
         f.ctx.readSettings = [] {};
-        f.replyFilter = dropAfterBlockStart(2, 10, flip); // block "1020", one name byte
+        f.replyFilter = dropAfterBlockStart(everyTime ? 0 : 2, 10, flip); // block "1020", one byte
         But_Connect_Click(f.ctx);
         QCOMPARE(f.ctx.connected, connects);
         if (!connects)
             QCOMPARE(f.prompts.texts(), (QStringList{"Could not read device information. Disconnect and try again.",
                                                      "Failed to connect"}));
+        if (connects && !everyTime) {
+            QVERIFY(f.prompts.texts().isEmpty());
+            const SettingsImage clean = cleanImage(cfg);
+            QCOMPARE(f.ctx.image.image_a, clean.image_a);
+            QCOMPARE(f.ctx.image.image_b, clean.image_b);
+        }
     }
 
     void readSettingsRefusesIt()
@@ -82,7 +102,7 @@ private slots:
         QVERIFY(f.ctx.connected);
         f.prompts.clear();
         f.main.setText("Text_T_A", "77");
-        f.replyFilter = dropAfterBlockStart(3, 20); // block "1080"
+        f.replyFilter = dropAfterBlockStart(0, 20); // every block, every time
         But_ReadSet_Click(f.ctx);
         QCOMPARE(f.prompts.texts(), QStringList{"Error while transfering"});
         QCOMPARE(f.main.text("Text_T_A"), QStringLiteral("77")); // no field changed

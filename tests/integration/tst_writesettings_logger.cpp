@@ -163,6 +163,7 @@ private slots:
     void clockCommand();
     void failedExchanges_data();
     void failedExchanges();
+    void lostAcknowledgementWritesAgain();
     void sendErrorIsShownOnce();
     void stopsBeforeWriting_data();
     void stopsBeforeWriting();
@@ -293,9 +294,48 @@ void WriteSettingsLoggerTest::failedExchanges()
         writesA += c.startsWith("TW10") && c.mid(4, 2).toInt(nullptr, 16) < 0x80;
         writesB += c.startsWith("TW10") && c.mid(4, 2).toInt(nullptr, 16) >= 0x80;
     }
-    QCOMPARE(writesA, 64); // a failed byte does not end its block
-    QCOMPARE(writesB, blockBWritten ? 64 : 0);
+    // A failed byte does not end its block; the whole write runs twice
+    // before the message.
+    QCOMPARE(writesA, 2 * 64);
+    QCOMPARE(writesB, blockBWritten ? 2 * 64 : 0);
+    QCOMPARE(f.written.count(checkedCommand("TE1000")), 2);
+    QVERIFY(f.logText().contains(": Repeating Write Settings - try 2\r\n"));
     QCOMPARE(sent.mid(sent.size() - 9, 6), commands(readCommands())); // read back in every case
+}
+
+void WriteSettingsLoggerTest::lostAcknowledgementWritesAgain()
+{
+    Connected f;
+    editEverything(*f.settings);
+    // The "W" of the first byte's "WRITE" is lost on the line.
+    bool lost = false;
+    f.replyFilter = [&f, &lost](const QByteArray &in) {
+        QByteArray out = in;
+        const qsizetype w = out.indexOf('W');
+        if (!lost && w >= 0 && f.written.contains("TW")) {
+            out.remove(w, 1);
+            lost = true;
+        }
+        return out;
+    };
+
+    But_WriteSet_Click(f.ctx);
+
+    QVERIFY(lost);
+    QCOMPARE(f.texts(), QStringList{"Device successfully configured."});
+    QVERIFY(f.ctx.operation_ok);
+    const SettingsImage &img = f.ctx.image;
+    QCOMPARE(f.logger->memory(0x1000, 64), bytesOf(img.write_a));
+    QCOMPARE(f.logger->memory(0x1080, 64), bytesOf(img.write_b));
+    // Block B was skipped the first time; everything ran once more and was read back.
+    const QByteArray again = timeSetText("6.2", f.queries->utc) + "\r\n" + checkedCommand("TE1000")
+                             + checkedCommand("TE1080") + blockWrites(0x1000, img.write_a)
+                             + blockWrites(0x1080, img.write_b) + readCommands() + "VCC\r\nMEM\r\nRDTM\r\n";
+    QVERIFY(f.written.endsWith(again));
+    QCOMPARE(f.written.count(checkedCommand("TE1000")), 2);
+    QCOMPARE(f.written.count(blockWrites(0x1080, img.write_b)), 1);
+    QVERIFY(f.logText().contains(": Repeating Write Settings - try 2\r\n"));
+    QVERIFY(f.logText().contains(": Write settings successfully\r\n"));
 }
 
 void WriteSettingsLoggerTest::sendErrorIsShownOnce()

@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -57,6 +58,44 @@ QString numberText(double v)
 
 DeviceQueries::DeviceQueries(DeviceLink &link, Clock clock) : m_link(link), m_clock(std::move(clock)) {}
 
+bool DeviceQueries::ask(const QByteArray &line, const std::function<int()> &wait, const std::function<bool()> &good,
+                        bool pauseFirst, int *lastWait)
+{
+    int tries = kQueryTries;
+    int waited = 0;
+    bool passed = false;
+    for (int attempt = 1; attempt <= tries && !passed; ++attempt) {
+        if (attempt > 1) {
+            // Nothing of a port that went away comes back by asking again.
+            if (m_link.portLost())
+                break;
+            if (m_retryReport)
+                m_retryReport(QStringLiteral("Repeating %1 - try %2")
+                                  .arg(QString::fromLatin1(line.chopped(2)))
+                                  .arg(attempt));
+        }
+        if (pauseFirst)
+            pauseOneMs();
+        m_link.discardStaleInput();
+        m_link.send_command(line);
+        waited = wait();
+        passed = waited == 1 && good();
+        // Silence is most likely a logger that is not there: one more try only.
+        if (!passed && m_link.rx_buffer.isEmpty())
+            tries = std::min(tries, attempt + 1);
+    }
+    if (lastWait)
+        *lastWait = waited;
+    return passed;
+}
+
+bool DeviceQueries::probe()
+{
+    last_command = QByteArrayLiteral("?\r\n");
+    return ask(last_command, [this] { return m_link.wait_reply(); },
+               [this] { return m_link.rx_buffer.contains("TRDY"); }, false);
+}
+
 // --- Identity -------------------------------------------------------------------
 
 QString DeviceQueries::hardwareText(quint8 id2)
@@ -94,13 +133,9 @@ bool DeviceQueries::parseDeviceId(const QByteArray &reply, std::array<quint8, 11
 
 bool DeviceQueries::Device_ID()
 {
-    pauseOneMs();
-    m_link.discardStaleInput();
-    m_link.send_command("DID\r\n");
     // Six bytes from "ID" and the check byte: any of them may be CR, LF or "Y".
-    if (!m_link.wait_block("ID", 5))
-        return false;
-    return parseDeviceId(m_link.rx_buffer, id_bytes);
+    return ask("DID\r\n", [this] { return m_link.wait_block("ID", 5); },
+               [this] { return parseDeviceId(m_link.rx_buffer, id_bytes); }, true);
 }
 
 // --- Battery ----------------------------------------------------------------------
@@ -117,14 +152,26 @@ QString DeviceQueries::voltageText(const QByteArray &reply)
     return numberText(std::fabs(volts)).left(3);
 }
 
+bool DeviceQueries::voltageReplyComplete(const QByteArray &reply)
+{
+    const int p = reply.indexOf("Bat:");
+    if (p < 0 || p + 7 > reply.size())
+        return false;
+    for (int i = p + 4; i < p + 7; ++i)
+        if (reply[i] < '0' || reply[i] > '9')
+            return false;
+    return true;
+}
+
 QString DeviceQueries::read_voltage()
 {
     m_link.idle_poll = false;
-    m_link.discardStaleInput();
     QString result;
     last_command = "VCC\r\n";
-    m_link.send_command(last_command);
-    if (m_link.wait_reply())
+    int answered = 0;
+    ask(last_command, [this] { return m_link.wait_reply(); },
+        [this] { return voltageReplyComplete(m_link.rx_buffer); }, false, &answered);
+    if (answered)
         result = voltageText(m_link.rx_buffer);
     m_link.idle_poll = true;
     return result;
@@ -162,16 +209,28 @@ QString DeviceQueries::memPercentText(qint32 used, qint32 total)
     return text;
 }
 
+bool DeviceQueries::memReplyComplete(const QByteArray &reply)
+{
+    const int p = reply.indexOf("Mem:");
+    if (p < 0 || p + 13 > reply.size())
+        return false;
+    for (int i = p + 4; i < p + 13; ++i)
+        if (i != p + 8 && !std::isxdigit(static_cast<unsigned char>(reply[i])))
+            return false;
+    return true;
+}
+
 QString DeviceQueries::read_mem()
 {
     m_link.idle_poll = false;
-    m_link.discardStaleInput();
     QString result;
     mem_used = 0;
     mem_total = 0;
     last_command = "MEM\r\n";
-    m_link.send_command(last_command);
-    if (m_link.wait_reply()) {
+    int answered = 0;
+    ask(last_command, [this] { return m_link.wait_reply(); },
+        [this] { return memReplyComplete(m_link.rx_buffer); }, false, &answered);
+    if (answered) {
         if (parseMem(m_link.rx_buffer, mem_used, mem_total))
             result = memPercentText(mem_used, mem_total);
         else
@@ -243,10 +302,15 @@ QDateTime DeviceQueries::UTCTime()
 QString DeviceQueries::read_datetime()
 {
     m_link.idle_poll = false;
-    m_link.discardStaleInput();
     last_command = "RDTM\r\n";
-    m_link.send_command(last_command);
-    datetime_answered = m_link.wait_reply() == 1;
+    int answered = 0;
+    ask(last_command, [this] { return m_link.wait_reply(); },
+        [this] {
+            RdtmFields scratch;
+            return parseRdtm(m_link.rx_buffer, scratch);
+        },
+        false, &answered);
+    datetime_answered = answered == 1;
     if (datetime_answered) {
         UTCTime();
         device_seconds = parseRdtm(m_link.rx_buffer, rdtm) ? deviceTotal(rdtm) : 0;
@@ -292,26 +356,39 @@ int DeviceQueries::parseMemBlock(const QByteArray &reply, const QString &address
     return ok ? 1 : 0;
 }
 
-int DeviceQueries::device_mem_read(const QString &address)
+int DeviceQueries::device_mem_read(const QString &address, bool checkByteRequired)
 {
-    pauseOneMs();
-    m_link.discardStaleInput();
-    m_link.send_command("TR" + address.toLatin1() + kCrLf);
     // "<", 32 raw bytes and the check byte (or ">"); CR LF inside is data.
+    auto good = [&] {
+        return parseMemBlock(m_link.rx_buffer, address, mem_block, &mem_block_unchecked) == 1
+               && !(checkByteRequired && mem_block_unchecked);
+    };
     mem_block_unchecked = false;
-    if (!m_link.wait_block("<", 33))
-        return 0;
-    return parseMemBlock(m_link.rx_buffer, address, mem_block, &mem_block_unchecked);
+    const bool passed = ask("TR" + address.toLatin1() + kCrLf, [this] { return m_link.wait_block("<", 33); },
+                            good, true);
+    if (!passed)
+        mem_block_unchecked = false;
+    return passed ? 1 : 0;
 }
 
-bool DeviceQueries::read_settings_memory(SettingsImage &image)
+bool DeviceQueries::read_settings_memory(SettingsImage &image, bool checkByteRequired)
 {
     SettingsImage::Block *targets[6] = {&image.image_a, &image.image_a, &image.image_b,
                                         &image.image_b, &image.image_c, &image.image_c};
     bool ok = true;
     unchecked_blocks = 0;
     for (int k = 0; k < 6; ++k) {
-        const int result = device_mem_read(QLatin1String(kSettingsAddresses[k]));
+        const QString address = QLatin1String(kSettingsAddresses[k]);
+        int result = 0;
+        if (ok) {
+            result = device_mem_read(address, checkByteRequired);
+        } else {
+            // Nothing is copied after a failure: one try is enough.
+            pauseOneMs();
+            m_link.discardStaleInput();
+            m_link.send_command("TR" + address.toLatin1() + kCrLf);
+            m_link.wait_block("<", 33);
+        }
         if (result == 1 && ok) {
             unchecked_blocks += mem_block_unchecked ? 1 : 0;
             const int offset = (k % 2) * 32;

@@ -47,18 +47,36 @@ public:
     // The current time with the local offset (default QDateTime::currentDateTime()).
     using Clock = std::function<QDateTime()>;
 
+    // Told of every repeated query, one line for the event log ("Repeating DID - try 2").
+    using RetryReport = std::function<void(const QString &)>;
+
+    // A query whose reply fails its own check (no line end, short, a wrong
+    // check byte or address) is asked again, up to this many tries in all;
+    // one that brought no byte at all is asked once more only.
+    static constexpr int kQueryTries = 3;
+
     explicit DeviceQueries(DeviceLink &link, Clock clock = {});
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setRetryReport(RetryReport report) { m_retryReport = std::move(report); }
     DeviceLink &link() { return m_link; }
 
     // --- Exchanges ------------------------------------------------------------
+    // Every exchange here only reads, so each is repeated as said above; a
+    // reply that is right the first time costs what a single try does, and
+    // after the last failed try the result is what that try gave.
+    bool probe();                  // "?": a line end in time and "TRDY" in the reply
     bool Device_ID();              // fills id_bytes; false on no reply or a bad check byte
     QString read_voltage();        // "3.9"; "0" without "Bat:"; "" on no reply
     QString read_mem();            // "6.25"; "-" without "Mem:"; "" on no reply; sets mem_used/total
     QString read_datetime();       // device_seconds as text; the previous one on no reply
     void get_device_time(const QByteArray &reply); // parse a held reply, no exchange
-    int device_mem_read(const QString &address);   // 1/0; fills mem_block[1..32]
-    bool read_settings_memory(SettingsImage &image); // all six blocks, always all requested
+    // 1/0; fills mem_block[1..32]. With `checkByteRequired` (software "3.0"
+    // on) a block with ">" where its check byte belongs has lost or gained a
+    // byte on the way: it is asked for again and fails at the end.
+    int device_mem_read(const QString &address, bool checkByteRequired = false);
+    // All six blocks, always all requested; once one has failed, the rest are
+    // asked for once each (nothing more is copied).
+    bool read_settings_memory(SettingsImage &image, bool checkByteRequired = false);
     // Label_memvolt / Label_devicetime of the main window, for software "3.9" on.
     void refresh_status(ControlModel &hauptform, const QString &softwareText, bool identity_ok);
     // Current UTC time; refreshes `utc`.
@@ -116,9 +134,21 @@ public:
 
     static constexpr const char *kSettingsAddresses[6] = {"1000", "1020", "1080", "10A0", "1040", "1060"};
 
+    // Parsers of the status replies' own checks, for the repeat decision.
+    static bool voltageReplyComplete(const QByteArray &reply); // "Bat:" + 3 digits
+    static bool memReplyComplete(const QByteArray &reply);     // "Mem:" + 4 hex + 1 + 4 hex
+
 private:
+    // Sends `line` (CR LF included) with an emptied buffer and stale input
+    // dropped, waits with `wait`, and repeats while the reply fails `good`.
+    // True when a try passed; `lastWait` gets the last wait's result, and
+    // rx_buffer holds the last try's reply either way.
+    bool ask(const QByteArray &line, const std::function<int()> &wait, const std::function<bool()> &good,
+             bool pauseFirst, int *lastWait = nullptr);
+
     DeviceLink &m_link;
     Clock m_clock;
+    RetryReport m_retryReport;
     bool m_haveDeviceTime = false;
 };
 

@@ -21,6 +21,14 @@ QByteArray blockReply(const char *address, char fill, bool goodCheck = true)
     return QByteArray("READ 0x") + address + ":<" + data + check + ">\r\nTRDY\r\n";
 }
 
+QByteArray idReply(bool goodCheck = true)
+{
+    char check = char(0x0D ^ 0x02 ^ 0x04 ^ 0x3E ^ 0x20);
+    if (!goodCheck)
+        check ^= 0x55;
+    return QByteArray("ID\x02\x04\x3e\x20", 6) + check + "\r\nTRDY\r\n";
+}
+
 // Queries over a scripted port with a 5 ms tick; the clock is fixed at
 // 2024-07-03 10:33:20 UTC.
 struct Rig {
@@ -50,13 +58,15 @@ private slots:
         Rig rig;
         rig.fake->expect("TR1000", blockReply("1000", 'a'));
         rig.fake->expect("TR1020", blockReply("1020", 'b'));
-        rig.fake->expect("TR1080", blockReply("1080", 'c', false)); // bad check byte
+        rig.fake->expect("TR1080", blockReply("1080", 'c', false), 0, true); // bad check byte, every time
         rig.fake->expect("TR10A0", blockReply("10A0", 'd'));
         rig.fake->expect("TR1040", blockReply("1040", 'e'));
         rig.fake->expect("TR1060", blockReply("1060", 'f'));
         SettingsImage image;
         QVERIFY(!rig.queries.read_settings_memory(image));
-        QCOMPARE(rig.fake->lines(), (QList<QByteArray>{"TR1000", "TR1020", "TR1080", "TR10A0", "TR1040", "TR1060"}));
+        // The bad block is asked for three times; after it each block once.
+        QCOMPARE(rig.fake->lines(), (QList<QByteArray>{"TR1000", "TR1020", "TR1080", "TR1080", "TR1080", "TR10A0",
+                                                       "TR1040", "TR1060"}));
         QCOMPARE(image.image_a[1], quint8('a'));
         QCOMPARE(image.image_a[64], quint8('b'));
         // Nothing is copied after the first failure, good blocks included.
@@ -100,7 +110,7 @@ private slots:
         QCOMPARE(rig.queries.read_mem(), QStringLiteral("6.25"));
         QCOMPARE(rig.queries.mem_used, 16);
         QCOMPARE(rig.queries.mem_total, 256);
-        rig.fake->expect("MEM", "MEMORY?\r\nTRDY\r\n");
+        rig.fake->expect("MEM", "MEMORY?\r\nTRDY\r\n", 0, true);
         QCOMPARE(rig.queries.read_mem(), QStringLiteral("-"));
     }
 
@@ -113,7 +123,7 @@ private slots:
         QCOMPARE(first, QStringLiteral("318135845"));
         QCOMPARE(rig.queries.pc_seconds, qint64(9) * 31536000 + 7 * 2592000 + 3 * 86400 + 10 * 3600 + 33 * 60 + 20);
         QCOMPARE(rig.queries.read_datetime(), first);
-        rig.fake->expect("RDTM", "CLOCK?\r\nTRDY\r\n");
+        rig.fake->expect("RDTM", "CLOCK?\r\nTRDY\r\n", 0, true);
         QCOMPARE(rig.queries.read_datetime(), QStringLiteral("0"));
     }
 
@@ -127,6 +137,105 @@ private slots:
         QVERIFY(rig.queries.cameraModel());
         QCOMPARE(rig.queries.memoryMegabytes(), 4);
         QVERIFY(!rig.queries.Device_ID()); // no reply
+    }
+
+    // Every read-only query is asked again when its reply fails its own
+    // check; the first good reply counts, each repeat is one log line.
+    void repeatedQueries_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("bad");
+        QTest::addColumn<int>("badDelayMs");
+        QTest::addColumn<QByteArray>("good");
+        QTest::addColumn<QString>("value");       // the good reply's
+        QTest::addColumn<QString>("failedValue"); // after the last bad try
+        QTest::addColumn<int>("tries");           // when every try is bad
+
+        // 400 ms: after the wait (85 ms at a 5 ms tick) and the repeat's wait as well.
+        const int late = 400;
+        struct Query {
+            const char *name;
+            QByteArray good;
+            QString value;
+            QByteArray dropped, corrupted, other;
+            QString droppedValue, corruptedValue, otherValue, silentValue;
+        };
+        const QByteArray block = blockReply("1020", 'b');
+        QByteArray shortBlock = block;
+        shortBlock.remove(shortBlock.indexOf('<') + 5, 1);
+        const Query queries[] = {
+            {"DID", idReply(), "6.2", idReply().remove(5, 1), idReply(false), "Bat:200\r\nTRDY\r\n",
+             "false", "false", "false", "false"},
+            {"VCC", "Bat:200\r\nTRDY\r\n", "3.9", "Bat:20\r\nTRDY\r\n", "Bat:2O0\r\nTRDY\r\n",
+             "Mem:0010,0100\r\nTRDY\r\n", "0.3", "0.0", "0", ""},
+            {"MEM", "Mem:0010,0100\r\nTRDY\r\n", "6.25", "Mem:001,0100\r\nTRDY\r\n",
+             "Mem:00G0,0100\r\nTRDY\r\n", "Bat:200\r\nTRDY\r\n", "0.39", "0", "-", ""},
+            {"RDTM", "TIME: 5,4,3,2,1,10a\r\nTRDY\r\n", "318135845", "TIME: 5,4,3,2,110a\r\nTRDY\r\n",
+             "TIME: 5,4,3,2,1,10b\r\nTRDY\r\n", "Bat:200\r\nTRDY\r\n", "0", "0", "0", ""},
+            {"TR1020", block, "98", shortBlock, blockReply("1020", 'b', false), blockReply("1000", 'b'),
+             "0", "0", "0", "0"},
+        };
+        for (const Query &q : queries) {
+            const QByteArray name(q.name);
+            QTest::addRow("%s, dropped byte", q.name) << name << q.dropped << 0 << q.good << q.value << q.droppedValue << 3;
+            QTest::addRow("%s, corrupted", q.name) << name << q.corrupted << 0 << q.good << q.value << q.corruptedValue << 3;
+            QTest::addRow("%s, late reply", q.name) << name << q.good << late << q.good << q.value << q.silentValue << 2;
+            QTest::addRow("%s, another's reply", q.name) << name << q.other << 0 << q.good << q.value << q.otherValue << 3;
+        }
+    }
+    void repeatedQueries()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, bad);
+        QFETCH(int, badDelayMs);
+        QFETCH(QByteArray, good);
+        QFETCH(QString, value);
+        QFETCH(QString, failedValue);
+        QFETCH(int, tries);
+        auto ask = [&command](DeviceQueries &q) -> QString {
+            if (command == "DID")
+                return q.Device_ID() ? q.softwareText() : QStringLiteral("false");
+            if (command == "VCC")
+                return q.read_voltage();
+            if (command == "MEM")
+                return q.read_mem();
+            if (command == "RDTM")
+                return q.read_datetime();
+            // Software 3.0 on: a lost byte that puts ">" where the check byte belongs is no block.
+            return q.device_mem_read(QStringLiteral("1020"), true) ? QString::number(q.mem_block[1])
+                                                                   : QStringLiteral("0");
+        };
+
+        for (const bool recovers : {true, false}) {
+            Rig rig;
+            QStringList logged;
+            rig.queries.setRetryReport([&logged](const QString &line) { logged << line; });
+            rig.fake->expect(command, bad, badDelayMs);
+            if (recovers) {
+                rig.fake->expect(command, good);
+            } else {
+                rig.fake->expect(command, bad, badDelayMs);
+                rig.fake->expect(command, bad, badDelayMs);
+            }
+            const QString got = ask(rig.queries);
+            QStringList repeats;
+            for (int t = 2; t <= (recovers ? 2 : tries); ++t)
+                repeats << QStringLiteral("Repeating %1 - try %2").arg(QString::fromLatin1(command)).arg(t);
+            QCOMPARE(logged, repeats);
+            QCOMPARE(rig.fake->lines().size(), recovers ? 2 : tries);
+            QCOMPARE(got, recovers ? value : failedValue);
+        }
+    }
+
+    void goodReplyIsAskedOnce()
+    {
+        Rig rig;
+        QStringList logged;
+        rig.queries.setRetryReport([&logged](const QString &line) { logged << line; });
+        rig.fake->expect("DID", idReply());
+        QVERIFY(rig.queries.Device_ID());
+        QCOMPARE(rig.fake->lines(), QList<QByteArray>{"DID"});
+        QVERIFY(logged.isEmpty());
     }
 
     void refreshStatus_data()
