@@ -37,6 +37,12 @@ constexpr SpeedStep kSpeeds[] = {
     {"BDH3\r\n", "115200,N,8,1"},
 };
 constexpr const char *kLowSpeed = "9600,N,8,1";
+// 13 records of 19 bytes, or 11 of 23.
+constexpr int kMaxRecordsPerPage = 13;
+// A page this close after one that showed an error is read twice: the XOR
+// check byte cannot see two changes that cancel, and a line that has just
+// changed bytes may well do so again.
+constexpr int kNoisyPages = 3;
 
 // One press of the button, from the preparation to the end steps.
 class ReadDataRun
@@ -58,6 +64,11 @@ private:
     void pageLoop();
     bool readRecord(int page, const QByteArray &address, int r, bool pageMode,
                     const QByteArray &pageReply, qsizetype &pagePos, quint8 *data, bool &empty);
+    bool requestPage(const QByteArray &address, QByteArray &reply);
+    bool failedAttempt(int page);
+    bool needsConfirmation(int page) const;
+    int confirmPage(int page, const QByteArray &address);
+    void writePageRecords(int count);
     void endSteps(bool fileOpened);
 
     void setStatus(const QString &text)
@@ -95,6 +106,19 @@ private:
     DownloadPlan plan;
     QString fileName;
     ExportFormat export_format = ExportFormat::Csv;
+
+    // The records of the page in hand: they reach the file once the page is
+    // done (and, on a noisy line, confirmed by a second read).
+    struct PageRecord {
+        quint8 data[kLongRecordBytes] = {};
+        bool empty = false;
+    };
+    PageRecord pageRecords[kMaxRecordsPerPage];
+    // The last page on which the line showed an error (a rejected page reply,
+    // a failed record, a second read that disagreed).
+    int lastNoisyPage = -kNoisyPages - 1;
+    // Records without a check byte, and Setup asks to confirm every page.
+    bool confirmEveryPage = false;
 
     std::unique_ptr<QSaveFile> file;
     std::unique_ptr<RecordExporter> exporter;
@@ -141,6 +165,7 @@ bool ReadDataRun::prepare()
     read_error = false;
     const auto &a = c.image.image_a;
     plan = DownloadPlan::forDevice(sw, a[11]);
+    confirmEveryPage = !plan.checksum_present && prefs.checked(QStringLiteral("Check_Confirm"));
 
     const QString prefix = downloadFilePrefix(a, prefs.checked(QStringLiteral("Check_Addserial")),
                                               prefs.checked(QStringLiteral("Check_Addname")),
@@ -253,7 +278,6 @@ void ReadDataRun::pageLoop()
     const QMetaObject::Connection counting = QObject::connect(
         &link, &DeviceLink::bytesReceived, &link, [this](int n) { progress.bytesReceived += n; });
     loopClock.start();
-    quint8 data[kLongRecordBytes];
 
     for (int page = 0; page <= lastPage; ++page) {
         // Once one of these holds every later page is skipped.
@@ -267,47 +291,38 @@ void ReadDataRun::pageLoop()
         bool pageMode = false;
         QByteArray pageReply;
         if (page_read_mode) {
-            link.discardStaleInput();
-            link.send_command("XB" + address + "\r\n");
-            const int arrived = link.wait_page();
-            pageReply = link.rx_buffer;
-            pageMode = arrived == 1
-                       && pageReplyAccepted(pageReply, address, plan.record_length, plan.records_per_page);
+            pageMode = requestPage(address, pageReply);
             if (!pageMode) {
                 setStatus(QStringLiteral("Page Read Error"));
                 read_error = false;
+                lastNoisyPage = page;
             }
         }
 
         qsizetype pagePos = 0;
+        int accepted = 0;
         for (int r = 0; r < plan.records_per_page && !read_error; ++r) {
             while (true) {
-                bool empty = false;
-                if (readRecord(page, address, r, pageMode, pageReply, pagePos, data, empty)) {
+                PageRecord &record = pageRecords[r];
+                if (readRecord(page, address, r, pageMode, pageReply, pagePos, record.data, record.empty)) {
                     retry_count = 0;
-                    if (empty) {
-                        ++empty_run;
-                    } else {
-                        empty_run = 0;
-                        ++datapoint_count;
-                        exporter->addRecord(data);
-                        if (keepRecords)
-                            records.append(reinterpret_cast<const char *>(data), plan.record_length);
-                    }
+                    ++accepted;
                     break;
                 }
-                ++retry_count;
-                if (retry_count > 3)
-                    read_error = true;
                 // Parsing the same page reply again cannot give another
                 // answer: the next attempts, and the rest of the page, ask
                 // for single records.
                 pageMode = false;
-                setStatus(QStringLiteral("Repeating read page %1 - try %2").arg(page).arg(retry_count));
-                if (read_error)
+                if (failedAttempt(page))
                     break;
             }
         }
+        // A page that ended in an error keeps the records before the failed
+        // one, as they came: the run reports the error either way.
+        if (read_error || !needsConfirmation(page))
+            writePageRecords(accepted);
+        else
+            writePageRecords(confirmPage(page, address));
         if (read_error) {
             setStatus(QStringLiteral("Error reading data"));
             c.write_log(QStringLiteral("Error reading data to file"));
@@ -317,6 +332,105 @@ void ReadDataRun::pageLoop()
     }
     c.readData.stopped = c.stop_requested;
     QObject::disconnect(counting);
+}
+
+bool ReadDataRun::requestPage(const QByteArray &address, QByteArray &reply)
+{
+    link.discardStaleInput();
+    link.send_command("XB" + address + "\r\n");
+    const int arrived = link.wait_page();
+    reply = link.rx_buffer;
+    return arrived == 1 && pageReplyAccepted(reply, address, plan.record_length, plan.records_per_page);
+}
+
+bool ReadDataRun::failedAttempt(int page)
+{
+    lastNoisyPage = page;
+    ++retry_count;
+    if (retry_count > 3)
+        read_error = true;
+    setStatus(QStringLiteral("Repeating read page %1 - try %2").arg(page).arg(retry_count));
+    return read_error;
+}
+
+bool ReadDataRun::needsConfirmation(int page) const
+{
+    return confirmEveryPage || page - lastNoisyPage <= kNoisyPages;
+}
+
+int ReadDataRun::confirmPage(int page, const QByteArray &address)
+{
+    const int n = plan.records_per_page;
+    const int length = plan.record_length;
+    auto bytesOf = [length](const quint8 *data) {
+        return QByteArray(reinterpret_cast<const char *>(data), length);
+    };
+    // Every read of each record so far; one that a later read repeats byte
+    // for byte is taken.
+    QList<QByteArray> reads[kMaxRecordsPerPage];
+    bool confirmed[kMaxRecordsPerPage] = {};
+    for (int r = 0; r < n; ++r)
+        reads[r] << bytesOf(pageRecords[r].data);
+
+    PageRecord second;
+    if (page_read_mode) {
+        // One page request confirms every record it repeats.
+        QByteArray reply;
+        if (requestPage(address, reply)) {
+            qsizetype pos = 0;
+            for (int r = 0; r < n; ++r) {
+                if (!readRecord(page, address, r, true, reply, pos, second.data, second.empty))
+                    break;
+                confirmed[r] = reads[r].first() == bytesOf(second.data);
+                if (!confirmed[r])
+                    reads[r] << bytesOf(second.data);
+            }
+        } else {
+            lastNoisyPage = page;
+        }
+    }
+
+    int kept = 0;
+    for (int r = 0; r < n && !read_error; ++r) {
+        retry_count = 0;
+        if (!confirmed[r] && reads[r].size() > 1 && failedAttempt(page)) // the two reads disagreed
+            break;
+        while (!confirmed[r]) {
+            qsizetype unused = 0;
+            if (readRecord(page, address, r, false, {}, unused, second.data, second.empty)) {
+                const QByteArray bytes = bytesOf(second.data);
+                if (reads[r].contains(bytes)) {
+                    pageRecords[r] = second;
+                    confirmed[r] = true;
+                    break;
+                }
+                reads[r] << bytes;
+            }
+            if (failedAttempt(page))
+                break;
+        }
+        if (!confirmed[r])
+            break;
+        retry_count = 0;
+        kept = r + 1;
+    }
+    return kept;
+}
+
+void ReadDataRun::writePageRecords(int count)
+{
+    for (int r = 0; r < count; ++r) {
+        const PageRecord &record = pageRecords[r];
+        if (record.empty) {
+            ++empty_run;
+            continue;
+        }
+        empty_run = 0;
+        ++datapoint_count;
+        exporter->addRecord(record.data);
+        if (keepRecords)
+            records.append(reinterpret_cast<const char *>(record.data), plan.record_length);
+    }
 }
 
 bool ReadDataRun::readRecord(int page, const QByteArray &address, int r, bool pageMode,

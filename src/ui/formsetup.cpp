@@ -46,6 +46,8 @@ FormSetup::FormSetup(Preferences &prefs, QWidget *parent)
     auto *saveLayout = new QVBoxLayout(save);
     for (const char *c : {"Check_Addname", "Check_Addserial", "Check_No_Pageread", "Check_usemem", "Check_Logfile"})
         saveLayout->addWidget(named(new QCheckBox(save), QString::fromLatin1(c)));
+    // Records without a check byte (software below 3.0) on a doubtful line.
+    saveLayout->addWidget(named(new QCheckBox(save), QStringLiteral("Check_Confirm")));
     grid->addWidget(save, 0, 0, 2, 1);
 
     grid->addWidget(optionGroup(QStringLiteral("Data transfer speed"), QStringLiteral("Speed"), 3, this), 0, 1);

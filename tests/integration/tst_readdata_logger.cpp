@@ -227,10 +227,13 @@ private slots:
         QVERIFY(d.run(path("short-page.csv")));
         QCOMPARE(d.statuses.count(QStringLiteral("Page Read Error")), 1);
         QCOMPARE(d.statuses.at(d.statuses.indexOf("Page Read Error") - 1), QString("Reading page 3"));
-        QCOMPARE(d.requests("XR"), 11);
-        QCOMPARE(d.requests("XR0003"), 11);
+        // A page that needed a retry is read twice: the page again (short
+        // again), then every record once more, each agreeing with the first.
+        QCOMPARE(d.requests("XB0003\r\n"), 2);
+        QCOMPARE(d.requests("XR"), 2 * 11);
+        QCOMPARE(d.requests("XR0003"), 2 * 11);
         for (int r = 0; r < 11; ++r)
-            QCOMPARE(d.requests("XR0003" + QByteArray::number(r, 16).toUpper() + "\r\n"), 1);
+            QCOMPARE(d.requests("XR0003" + QByteArray::number(r, 16).toUpper() + "\r\n"), 2);
         QVERIFY(d.repeats().isEmpty());
         QCOMPARE(readFile(path("short-page.csv")), good);
     }
@@ -244,8 +247,8 @@ private slots:
         d.usedPagesOnly();
         QVERIFY(d.run(path("short-page-13.bin")));
         QCOMPARE(d.statuses.count(QStringLiteral("Page Read Error")), 1);
-        QCOMPARE(d.requests("XR"), 13);
-        QCOMPARE(d.requests("XR0002"), 13);
+        QCOMPARE(d.requests("XR"), 2 * 13);
+        QCOMPARE(d.requests("XR0002"), 2 * 13);
         QCOMPARE(readFile(path("short-page-13.bin")), good);
     }
 
@@ -284,7 +287,9 @@ private slots:
         }
         QCOMPARE(d.run(path(name)), ok);
         QCOMPARE(d.repeats(), tries);
-        QCOMPARE(d.requests("XR00024\r\n"), qMin(times, 4) + (ok ? 1 : 0) - (pageMode ? 1 : 0));
+        // Then the page is confirmed: by a second page reply, or record by
+        // record, which asks for the bad record once more.
+        QCOMPARE(d.requests("XR00024\r\n"), qMin(times, 4) + (ok ? 1 : 0) - (pageMode ? 1 : 0) + (ok && !pageMode ? 1 : 0));
         const emu::VirtualLogger &l = *d.f.logger;
         if (ok) {
             QCOMPARE(readFile(path(name)), good);
