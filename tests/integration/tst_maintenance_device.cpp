@@ -82,7 +82,10 @@ private slots:
         }
         QCOMPARE(f.ctx.operation_ok, lastLog == "Data erased successfully");
         QCOMPARE(f.logText().count("Data erase start"), attempts);
-        QVERIFY(f.logText().trimmed().endsWith(lastLog));
+        // The status line after it may repeat a query the erasing logger leaves unanswered.
+        QStringList events = f.logText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        events.removeIf([](const QString &line) { return line.contains(QLatin1String(": Repeating ")); });
+        QVERIFY2(!events.isEmpty() && events.last().endsWith(lastLog), qPrintable(events.join(QLatin1Char('\n'))));
         QVERIFY(f.link->idle_poll);
     }
 
