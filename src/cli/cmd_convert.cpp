@@ -1,6 +1,7 @@
 // trovikctl convert: decodes a byte dump (the BIN export) offline into any
 // export format, with the options a download would take from Setup.
 #include "cli/command.h"
+#include "cli/leftoutnote.h"
 
 #include "retrieval/bytedump.h"
 #include "retrieval/exportformats.h"
@@ -28,8 +29,10 @@ int runConvert(const QStringList &args)
     p.setApplicationDescription(
         QStringLiteral("Decodes a byte dump (one record per line, 19 or 23 decimal byte values "
                        "separated by blanks, as the BIN export writes it) into an export file. "
-                       "The output format follows OUTPUT's extension (bin, txt, gpx, kml, "
-                       "geojson; anything else is CSV) unless --format is given. Erased records (all bytes 0 or "
+                       "The output format follows OUTPUT's ending (bin, txt, gpx, kml, "
+                       "geojson, movebank.csv; anything else is CSV) unless --format is given. "
+                       "Movebank CSV leaves out status records and fixes with an impossible time "
+                       "and says how many. Erased records (all bytes 0 or "
                        "255) are skipped as in a download. OUTPUT is replaced whole, and only "
                        "when the whole input was read."));
     p.addHelpOption();
@@ -58,8 +61,12 @@ int runConvert(const QStringList &args)
         {QStringLiteral("timezone"),
          QStringLiteral("Long layout: shift times by H whole hours (-12..12) in CSV and TXT."),
          QStringLiteral("H")},
-        {QStringLiteral("name"), QStringLiteral("Device name for the CSV \"Name:\" line."),
+        {QStringLiteral("name"),
+         QStringLiteral("Device name for the CSV \"Name:\" line (Movebank: individual-local-identifier)."),
          QStringLiteral("DEVICE_NAME")},
+        {QStringLiteral("serial"),
+         QStringLiteral("Serial number of the logger (Movebank: tag-local-identifier)."),
+         QStringLiteral("N")},
     });
     if (!p.parse(args))
         return trovikctl::fail(me + QStringLiteral(": ") + p.errorText());
@@ -152,6 +159,7 @@ int runConvert(const QStringList &args)
     // The name travels as the device's 8-bit characters.
     context.deviceName = p.value(QStringLiteral("name")).toLatin1();
     context.fileName = QFileInfo(output).absoluteFilePath();
+    context.serial = p.value(QStringLiteral("serial")).trimmed();
 
     QSaveFile out(output);
     if (!out.open(QIODevice::WriteOnly))
@@ -172,10 +180,14 @@ int runConvert(const QStringList &args)
     if (!out.flush() || !out.commit())
         return trovikctl::fail(me + QStringLiteral(": cannot write %1: %2")
                                         .arg(output, out.errorString()));
+    if (format->format == ExportFormat::Movebank) {
+        const ExportWriter::LeftOut left = exporter.writer().leftOut();
+        trovikctl::out(trovikctl::leftOutNote(left.status, left.untimed));
+    }
     return 0;
 }
 
-trovikctl::Registration reg({"convert", "decode a byte dump into CSV, TXT, GPX, BIN, KML or GeoJSON",
+trovikctl::Registration reg({"convert", "decode a byte dump into CSV, TXT, GPX, BIN, KML, GeoJSON or Movebank CSV",
                              &runConvert});
 
 } // namespace

@@ -4,6 +4,7 @@
 // after the page being read; the file is completed with what was read.
 #include "cli/clidevice.h"
 #include "cli/command.h"
+#include "cli/leftoutnote.h"
 
 #include "common/controlmodel.h"
 #include "files/preferences.h"
@@ -190,9 +191,9 @@ int runDownload(const QStringList &args)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Downloads the logger's recorded data into one export file, as Read Data does. The file "
-        "is either --out FILE (format from its last three characters: bin, txt, gpx, anything "
-        "else CSV) or a file in --folder DIR named like the window proposes (serial, device "
-        "name, UTC date) with the --format extension. Options not given come from the "
+        "is either --out FILE (format from its ending: bin, txt, gpx, kml, geojson, movebank.csv, "
+        "anything else CSV) or a file in --folder DIR named like the window proposes (serial, device "
+        "name, UTC date) with the --format ending (movebank: .movebank.csv). Options not given come from the "
         "preferences (setup.cfg in the application folder). An existing file is replaced only "
         "when the download ends. Ctrl-C stops after the current page, completes the file and "
         "exits with status 130."));
@@ -326,7 +327,7 @@ int runDownload(const QStringList &args)
         prefs.setText(QStringLiteral("Text_Timezone"), p.value(QStringLiteral("timezone")));
     }
 
-    const QString extension = QLatin1String(format->name);
+    const QString extension = format->extension();
     device.prompts.saveAnswer = [&](const trovik::Prompts::FileRequest &request) {
         trovik::Prompts::FileChoice choice;
         choice.path = toFolder ? QDir(target).filePath(request.initialName + QLatin1Char('.') + extension) : target;
@@ -355,6 +356,8 @@ int runDownload(const QStringList &args)
         return fail(kMe + QStringLiteral(": File error occured: cannot write %1%2")
                               .arg(file, r.fileError.isEmpty() ? QString() : QStringLiteral(": ") + r.fileError));
     out(QStringLiteral("%1 datapoints written to %2").arg(r.datapoint_count).arg(file));
+    if (trovik::exportFormatForFileName(r.fileName).format == trovik::ExportFormat::Movebank)
+        out(trovikctl::leftOutNote(r.leftOutStatus, r.leftOutUntimed));
     if (!ok) {
         // A logger that went away says so beside the download's own message.
         const QString errors = oneLine(device.prompts.errors);
