@@ -2,13 +2,13 @@
 // result lines the dialog shows after a run with realtime display off, or with
 // --plan the shortest capture interval A that lasts the days given.
 #include "cli/command.h"
+#include "cli/commandline.h"
 
 #include "common/textnum.h"
 #include "operations/plancontroller.h"
 #include "simulator/batteryplanner.h"
 #include "simulator/batterysimulation.h"
 
-#include <QCommandLineParser>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
@@ -19,11 +19,9 @@ using namespace trovik;
 
 namespace {
 
-const QString kMe = QStringLiteral("trovikctl simulate");
-
 // A number option; false (with one message line) when it is not a number
 // or lies outside [min, max].
-bool numberOption(const QCommandLineParser &p, const QString &name, double min, double max,
+bool numberOption(const trovikctl::CommandLine &p, const QString &name, double min, double max,
                   bool whole, double &value, QString &error)
 {
     if (!p.isSet(name))
@@ -77,7 +75,7 @@ int runPlan(const SimInputs &in, double days, const IntervalRange &range, bool j
 {
     const qint64 target = planTargetSeconds(days);
     if (target < 0)
-        return trovikctl::fail(kMe + QStringLiteral(": --plan expects days above 0 and at most 24855"));
+        return trovikctl::usageError(QStringLiteral("--plan expects days above 0 and at most 24855"));
     PlanRequest req;
     req.inputs = in;
     req.targetSeconds = target;
@@ -104,7 +102,7 @@ int runPlan(const SimInputs &in, double days, const IntervalRange &range, bool j
     }
     // No interval lasting the days is an answer, but not the one asked for.
     if (!r.found)
-        return trovikctl::fail(kMe + QStringLiteral(": ") + text.split(QLatin1Char('\n')).join(QLatin1Char(' ')));
+        return trovikctl::fail(text.split(QLatin1Char('\n')).join(QLatin1Char(' ')));
     return 0;
 }
 
@@ -115,13 +113,11 @@ int runSimulate(const QStringList &args)
                                     QStringLiteral("custom")};
     const QStringList temperatures = {QStringLiteral("above"), QStringLiteral("occasional"),
                                       QStringLiteral("below")};
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
+    trovikctl::CommandLine p(args, QStringLiteral(
         "Estimates how long a logger runs on one battery charge and how many positions it "
         "records, second by second, as the Battery Simulator dialog does. Prints the time, "
         "remaining capacity, positions and note lines the dialog shows after a run with "
         "realtime display off."));
-    p.addHelpOption();
     p.addOptions({
         {QStringLiteral("capacity"), QStringLiteral("Nominal capacity in mAh, 50 to 20000 (default 450)."),
          QStringLiteral("MAH"), QStringLiteral("450")},
@@ -158,31 +154,19 @@ int runSimulate(const QStringList &args)
                         "Advanced Syncmode.")},
         {QStringLiteral("json"), QStringLiteral("Print the result as a JSON object.")},
     });
-    if (!p.parse(args))
-        return trovikctl::fail(kMe + QStringLiteral(": ") + p.errorText());
-    if (p.isSet(QStringLiteral("help"))) {
-        // The parser names the executable; the usage line names the subcommand.
-        QString help = p.helpText();
-        const qsizetype cut = help.indexOf(QLatin1String(" [options]"));
-        if (help.startsWith(QLatin1String("Usage: ")) && cut > 0)
-            help.replace(7, cut - 7, kMe);
-        QTextStream(stdout) << help;
-        return 0;
-    }
-    if (!p.positionalArguments().isEmpty())
-        return trovikctl::fail(kMe + QStringLiteral(": unexpected argument \"%1\" (try --help)")
-                                         .arg(p.positionalArguments().first()));
+    if (const auto done = p.parse())
+        return *done;
 
     SimInputs in;
     QString error;
     const int condition = choice(p.value(QStringLiteral("condition")), conditions);
     if (condition < 0)
-        return trovikctl::fail(kMe + QStringLiteral(": --condition must be one of %1, got \"%2\"")
+        return trovikctl::usageError(QStringLiteral("--condition must be one of %1, got \"%2\"")
                                          .arg(conditions.join(QLatin1Char('|')), p.value(QStringLiteral("condition"))));
     in.condition = condition;
     const int temperature = choice(p.value(QStringLiteral("temperature")), temperatures);
     if (temperature < 0)
-        return trovikctl::fail(kMe + QStringLiteral(": --temperature must be one of %1, got \"%2\"")
+        return trovikctl::usageError(QStringLiteral("--temperature must be one of %1, got \"%2\"")
                                          .arg(temperatures.join(QLatin1Char('|')), p.value(QStringLiteral("temperature"))));
     in.temperature = temperature;
     const double huge = 1e9;
@@ -190,19 +174,19 @@ int runSimulate(const QStringList &args)
         || !numberOption(p, QStringLiteral("interval-a"), -huge, 65535, false, in.interval_a, error)
         || !numberOption(p, QStringLiteral("interval-b"), -huge, 65535, false, in.interval_b, error)
         || !numberOption(p, QStringLiteral("delay"), 0, 255, true, in.delay, error))
-        return trovikctl::fail(kMe + QStringLiteral(": ") + error);
+        return trovikctl::usageError(error);
     in.sync = p.isSet(QStringLiteral("sync"));
     in.require_3d = !p.isSet(QStringLiteral("no-3d"));
     in.led_disabled = p.isSet(QStringLiteral("led-disabled"));
     if (p.isSet(QStringLiteral("grid"))) {
         const QString grid = p.value(QStringLiteral("grid"));
         if (grid.size() != 168)
-            return trovikctl::fail(kMe + QStringLiteral(": --grid needs 168 characters (A, B or -), got %1")
+            return trovikctl::usageError(QStringLiteral("--grid needs 168 characters (A, B or -), got %1")
                                              .arg(grid.size()));
         for (int i = 0; i < 168; ++i) {
             const QChar c = grid.at(i);
             if (c != QLatin1Char('A') && c != QLatin1Char('B') && c != QLatin1Char('-'))
-                return trovikctl::fail(kMe + QStringLiteral(": --grid character %1 is \"%2\"; only A, B and - are allowed")
+                return trovikctl::usageError(QStringLiteral("--grid character %1 is \"%2\"; only A, B and - are allowed")
                                                  .arg(i + 1).arg(c));
             in.grid[i] = char(c.unicode());
         }
@@ -211,21 +195,21 @@ int runSimulate(const QStringList &args)
     // The capacity field is read as the dialog reads it: its leading number.
     in.nominal_capacity = leadingNumber(p.value(QStringLiteral("capacity")));
     if (!capacityAccepted(in.nominal_capacity))
-        return trovikctl::fail(QStringLiteral("Invalid battery capacity value"));
+        return trovikctl::usageError(QStringLiteral("Invalid battery capacity value"));
 
     const bool json = p.isSet(QStringLiteral("json"));
     if (p.isSet(QStringLiteral("plan"))) {
         bool ok = false;
         const double days = p.value(QStringLiteral("plan")).trimmed().toDouble(&ok);
         if (!ok)
-            return trovikctl::fail(kMe + QStringLiteral(": --plan expects days, got \"%1\"")
+            return trovikctl::usageError(QStringLiteral("--plan expects days, got \"%1\"")
                                              .arg(p.value(QStringLiteral("plan"))));
         const IntervalRange range = p.isSet(QStringLiteral("advanced-sync")) ? IntervalRange{60, 3600}
                                                                             : IntervalRange{};
         return runPlan(in, days, range, json);
     }
     if (p.isSet(QStringLiteral("advanced-sync")))
-        return trovikctl::fail(kMe + QStringLiteral(": --advanced-sync goes with --plan"));
+        return trovikctl::usageError(QStringLiteral("--advanced-sync goes with --plan"));
 
     const SimOutcome o = simulateToEnd(in);
     if (json) {

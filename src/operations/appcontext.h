@@ -1,6 +1,7 @@
 #pragma once
 #include "common/controlmodel.h"
 #include "common/prompts.h"
+#include "device/clockcomparison.h"
 #include "operations/readdatastatus.h"
 #include "settings/settingsimage.h"
 #include "track/track.h"
@@ -72,6 +73,8 @@ struct AppContext {
     std::function<void(const ReadDataProgress &)> readDataProgress;
     bool readDataKeepSpeed = false; // stay at 9600 (command line --speed 9600)
     ReadDataResult readData;
+    // What the last "Check T" compared (`made` false: no device time was shown).
+    ClockComparison clockCheck;
     // Where a download can be looked at: set, a successful Read Data offers
     // "Show Track" beside its result and hands the records over when chosen.
     std::function<void(Track)> showTrack;
