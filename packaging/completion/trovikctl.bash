@@ -18,16 +18,16 @@ info             --json
 erase            --yes
 clock
 teach            --yes
-download         --out=file:csv,txt,gpx,bin,kml,geojson --folder=dir --format=csv|txt|gpx|bin|kml|geojson
+download         --out=file:csv,txt,gpx,bin,kml,geojson --folder=dir --format=csv|txt|gpx|bin|kml|geojson|movebank
                  --add-serial --add-name --speed=9600|38400|57600|115200 --no-page-read --used-only
                  --date=mdy|ymd --separator=comma|semicolon --positions-only --temp-corr= --timezone=
-convert          --format=csv|txt|gpx|bin|kml|geojson --layout=short|long --temperature-logged --speed-logged
+convert          --format=csv|txt|gpx|bin|kml|geojson|movebank --layout=short|long --temperature-logged --speed-logged
                  --date=mdy|ymd --separator=comma|semicolon --positions-only --temp-corr= --timezone= --name=
-                 @file:bin @file:csv,txt,gpx,bin,kml,geojson
+                 --serial= @file:bin @file:csv,txt,gpx,bin,kml,geojson
 track            --json --timezone= --speed-logged --temperature-logged @file:bin
 simulate         --capacity= --condition=perfect|good|ok|poor|custom --ttf=
                  --temperature=above|occasional|below --interval-a= --interval-b= --delay= --sync --no-3d
-                 --led-disabled --grid=
+                 --led-disabled --grid= --plan= --advanced-sync --json
 firmware         --yes --repeat= @file:bin
 settings         @defaults|read|write|show
 settings.defaults --out=file:cfg

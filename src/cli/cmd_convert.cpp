@@ -2,6 +2,7 @@
 // export format, with the options a download would take from Setup.
 #include "cli/command.h"
 #include "cli/commandline.h"
+#include "cli/leftoutnote.h"
 
 #include "retrieval/bytedump.h"
 #include "retrieval/exportformats.h"
@@ -27,7 +28,9 @@ int runConvert(const QStringList &args)
         args, QStringLiteral("Decodes a byte dump (one record per line, 19 or 23 decimal byte values "
                              "separated by blanks, as the BIN export writes it) into an export file. "
                              "Erased records (all bytes 0 or 255) are skipped as in a download. OUTPUT is "
-                             "replaced whole, and only when the whole input was read.\n\n"
+                             "replaced whole, and only when the whole input was read. Movebank CSV "
+                             "leaves out status records and fixes with an impossible time and says "
+                             "how many.\n\n"
                              "Formats: %1.\n%2 --format chooses instead.")
                   .arg(trovikctl::exportFormatList(), trovikctl::exportFormatByEnding()));
     p.addPositional(QStringLiteral("INPUT"), QStringLiteral("Byte dump to read."));
@@ -55,8 +58,12 @@ int runConvert(const QStringList &args)
         {QStringLiteral("timezone"),
          QStringLiteral("Long layout: shift times by H whole hours (-12..12) in CSV and TXT."),
          QStringLiteral("H")},
-        {QStringLiteral("name"), QStringLiteral("Device name for the CSV \"Name:\" line."),
+        {QStringLiteral("name"),
+         QStringLiteral("Device name for the CSV \"Name:\" line (Movebank: individual-local-identifier)."),
          QStringLiteral("DEVICE_NAME")},
+        {QStringLiteral("serial"),
+         QStringLiteral("Serial number of the logger (Movebank: tag-local-identifier)."),
+         QStringLiteral("N")},
     });
     if (const auto done = p.parse())
         return *done;
@@ -137,6 +144,7 @@ int runConvert(const QStringList &args)
     // The name travels as the device's 8-bit characters.
     context.deviceName = p.value(QStringLiteral("name")).toLatin1();
     context.fileName = QFileInfo(output).absoluteFilePath();
+    context.serial = p.value(QStringLiteral("serial")).trimmed();
 
     QSaveFile out(output);
     if (!out.open(QIODevice::WriteOnly))
@@ -157,10 +165,14 @@ int runConvert(const QStringList &args)
     if (!out.flush() || !out.commit())
         return trovikctl::fail(QStringLiteral("cannot write %1: %2")
                                         .arg(output, out.errorString()));
+    if (format->format == ExportFormat::Movebank) {
+        const ExportWriter::LeftOut left = exporter.writer().leftOut();
+        trovikctl::out(trovikctl::leftOutNote(left.status, left.untimed));
+    }
     return 0;
 }
 
-trovikctl::Registration reg({"convert", "decode a byte dump into CSV, TXT, GPX, BIN, KML or GeoJSON",
+trovikctl::Registration reg({"convert", "decode a byte dump into CSV, TXT, GPX, BIN, KML, GeoJSON or Movebank CSV",
                              &runConvert});
 
 } // namespace

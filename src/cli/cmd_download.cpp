@@ -5,6 +5,7 @@
 #include "cli/clidevice.h"
 #include "cli/command.h"
 #include "cli/commandline.h"
+#include "cli/leftoutnote.h"
 
 #include "common/controlmodel.h"
 #include "files/preferences.h"
@@ -314,7 +315,7 @@ int runDownload(const QStringList &args)
         prefs.setText(QStringLiteral("Text_Timezone"), p.value(QStringLiteral("timezone")));
     }
 
-    const QString extension = QLatin1String(format->name);
+    const QString extension = format->extension();
     device.prompts.saveAnswer = [&](const trovik::Prompts::FileRequest &request) {
         trovik::Prompts::FileChoice choice;
         choice.path = toFolder ? QDir(target).filePath(request.initialName + QLatin1Char('.') + extension) : target;
@@ -343,6 +344,8 @@ int runDownload(const QStringList &args)
         return fail(QStringLiteral("File error occured: cannot write %1%2")
                               .arg(file, r.fileError.isEmpty() ? QString() : QStringLiteral(": ") + r.fileError));
     out(QStringLiteral("%1 datapoints written to %2").arg(r.datapoint_count).arg(file));
+    if (trovik::exportFormatForFileName(r.fileName).format == trovik::ExportFormat::Movebank)
+        out(trovikctl::leftOutNote(r.leftOutStatus, r.leftOutUntimed));
     if (!ok) {
         // A logger that went away says so beside the download's own message.
         const QString errors = oneLine(device.prompts.errors);

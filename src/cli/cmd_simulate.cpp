@@ -1,11 +1,16 @@
 // trovikctl simulate: the battery simulator without a window. Prints the four
-// result lines the dialog shows after a run with realtime display off.
+// result lines the dialog shows after a run with realtime display off, or with
+// --plan the shortest capture interval A that lasts the days given.
 #include "cli/command.h"
 #include "cli/commandline.h"
 
 #include "common/textnum.h"
+#include "operations/plancontroller.h"
+#include "simulator/batteryplanner.h"
 #include "simulator/batterysimulation.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <cmath>
@@ -43,6 +48,62 @@ bool numberOption(const trovikctl::CommandLine &p, const QString &name, double m
 int choice(const QString &value, const QStringList &names)
 {
     return static_cast<int>(names.indexOf(value.trimmed().toLower()));
+}
+
+QJsonValue warningJson(RaceWarning w)
+{
+    return w == RaceWarning::None ? QJsonValue() : QJsonValue(raceWarningText(w));
+}
+
+QJsonObject runJson(const SimOutcome &o)
+{
+    return {{QStringLiteral("seconds"), o.state.sim_seconds},
+            {QStringLiteral("days"), o.state.sim_seconds / 86400.0},
+            {QStringLiteral("time"), uptimeToDHMS(o.state.sim_seconds)},
+            {QStringLiteral("positions"), o.state.positions},
+            {QStringLiteral("capacity_remaining_mah"), o.state.remaining_capacity},
+            {QStringLiteral("warning"), warningJson(o.lastWarning)}};
+}
+
+void printJson(const QJsonObject &o)
+{
+    QTextStream(stdout) << QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+// --plan DAYS: the shortest interval A that lasts the days.
+int runPlan(const SimInputs &in, double days, const IntervalRange &range, bool json)
+{
+    const qint64 target = planTargetSeconds(days);
+    if (target < 0)
+        return trovikctl::usageError(QStringLiteral("--plan expects days above 0 and at most 24855"));
+    PlanRequest req;
+    req.inputs = in;
+    req.targetSeconds = target;
+    req.minInterval = range.min;
+    req.maxInterval = range.max;
+    const PlanResult r = planInterval(req);
+    const QString text = planResultText(r, days, range, in);
+    if (json) {
+        QJsonObject o = runJson(r.run);
+        o.insert(QStringLiteral("plan_days"), days);
+        o.insert(QStringLiteral("target_seconds"), r.targetSeconds);
+        o.insert(QStringLiteral("found"), r.found);
+        o.insert(QStringLiteral("interval_a"), r.interval);
+        o.insert(QStringLiteral("mode"), planModeText(in));
+        o.insert(QStringLiteral("margin_seconds"), r.marginSeconds());
+        o.insert(QStringLiteral("min_interval"), range.min);
+        o.insert(QStringLiteral("max_interval"), range.max);
+        o.insert(QStringLiteral("simulations"), r.simulations);
+        o.insert(QStringLiteral("intervals_bounded"), r.intervalsBounded);
+        printJson(o);
+    } else if (r.found) {
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            trovikctl::out(line);
+    }
+    // No interval lasting the days is an answer, but not the one asked for.
+    if (!r.found)
+        return trovikctl::fail(text.split(QLatin1Char('\n')).join(QLatin1Char(' ')));
+    return 0;
 }
 
 int runSimulate(const QStringList &args)
@@ -83,6 +144,15 @@ int runSimulate(const QStringList &args)
          QStringLiteral("Weekly scheduler grid: 168 characters A, B or -, cell 7 x hour + day "
                         "(day 0 = Sunday). Given means the scheduler is on."),
          QStringLiteral("STRING")},
+        {QStringLiteral("plan"),
+         QStringLiteral("Instead of one run: the shortest whole-second interval A whose run lasts DAYS "
+                        "(the other settings as given), its run time, positions and margin. Exit "
+                        "status 1 when no interval lasts that long."),
+         QStringLiteral("DAYS")},
+        {QStringLiteral("advanced-sync"),
+         QStringLiteral("With --plan: only intervals from 60 to 3600 s, as the settings allow with "
+                        "Advanced Syncmode.")},
+        {QStringLiteral("json"), QStringLiteral("Print the result as a JSON object.")},
     });
     if (const auto done = p.parse())
         return *done;
@@ -127,7 +197,28 @@ int runSimulate(const QStringList &args)
     if (!capacityAccepted(in.nominal_capacity))
         return trovikctl::usageError(QStringLiteral("Invalid battery capacity value"));
 
+    const bool json = p.isSet(QStringLiteral("json"));
+    if (p.isSet(QStringLiteral("plan"))) {
+        bool ok = false;
+        const double days = p.value(QStringLiteral("plan")).trimmed().toDouble(&ok);
+        if (!ok)
+            return trovikctl::usageError(QStringLiteral("--plan expects days, got \"%1\"")
+                                             .arg(p.value(QStringLiteral("plan"))));
+        const IntervalRange range = p.isSet(QStringLiteral("advanced-sync")) ? IntervalRange{60, 3600}
+                                                                            : IntervalRange{};
+        return runPlan(in, days, range, json);
+    }
+    if (p.isSet(QStringLiteral("advanced-sync")))
+        return trovikctl::usageError(QStringLiteral("--advanced-sync goes with --plan"));
+
     const SimOutcome o = simulateToEnd(in);
+    if (json) {
+        QJsonObject obj = runJson(o);
+        obj.insert(QStringLiteral("interval_a"), in.interval_a);
+        obj.insert(QStringLiteral("mode"), planModeText(in));
+        printJson(obj);
+        return 0;
+    }
     trovikctl::out(simTimeText(o.state.sim_seconds));
     trovikctl::out(simCapacityText(o.state.remaining_capacity));
     trovikctl::out(simPositionsText(o.state.positions));

@@ -182,7 +182,7 @@ QString exportFormatByEnding()
 {
     QStringList endings;
     for (const trovik::ExportFormatInfo &f : trovik::exportFormats())
-        endings << QLatin1Char('.') + QLatin1String(f.name);
+        endings << QLatin1Char('.') + f.extension();
     const QString last = endings.takeLast();
     return QStringLiteral("The file name's ending chooses the format: %1 or %2, in any case; any other ending "
                           "gives CSV.")

@@ -208,8 +208,12 @@ void BatchRun::chooseFolder()
         // format of every download. A name without one gets the dialog's default.
         const QFileInfo fi(choice.path);
         m_ctx.batch_folder = withSeparator(fi.absolutePath());
-        m_ctx.batch_suffix = fi.suffix().isEmpty() ? QStringLiteral(".csv")
-                                                   : QLatin1Char('.') + fi.suffix().toLower();
+        const ExportFormatInfo &format = exportFormatForFileName(choice.path);
+        if (format.ending) // an ending of two parts ("x.movebank.csv") stays whole
+            m_ctx.batch_suffix = QLatin1Char('.') + format.extension();
+        else
+            m_ctx.batch_suffix = fi.suffix().isEmpty() ? QStringLiteral(".csv")
+                                                       : QLatin1Char('.') + fi.suffix().toLower();
     } else {
         m_ctx.batch_folder = withSeparator(m_ctx.appFolder);
         m_ctx.batch_suffix = QStringLiteral(".csv");

@@ -255,6 +255,7 @@ bool ReadDataRun::openFile()
     const auto &a = c.image.image_a;
     context.deviceName = QByteArray(reinterpret_cast<const char *>(&a[21]), 20);
     context.fileName = fileName;
+    context.serial = QString::number(blockSerial(a));
     exporter = std::make_unique<RecordExporter>(export_format, file.get(), context,
                                                 RecordExporter::liveOptions(*c.prefs));
     exporter->writeHeader();
@@ -472,6 +473,9 @@ void ReadDataRun::endSteps(bool fileOpened)
 {
     if (fileOpened) {
         exporter->writeFooter();
+        const ExportWriter::LeftOut leftOut = exporter->writer().leftOut();
+        c.readData.leftOutStatus = leftOut.status;
+        c.readData.leftOutUntimed = leftOut.untimed;
         const bool flushed = exporter->flush();
         const QString why = flushed ? QString() : exporter->errorString();
         exporter.reset();
@@ -523,6 +527,7 @@ void ReadDataRun::endSteps(bool fileOpened)
         Track track = Track::fromRecords(plan.layout(), plan.speed_logged, plan.temperature_logged,
                                          std::move(records));
         track.deviceName = QByteArray(reinterpret_cast<const char *>(&c.image.image_a[21]), 20);
+        track.serial = QString::number(blockSerial(c.image.image_a));
         track.source = fileName;
         c.showTrack(std::move(track));
     }

@@ -33,6 +33,8 @@ struct ReadDataResult {
     bool fileWritten = false;   // the file now holds this run's records
     bool stopped = false;       // Stop ended the run before the last page
     QString fileError;          // why the file could not be written, when it could not
+    qint64 leftOutStatus = 0;   // status records the format left out and counted (Movebank)
+    qint64 leftOutUntimed = 0;  // fixes left out for a stamp that names no real moment
 };
 
 // "950 B/s", "11.2 kB/s"; "-" before anything arrived.

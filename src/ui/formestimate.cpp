@@ -4,6 +4,7 @@
 #include "simulator/estimatecontrols.h"
 #include "ui/modelbinder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -30,8 +31,10 @@ FormEstimate::FormEstimate(ControlModel &hauptform, Prompts &prompts,
     setWindowTitle(QStringLiteral("Battery Simulator"));
     setModal(false);
     defineEstimateControls(m_model);
+    PlanController::defineControls(m_model);
     m_ctl = std::make_unique<EstimateController>(hauptform, m_model, prompts,
                                                  std::move(setMainWindowEnabled));
+    m_plan = std::make_unique<PlanController>(hauptform, m_model, prompts);
     buildUi();
     ModelBinder::bind(this, m_model);
 }
@@ -121,9 +124,54 @@ void FormEstimate::buildUi()
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumSize(420, 300);
 
+    auto *right = new QVBoxLayout;
+    right->addWidget(m_chartView, 1);
+    right->addWidget(buildPlanBox());
+
     auto *top = new QHBoxLayout(this);
     top->addLayout(left);
-    top->addWidget(m_chartView, 1);
+    top->addLayout(right, 1);
+}
+
+QWidget *FormEstimate::buildPlanBox()
+{
+    auto *plan = new QGroupBox(QStringLiteral("Plan"));
+    auto *pl = new QGridLayout(plan);
+    pl->addWidget(named<QLabel>(nullptr, QStringLiteral("Label_PlanDays")), 0, 0);
+    auto *days = named<QLineEdit>(nullptr, QStringLiteral("Text_PlanDays"));
+    days->setMaximumWidth(90);
+    pl->addWidget(days, 0, 1);
+    auto *find = named<QPushButton>(nullptr, QStringLiteral("But_Plan"));
+    pl->addWidget(find, 0, 2);
+    pl->addWidget(named<QLabel>(nullptr, QStringLiteral("Label_PlanInterval")), 1, 0);
+    auto *interval = named<QLineEdit>(nullptr, QStringLiteral("Text_PlanInterval"));
+    interval->setMaximumWidth(90);
+    pl->addWidget(interval, 1, 1);
+    auto *findDays = named<QPushButton>(nullptr, QStringLiteral("But_PlanDays"));
+    pl->addWidget(findDays, 1, 2);
+    auto *result = named<QLabel>(nullptr, QStringLiteral("Label_Plan"));
+    result->setWordWrap(true);
+    result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pl->addWidget(result, 2, 0, 1, 3);
+    auto *apply = named<QPushButton>(nullptr, QStringLiteral("But_Apply"));
+    pl->addWidget(apply, 3, 2);
+    pl->setColumnStretch(3, 1);
+    connect(find, &QPushButton::clicked, this, [this] { planClick(&PlanController::But_Plan_Click); });
+    connect(findDays, &QPushButton::clicked, this,
+            [this] { planClick(&PlanController::But_PlanDays_Click); });
+    connect(apply, &QPushButton::clicked, this, [this] { m_plan->But_Apply_Click(); });
+    return plan;
+}
+
+void FormEstimate::planClick(bool (PlanController::*handler)())
+{
+    // One thing at a time: a simulation run handles window events too.
+    if (m_ctl->running())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool alive = ((*m_plan).*handler)();
+    QApplication::restoreOverrideCursor();
+    (void)alive; // nothing of ours is touched after the handler
 }
 
 void FormEstimate::But_Estimate_Click()
@@ -143,6 +191,7 @@ void FormEstimate::Command1_Click()
 
 void FormEstimate::Command2_Click()
 {
+    m_plan->cancel();
     m_ctl->Command2_Click();
     hide();
 }

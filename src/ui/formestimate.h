@@ -1,6 +1,7 @@
 #pragma once
 #include "common/controlmodel.h"
 #include "operations/estimatecontroller.h"
+#include "operations/plancontroller.h"
 
 #include <QDialog>
 
@@ -31,6 +32,7 @@ public:
 
     ControlModel &model() { return m_model; }
     EstimateController &controller() { return *m_ctl; }
+    PlanController &planner() { return *m_plan; }
     QChartView *chartView() const { return m_chartView; }
 
     // The main window's "Battery Simulator" button: clear the results,
@@ -48,9 +50,12 @@ private:
     void Command1_Click();
     void Command2_Click();
     void drawChart();
+    QWidget *buildPlanBox();
+    void planClick(bool (PlanController::*handler)());
 
     ControlModel m_model;
     std::unique_ptr<EstimateController> m_ctl;
+    std::unique_ptr<PlanController> m_plan;
     QChartView *m_chartView = nullptr;
     QChart *m_chart = nullptr;
     QLineSeries *m_capacitySeries = nullptr;

@@ -93,7 +93,8 @@ private slots:
         for (QGroupBox *g : f.dlg->findChildren<QGroupBox *>())
             groups << g->title();
         QCOMPARE(groups, (QStringList{QStringLiteral("Battery"), QStringLiteral("Reception Condition"),
-                                      QStringLiteral("Temperature"), QStringLiteral("Simulation")}));
+                                      QStringLiteral("Temperature"), QStringLiteral("Simulation"),
+                                      QStringLiteral("Plan")}));
     }
 
     void openStartAndKeepValues()

@@ -109,7 +109,8 @@ private slots:
         QCOMPARE(prompts.shown[0].request.filter,
                  QString("CSV for Data Viewer (*.csv)|*.csv|Text Table with additional data (*.txt)|*.txt|"
                          "GPX Format (*.gpx)|*.gpx|Compressed Binary Format (*.bin)|*.bin|"
-                         "KML for Google Earth (*.kml)|*.kml|GeoJSON for web maps and GIS (*.geojson)|*.geojson"));
+                         "KML for Google Earth (*.kml)|*.kml|GeoJSON for web maps and GIS (*.geojson)|*.geojson|"
+                         "Movebank CSV (*.movebank.csv)|*.movebank.csv"));
         QCOMPARE(prompts.shown[0].request.defaultExtension, QString("csv"));
         const auto &result = prompts.shown[1];
         QCOMPARE(result.text, QString("Completed!\r\n\r\nNumber of datapoints read: %1").arg(c.context().readData.datapoint_count));
@@ -224,7 +225,7 @@ private slots:
         TrackView w(prompts, [] { return ExportOptions(); }, test::testOutputDir());
         w.setTrack(std::move(track));
         for (const ExportFormatInfo &f : exportFormats()) {
-            const QString path = test::testOutputDir() + "/exported." + QLatin1String(f.name);
+            const QString path = test::testOutputDir() + "/exported." + f.extension();
             QFile::remove(path);
             prompts.clear();
             prompts.files.enqueue({path, 0});
@@ -243,6 +244,8 @@ private slots:
                 QVERIFY(head.startsWith("{\"type\":\"FeatureCollection\""));
             else if (f.format == ExportFormat::Bin)
                 QVERIFY(head.startsWith("149 4 7 0 0 47 "));
+            else if (f.format == ExportFormat::Movebank)
+                QVERIFY(head.startsWith("event-id,visible,timestamp,location-long,location-lat,"));
             QVERIFY(w.findChild<QLabel *>("Label_Status")->text().startsWith("Saved 6"));
         }
         // A folder that is not there: said so, nothing reported as saved.

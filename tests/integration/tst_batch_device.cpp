@@ -363,6 +363,7 @@ private slots:
         QTest::newRow("upper-case GPX") << "logs/NAME.GPX" << ".gpx";
         QTest::newRow("bin") << "logs/x.bin" << ".bin";
         QTest::newRow("geojson") << "logs/x.geojson" << ".geojson";
+        QTest::newRow("movebank: both parts of the ending") << "logs/x.Movebank.CSV" << ".movebank.csv";
         QTest::newRow("no extension: csv") << "logs/plain" << ".csv";
         QTest::newRow("cancelled") << "" << ".csv";
     }

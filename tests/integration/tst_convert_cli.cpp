@@ -120,6 +120,8 @@ private slots:
         QTest::newRow("unknown extension is csv") << QStringList() << "out.dat" << QByteArray("Name:\r\n");
         QTest::newRow("--format wins") << QStringList{"--format", "gpx"} << "out.csv" << QByteArray("<?xml");
         QTest::newRow("--format bin") << QStringList{"--format", "BIN"} << "out.txt" << QByteArray("19 7 10 15 0 48");
+        QTest::newRow("ending movebank.csv") << QStringList() << "out.Movebank.csv" << QByteArray("event-id,visible,");
+        QTest::newRow("--format movebank") << QStringList{"--format", "movebank"} << "out.csv" << QByteArray("event-id,visible,");
     }
     void formatChoice()
     {
@@ -129,6 +131,25 @@ private slots:
         const Run r = convert(args + QStringList{golden("short.dump"), tmp(output)});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(readFile(tmp(output)).startsWith(start), readFile(tmp(output)).left(40).constData());
+    }
+
+    // Movebank CSV under a German locale: the golden file as it stands, and
+    // the records it left out counted on standard output.
+    void movebankGermanLocale()
+    {
+        const QString out = tmp(QStringLiteral("german.movebank.csv"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl"),
+                {"convert", "--name", "Trovik", "--serial", "1041", golden("long.dump"), out});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+                 QStringLiteral("Left out of the file: 4 status records, 0 fixes with an impossible time\n"));
+        QCOMPARE(readFile(out), readFile(golden("long.movebank.csv")));
     }
 
     // A GPX whose real file name needs escaping.

@@ -159,6 +159,29 @@ private slots:
         QCOMPARE(readFile(files[1]), fast);
     }
 
+    // Movebank through --format: the proposed name with its two-part ending,
+    // the logger's serial and name as tag and animal, the left-out count.
+    void movebankFormat()
+    {
+        PtyLogger logger(kSmall);
+        QVERIFY(!logger.path.isEmpty());
+        const QString folder = m_dir.filePath(QStringLiteral("movebank"));
+        QDir().mkpath(folder);
+        const Run r = download(logger, {"--folder", folder, "--format", "movebank", "--add-serial",
+                                        "--add-name", "--used-only"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString file = QDir(folder).filePath(
+            "777_Pty_" + QDateTime::currentDateTimeUtc().date().toString("yyMMdd") + ".movebank.csv");
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), QStringLiteral("%1 datapoints written to %2").arg(logger.records()).arg(file));
+        QVERIFY2(lines.at(1).startsWith("Left out of the file: "), qPrintable(lines.at(1)));
+        const QByteArray text = readFile(file);
+        QVERIFY(text.startsWith("event-id,visible,timestamp,location-long,location-lat,height-above-msl,"));
+        QVERIFY(text.left(text.indexOf('\r')).endsWith(",sensor-type,tag-local-identifier,individual-local-identifier"));
+        QVERIFY(text.contains(",gps,777,Pty\r\n"));
+    }
+
     void readErrorExitsWithOne()
     {
         PtyLogger logger(kSmall + QStringList{"--bad-check", "5=100"});

@@ -16,6 +16,7 @@ struct ExportContext {
     char fieldSeparator = ',';      // TXT: "," or ";" (Opt_Sepa when the run starts)
     QByteArray deviceName;          // settings block A bytes 21..40 as stored
     QString fileName;               // the output file, folder included
+    QString serial;                 // the logger's serial number, empty when unknown
 
     // The device name as shown everywhere: bytes above 27 in order, each byte
     // one ISO 8859-1 character (control bytes and zero padding are left out).

@@ -5,6 +5,7 @@
 #include "retrieval/geojsonwriter.h"
 #include "retrieval/gpxwriter.h"
 #include "retrieval/kmlwriter.h"
+#include "retrieval/movebankwriter.h"
 #include "retrieval/txtwriter.h"
 
 #include <QStringList>
@@ -30,6 +31,10 @@ const std::vector<ExportFormatInfo> &exportFormats()
         // the four of the logger's own tools, which keep their order.
         {ExportFormat::Kml, "kml", "KML for Google Earth (*.kml)", &make<KmlWriter>},
         {ExportFormat::GeoJson, "geojson", "GeoJSON for web maps and GIS (*.geojson)", &make<GeoJsonWriter>},
+        // A CSV for tracking databases: its own ending, since ".csv" alone is
+        // the logger's CSV.
+        {ExportFormat::Movebank, "movebank", "Movebank CSV (*.movebank.csv)", &make<MovebankWriter>,
+         "movebank.csv"},
     };
     return table;
 }
@@ -52,10 +57,12 @@ const ExportFormatInfo *exportFormatByName(QStringView name)
 
 const ExportFormatInfo &exportFormatForFileName(const QString &fileName)
 {
-    // CSV is also the answer for "anything else", so it is not looked for.
+    // CSV is also the answer for "anything else", so it is not looked for. An
+    // ending of two parts counts with its point ("x.movebank.csv", not "xmovebank.csv").
     for (const ExportFormatInfo &f : exportFormats())
         if (f.format != ExportFormat::Csv
-            && fileName.endsWith(QLatin1String(f.name), Qt::CaseInsensitive))
+            && fileName.endsWith(f.ending ? QLatin1Char('.') + f.extension() : f.extension(),
+                                 Qt::CaseInsensitive))
             return f;
     return exportFormatInfo(ExportFormat::Csv);
 }
@@ -64,7 +71,7 @@ QString exportDialogFilter()
 {
     QStringList parts;
     for (const ExportFormatInfo &f : exportFormats())
-        parts << QLatin1String(f.filter) << QStringLiteral("*.") + QLatin1String(f.name);
+        parts << QLatin1String(f.filter) << QStringLiteral("*.") + f.extension();
     return parts.join(QLatin1Char('|'));
 }
 

@@ -12,7 +12,7 @@ class QIODevice;
 namespace trovik {
 
 // export_format numbers; a new format takes the next number.
-enum class ExportFormat { Csv = 0, Bin = 1, Txt = 2, Gpx = 3, Kml = 4, GeoJson = 5 };
+enum class ExportFormat { Csv = 0, Bin = 1, Txt = 2, Gpx = 3, Kml = 4, GeoJson = 5, Movebank = 6 };
 
 // One row of the format table: how the format is named, offered and made.
 struct ExportFormatInfo {
@@ -20,6 +20,11 @@ struct ExportFormatInfo {
     const char *name;   // file extension and the command line's --format word
     const char *filter; // its label in the save dialog's filter list
     std::unique_ptr<ExportWriter> (*create)(QIODevice *device, const ExportContext &context);
+    // The file name's ending when it is not the name itself ("movebank.csv").
+    const char *ending = nullptr;
+
+    // The ending a file of this format gets, without the leading point.
+    QString extension() const { return QLatin1String(ending ? ending : name); }
 };
 
 // All formats in the save dialog's order. Adding a format is one writer file

@@ -23,6 +23,13 @@ public:
     virtual void writeRecord(const LogRecord &record, const ExportOptions &options) = 0;
     virtual void writeFooter() {}
 
+    // Records a format leaves out on purpose and counts for its user.
+    struct LeftOut {
+        qint64 status = 0;  // device events
+        qint64 untimed = 0; // fixes whose stamp names no real moment
+    };
+    virtual LeftOut leftOut() const { return {}; }
+
     bool flush() { return m_out.flush(); }
     bool hasError() const { return m_out.hasError(); }
     QString errorString() const { return m_out.errorString(); }

@@ -12,18 +12,39 @@ using namespace BatteryModel;
 BatterySimulation::BatterySimulation(const SimInputs &inputs)
     : m_in(inputs)
 {
-    m_s.remaining_capacity = m_in.nominal_capacity;
+    m_s.remaining_capacity = startCapacity(m_in);
     m_led = m_in.led_disabled ? 0.0 : kDrainLed;
-    // 5 % of the nominal capacity, before the temperature takes its share.
-    m_stop = m_in.nominal_capacity * kStopFraction;
-    if (m_in.temperature == 1)
-        m_s.remaining_capacity = m_s.remaining_capacity * 0.93;
-    else if (m_in.temperature == 2)
-        m_s.remaining_capacity = m_s.remaining_capacity * 0.8;
+    m_stop = stopLevelFor(m_in);
     if (!m_in.scheduler)
         m_s.interval = m_in.interval_a;
     m_curve.reserve(kMaxSamples + 1);
     m_curve.push_back({0, m_s.remaining_capacity});
+}
+
+double BatterySimulation::startCapacity(const SimInputs &in)
+{
+    double capacity = in.nominal_capacity;
+    if (in.temperature == 1)
+        capacity = capacity * 0.93;
+    else if (in.temperature == 2)
+        capacity = capacity * 0.8;
+    return capacity;
+}
+
+double BatterySimulation::stopLevelFor(const SimInputs &in)
+{
+    // 5 % of the nominal capacity, before the temperature takes its share.
+    return in.nominal_capacity * kStopFraction;
+}
+
+double BatterySimulation::fixTtfFor(const SimInputs &in, qint32 age)
+{
+    return TTF_s(age, in.condition, in.require_3d, in.custom_ttf) + in.delay;
+}
+
+qint32 BatterySimulation::syncTtfFor(double fixTtf)
+{
+    return qint32(roundHalfEven(std::clamp(fixTtf, -1e9, 1e9)));
 }
 
 RaceWarning BatterySimulation::takeWarning()
@@ -154,7 +175,7 @@ void BatterySimulation::runSeconds(qint32 limit)
             if (due && !acquiring) {
                 fixTtf = TTF_s(sinceFix, condition, require3d, customTtf) + delay;
                 if (sync)
-                    syncTtf = qint32(roundHalfEven(std::clamp(fixTtf, -1e9, 1e9)));
+                    syncTtf = syncTtfFor(fixTtf);
                 cold = sinceFix > kColdStartAge;
                 sinceFix = 0;
             }

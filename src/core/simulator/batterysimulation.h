@@ -43,6 +43,15 @@ public:
 
     explicit BatterySimulation(const SimInputs &inputs);
 
+    // The charge a run starts with (the temperature's share taken) and the
+    // level at which it ends (5 % of the nominal capacity).
+    static double startCapacity(const SimInputs &inputs);
+    static double stopLevelFor(const SimInputs &inputs);
+    // TTF + delay of an acquisition that begins `age` sleep seconds after the
+    // previous fix, and the whole seconds synchronous mode keeps of it.
+    static double fixTtfFor(const SimInputs &inputs, qint32 age);
+    static qint32 syncTtfFor(double fixTtf);
+
     // Runs at most `maxSeconds` simulated seconds; stops early when the run
     // ends. Returns false once the run has ended.
     bool advance(qint32 maxSeconds);

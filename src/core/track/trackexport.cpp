@@ -18,6 +18,7 @@ bool exportTrack(const Track &track, const QString &path, const ExportOptions &o
     context.temperatureLogged = track.temperatureLogged;
     context.fieldSeparator = options.fieldSeparator();
     context.deviceName = track.deviceName;
+    context.serial = track.serial;
     context.fileName = QFileInfo(path).absoluteFilePath();
 
     QSaveFile out(path);

@@ -41,7 +41,8 @@ private slots:
                  QStringLiteral("CSV for Data Viewer (*.csv)|*.csv|Text Table with additional data (*.txt)|*.txt|"
                                 "GPX Format (*.gpx)|*.gpx|Compressed Binary Format (*.bin)|*.bin|"
                                 "KML for Google Earth (*.kml)|*.kml|"
-                                "GeoJSON for web maps and GIS (*.geojson)|*.geojson"));
+                                "GeoJSON for web maps and GIS (*.geojson)|*.geojson|"
+                                "Movebank CSV (*.movebank.csv)|*.movebank.csv"));
         QVERIFY(exportFormatByName(u"GPX"));
         QCOMPARE(int(exportFormatByName(u"bin")->format), int(ExportFormat::Bin));
         QVERIFY(!exportFormatByName(u"xls"));

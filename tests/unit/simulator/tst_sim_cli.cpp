@@ -1,7 +1,11 @@
 // trovikctl simulate end to end: the real binary against the core's results.
+#include "operations/plancontroller.h"
+#include "simulator/batteryplanner.h"
 #include "simulator/batterysimulation.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
 
@@ -138,6 +142,108 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
         QVERIFY2(r.err.contains(mentions), qPrintable(r.err));
+    }
+
+    // --plan DAYS: the planner's answer, as lines and as JSON.
+    void plan_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<SimInputs>("in");
+        QTest::addColumn<double>("days");
+        QTest::addColumn<int>("lo");
+        QTest::addColumn<int>("hi");
+        SimInputs big;
+        QTest::newRow("45 days, 450 mAh") << QStringList{"--plan", "45"} << big << 45.0 << 1 << 65535;
+        SimInputs s;
+        s.nominal_capacity = 200;
+        s.sync = true;
+        s.condition = BatteryModel::Good;
+        QTest::newRow("sync, good, advanced sync range")
+            << QStringList{"--plan", "2.5", "--capacity", "200", "--sync", "--condition", "good",
+                           "--advanced-sync"}
+            << s << 2.5 << 60 << 3600;
+    }
+    void plan()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(SimInputs, in);
+        QFETCH(double, days);
+        QFETCH(int, lo);
+        QFETCH(int, hi);
+        PlanRequest req;
+        req.inputs = in;
+        req.targetSeconds = planTargetSeconds(days);
+        req.minInterval = lo;
+        req.maxInterval = hi;
+        const PlanResult expected = planInterval(req);
+        QVERIFY(expected.found);
+
+        const Run text = simulate(args);
+        QCOMPARE(text.code, 0);
+        QCOMPARE(text.err, QString());
+        QCOMPARE(text.out, planResultText(expected, days, {lo, hi}, in).split(QLatin1Char('\n')));
+        QVERIFY(text.out.first().startsWith(QStringLiteral("Shortest interval A: %1 s").arg(expected.interval)));
+
+        const Run json = simulate(args + QStringList{"--json"});
+        QCOMPARE(json.code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(json.out.join(QLatin1Char('\n')).toUtf8()).object();
+        QCOMPARE(o.value("found").toBool(), true);
+        QCOMPARE(o.value("interval_a").toInt(), expected.interval);
+        QCOMPARE(o.value("seconds").toInt(), expected.run.state.sim_seconds);
+        QCOMPARE(o.value("positions").toInt(), expected.run.state.positions);
+        QCOMPARE(o.value("margin_seconds").toInteger(), expected.marginSeconds());
+        QCOMPARE(o.value("target_seconds").toInteger(), req.targetSeconds);
+        QCOMPARE(o.value("mode").toString(), planModeText(in));
+        QVERIFY(o.value("simulations").toInt() >= 1);
+    }
+
+    void planOutOfReach()
+    {
+        const Run r = simulate({"--plan", "400", "--capacity", "50"});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(r.err.startsWith("trovikctl simulate: No interval A from 1 to 65535 s lasts 400 days"),
+                 qPrintable(r.err));
+        const Run json = simulate({"--plan", "400", "--capacity", "50", "--json"});
+        QCOMPARE(json.code, 1);
+        const QJsonObject o = QJsonDocument::fromJson(json.out.join(QLatin1Char('\n')).toUtf8()).object();
+        QCOMPARE(o.value("found").toBool(true), false);
+    }
+
+    void planRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("word") << QStringList{"--plan", "long"};
+        QTest::newRow("zero") << QStringList{"--plan", "0"};
+        QTest::newRow("negative") << QStringList{"--plan", "-5"};
+        QTest::newRow("beyond any run") << QStringList{"--plan", "30000"};
+        QTest::newRow("range without plan") << QStringList{"--advanced-sync"};
+    }
+    void planRefused()
+    {
+        QFETCH(QStringList, args);
+        const Run r = simulate(args);
+        QVERIFY(r.code != 0);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(r.err.startsWith("trovikctl simulate: --"), qPrintable(r.err));
+    }
+
+    // One run as JSON: the same figures as the four lines.
+    void runJson()
+    {
+        SimInputs in;
+        in.interval_a = 600;
+        const SimOutcome o = simulateToEnd(in);
+        const Run r = simulate({"--interval-a", "600", "--json"});
+        QCOMPARE(r.code, 0);
+        const QJsonObject j = QJsonDocument::fromJson(r.out.join(QLatin1Char('\n')).toUtf8()).object();
+        QCOMPARE(j.value("seconds").toInt(), o.state.sim_seconds);
+        QCOMPARE(j.value("positions").toInt(), o.state.positions);
+        QCOMPARE(j.value("days").toDouble(), o.state.sim_seconds / 86400.0);
+        QCOMPARE(j.value("time").toString(), uptimeToDHMS(o.state.sim_seconds));
+        QVERIFY(j.value("warning").isNull());
     }
 };
 
