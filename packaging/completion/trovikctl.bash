@@ -125,10 +125,10 @@ _trovikctl()
             =) ((i++)); continue ;;
             -*)
                 # Skip the value of an option that takes one.
-                local spec
-                spec=$(_trovikctl_words "$key" | grep -m1 -- "^$word=")
-                [[ -z $spec && $key != - ]] && spec=$(_trovikctl_words - | grep -m1 -- "^$word=")
-                if [[ -n $spec && ${words[i + 1]} != = ]]; then ((i++)); fi
+                local optentry
+                optentry=$(_trovikctl_words "$key" | grep -m1 -- "^$word=")
+                [[ -z $optentry && $key != - ]] && optentry=$(_trovikctl_words - | grep -m1 -- "^$word=")
+                if [[ -n $optentry && ${words[i + 1]} != = ]]; then ((i++)); fi
                 continue
                 ;;
         esac
@@ -145,11 +145,11 @@ _trovikctl()
     # A value for the option before the cursor.
     [[ -z $value_of && $prev == -* ]] && value_of=$prev
     if [[ -n $value_of ]]; then
-        local spec
-        spec=$(_trovikctl_words "$key" | grep -m1 -- "^$value_of=")
-        [[ -z $spec ]] && spec=$(_trovikctl_words - | grep -m1 -- "^$value_of=")
-        if [[ -n $spec ]]; then
-            _trovikctl_value "${spec#*=}" "$cur"
+        local optentry
+        optentry=$(_trovikctl_words "$key" | grep -m1 -- "^$value_of=")
+        [[ -z $optentry ]] && optentry=$(_trovikctl_words - | grep -m1 -- "^$value_of=")
+        if [[ -n $optentry ]]; then
+            _trovikctl_value "${optentry#*=}" "$cur"
             return 0
         fi
     fi
