@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/testtimescale.h"
 #include "common/appinfo.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trovikctl"));
     QCoreApplication::setApplicationVersion(QLatin1String(trovik::kAppVersion));
+    applyTestTimeScale();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {

@@ -2,6 +2,7 @@
 #include "simulator/batterysimulation.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -47,8 +48,8 @@ class TestSimCli : public QObject
 private slots:
     void initTestCase()
     {
-        if (!QFile::exists(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl")))
-            QSKIP("trovikctl is not built");
+        QVERIFY2(QFileInfo(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl")).isExecutable(),
+                 "trovikctl is not built: build the target trovikctl (scripts/build builds it with the tests)");
     }
 
     void fourLines_data()
