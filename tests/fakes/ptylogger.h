@@ -51,12 +51,24 @@ inline bool waitForOutput(QProcess &p, const QRegularExpression &pattern, int ms
     QByteArray seen;
     QElapsedTimer clock;
     clock.start();
+    // waitForReadyRead() wakes for the current read channel only.
+    const QProcess::ProcessChannel channel = p.readChannel();
+    p.setReadChannel(fromStderr ? QProcess::StandardError : QProcess::StandardOutput);
+    struct Restore {
+        QProcess &p;
+        QProcess::ProcessChannel channel;
+        ~Restore() { p.setReadChannel(channel); }
+    } restore{p, channel};
     while (true) {
         seen += fromStderr ? p.readAllStandardError() : p.readAllStandardOutput();
         if (QString::fromLocal8Bit(seen).contains(pattern))
             return true;
         const qint64 left = ms - clock.elapsed();
-        if (left <= 0 || p.state() != QProcess::Running)
+        if (p.state() == QProcess::NotRunning) { // what it wrote before it ended
+            seen += fromStderr ? p.readAllStandardError() : p.readAllStandardOutput();
+            return QString::fromLocal8Bit(seen).contains(pattern);
+        }
+        if (left <= 0)
             return false;
         p.waitForReadyRead(int(std::max<qint64>(1, left)));
     }

@@ -167,7 +167,7 @@ private slots:
     void ctrlCStopsAfterThePage()
     {
 #if defined(Q_OS_UNIX)
-        PtyLogger logger(kLarge, trovik::test::kPtyTimeScale);
+        PtyLogger logger(kLarge);
         const QString file = m_dir.filePath("stopped.gpx");
         QProcess p;
         QVERIFY(startLong(p, logger, file));
@@ -189,7 +189,7 @@ private slots:
     void killedDownloadKeepsTheOldFile()
     {
 #if defined(Q_OS_UNIX)
-        PtyLogger logger(kLarge, trovik::test::kPtyTimeScale);
+        PtyLogger logger(kLarge);
         const QString file = m_dir.filePath("precious.csv");
         {
             QFile f(file);
