@@ -6,6 +6,7 @@
 #include "virtuallogger.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -48,7 +49,11 @@ int usage(int status)
            "A virtual Trovik GPS logger on a pseudo-terminal. The first line of output is\n"
            "the serial device to open (for example /dev/pts/7). Runs until killed.\n\n"
            "Options:\n"
-        << LoggerConfig::usage() << "  -h, --help          this help\n";
+        << LoggerConfig::usage()
+        << "  --time-scale F      the logger's time runs 1/F times as fast as real time\n"
+           "                      (line times, answer delays, erase): 0.1 is ten times as fast\n"
+           "  --log-commands      print every line the host sends, as \"> LINE\", after the device\n"
+           "  -h, --help          this help\n";
     return status;
 }
 
@@ -61,6 +66,19 @@ int main(int argc, char **argv)
     args.removeFirst();
     if (args.contains(QLatin1String("-h")) || args.contains(QLatin1String("--help")))
         return usage(0);
+    // Device time runs 1/timeScale as fast as real time, as the in-process
+    // logger's does under a test's time scale.
+    double timeScale = 1.0;
+    if (const int at = int(args.indexOf(QLatin1String("--time-scale"))); at >= 0) {
+        bool ok = false;
+        timeScale = args.value(at + 1).toDouble(&ok);
+        if (!ok || !(timeScale > 0) || timeScale > 1000) {
+            QTextStream(stderr) << "trovik-virtual-logger: --time-scale needs a number above 0\n";
+            return usage(2);
+        }
+        args.remove(at, 2);
+    }
+    const bool logCommands = args.removeAll(QLatin1String("--log-commands")) > 0;
     LoggerConfig config;
     QString error;
     if (!LoggerConfig::fromArguments(args, config, &error)) {
@@ -93,7 +111,11 @@ int main(int argc, char **argv)
     std::printf("%s\n", slaveName);
     std::fflush(stdout);
 
-    VirtualLogger logger(config);
+    QElapsedTimer started;
+    started.start();
+    VirtualLogger logger(config, [&started, timeScale] {
+        return static_cast<qint64>(static_cast<double>(started.nsecsElapsed()) / 1000.0 / timeScale);
+    });
     // The host's speed is whatever it last set on the slave.
     auto hostBaud = [&] {
         termios t{};
@@ -103,6 +125,21 @@ int main(int argc, char **argv)
                 return b;
         }
         return logger.deviceBaud();
+    };
+
+    // With --log-commands: each line the host sent, once its line end is in.
+    QByteArray received;
+    auto logLines = [&received](const QByteArray &bytes) {
+        received += bytes;
+        qsizetype end;
+        while ((end = received.indexOf('\n')) >= 0) {
+            const QByteArray line = received.left(end).trimmed();
+            received.remove(0, end + 1);
+            std::printf("> %s\n", line.constData());
+        }
+        if (received.size() > 4096) // raw bootloader bytes carry no line ends
+            received.clear();
+        std::fflush(stdout);
     };
 
     QByteArray pending;
@@ -130,7 +167,7 @@ int main(int argc, char **argv)
             wake.stop();
             return;
         }
-        const double waitMs = static_cast<double>(next - logger.nowUs()) / 1000.0;
+        const double waitMs = static_cast<double>(next - logger.nowUs()) / 1000.0 * timeScale;
         wake.start(std::max(0, static_cast<int>(std::ceil(waitMs))));
     };
 
@@ -147,8 +184,11 @@ int main(int argc, char **argv)
                 continue;
             break;
         }
-        if (!got.isEmpty())
+        if (!got.isEmpty()) {
             logger.hostWrite(got, hostBaud());
+            if (logCommands)
+                logLines(got);
+        }
         pump();
     });
     QObject::connect(&writable, &QSocketNotifier::activated, [&] { flush(); });

@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/commandline.h"
+#include "cli/testtimescale.h"
 #include "common/appinfo.h"
 
 #include <QCoreApplication>
@@ -125,6 +126,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trovikctl"));
     QCoreApplication::setApplicationVersion(QLatin1String(trovik::kAppVersion));
+    applyTestTimeScale();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     const QString hint = QStringLiteral(" (see \"trovikctl --help\")");

@@ -8,6 +8,7 @@
 #include "virtuallogger.h"
 
 #include <QElapsedTimer>
+#include <QtTest>
 #include <QTextStream>
 #include <QTimer>
 
@@ -91,6 +92,8 @@ QString pad(const QString &s, int width)
 // ("s18 f2", "s19 W1").
 QString cellText(const Cell &c)
 {
+    if (c.runs() == 0)
+        return QStringLiteral("-"); // not run (a single data row was asked for)
     int kinds = 0;
     for (int n : c.counts)
         kinds += n > 0;
@@ -203,43 +206,106 @@ Outcome classify(const Operation &op, const Fault &fault, const Run &clean, cons
 }
 } // namespace
 
-FaultMatrix::FaultMatrix(double timeScale, int seeds) : m_scale(timeScale), m_seeds(seeds)
+struct FaultMatrix::CleanRun {
+    Run run;
+};
+
+FaultMatrix::FaultMatrix(QList<Operation> rows, QList<Fault> faults, double timeScale, int seeds)
+    : m_rows(std::move(rows)), m_faults(std::move(faults)), m_scale(timeScale), m_seeds(seeds)
 {
     if (m_seeds <= 0)
         m_seeds = std::max(1, qEnvironmentVariableIntValue("TROVIK_FAULT_SEEDS"));
+    for (int r = 0; r < m_rows.size(); ++r)
+        m_cells << QList<Cell>(m_faults.size());
 }
 
-Cell FaultMatrix::runCell(const Operation &op, const Fault &fault) const
+void FaultMatrix::addDataRows() const
 {
-    Cell cell;
-    for (int seed = 1; seed <= m_seeds; ++seed) {
-        Operation o = op;
-        o.logger.seed = quint32(seed);
-        const Run clean = runOnce(o, nullptr, 0, m_scale);
-        const Run r = runOnce(o, &fault, op.pullAfter > 0 ? op.pullAfter : clean.commands / 2, m_scale);
-        QString detail;
-        const Outcome outcome = classify(o, fault, clean, r, &detail);
-        ++cell.counts[int(outcome)];
-        cell.ms = std::max(cell.ms, r.ms);
-        if (seed == 1 || int(outcome) > int(cell.outcome)) {
-            cell.outcome = outcome;
-            cell.detail = m_seeds > 1 ? QStringLiteral("seed %1: ").arg(seed) + detail : detail;
-        }
-    }
-    return cell;
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("seed");
+    for (int r = 0; r < m_rows.size(); ++r)
+        for (int k = 0; k < m_faults.size(); ++k)
+            for (int seed = 1; seed <= m_seeds; ++seed) {
+                QString name = m_rows[r].name + QStringLiteral(" / ") + m_faults[k].name;
+                if (m_seeds > 1)
+                    name += QStringLiteral(" / seed %1").arg(seed);
+                QTest::newRow(qPrintable(name)) << r << k << seed;
+            }
 }
 
-QList<QList<Cell>> FaultMatrix::run(const QList<Operation> &rows, const QList<Fault> &faults) const
+static Operation withSeed(const Operation &op, int seed)
 {
-    QList<QList<Cell>> cells;
-    for (const Operation &op : rows) {
-        QList<Cell> row;
-        for (const Fault &fault : faults)
-            row << runCell(op, fault);
-        cells << row;
+    Operation o = op;
+    o.logger.seed = quint32(seed);
+    return o;
+}
+
+const FaultMatrix::CleanRun &FaultMatrix::cleanRun(int row, int seed)
+{
+    std::shared_ptr<CleanRun> &clean = m_clean[{row, seed}];
+    if (!clean) {
+        clean = std::make_shared<CleanRun>();
+        clean->run = runOnce(withSeed(m_rows[row], seed), nullptr, 0, m_scale);
     }
-    QTextStream(stdout) << table(rows, faults, cells) << Qt::flush;
-    return cells;
+    return *clean;
+}
+
+Outcome FaultMatrix::runSeed(int row, int fault, int seed, QString *detail)
+{
+    const Operation o = withSeed(m_rows[row], seed);
+    const Fault &f = m_faults[fault];
+    const Run &clean = cleanRun(row, seed).run;
+    const Run r = runOnce(o, &f, o.pullAfter > 0 ? o.pullAfter : clean.commands / 2, m_scale);
+    QString why;
+    const Outcome outcome = classify(o, f, clean, r, &why);
+
+    Cell &cell = m_cells[row][fault];
+    const bool first = cell.runs() == 0;
+    ++cell.counts[int(outcome)];
+    cell.ms = std::max(cell.ms, r.ms);
+    if (first || int(outcome) > int(cell.outcome)) {
+        cell.outcome = outcome;
+        cell.detail = m_seeds > 1 ? QStringLiteral("seed %1: ").arg(seed) + why : why;
+    }
+    if (detail)
+        *detail = why;
+    return outcome;
+}
+
+QList<QList<Cell>> FaultMatrix::runAll()
+{
+    for (int r = 0; r < m_rows.size(); ++r)
+        for (int k = 0; k < m_faults.size(); ++k)
+            for (int seed = 1; seed <= m_seeds; ++seed)
+                runSeed(r, k, seed, nullptr);
+    QTextStream(stdout) << table() << Qt::flush;
+    return m_cells;
+}
+
+FaultMatrixTest::FaultMatrixTest(QList<Operation> rows, QList<Fault> faults)
+    : m_matrix(std::move(rows), std::move(faults))
+{
+}
+
+void FaultMatrixTest::matrix_data()
+{
+    m_matrix.addDataRows();
+}
+
+void FaultMatrixTest::matrix()
+{
+    QFETCH(int, row);
+    QFETCH(int, fault);
+    QFETCH(int, seed);
+    QString detail;
+    const Outcome outcome = m_matrix.runSeed(row, fault, seed, &detail);
+    QVERIFY2(outcome != Outcome::Wrong, qPrintable(detail));
+}
+
+void FaultMatrixTest::cleanupTestCase()
+{
+    QTextStream(stdout) << m_matrix.table() << Qt::flush;
 }
 
 QStringList FaultMatrix::wrongCells(const QList<Operation> &rows, const QList<Fault> &faults,
@@ -281,6 +347,8 @@ QString FaultMatrix::table(const QList<Operation> &rows, const QList<Fault> &fau
             s << "n/d, " << rows[r].name << ": " << rows[r].undetectableWhy << "\n";
         for (int k = 0; k < faults.size() && k < cells[r].size(); ++k) {
             const Cell &c = cells[r][k];
+            if (c.runs() == 0)
+                continue;
             s << "  " << rows[r].name << " / " << faults[k].name << ": " << outcomeText(c.outcome) << " in "
               << c.ms << " ms";
             if (c.outcome != Outcome::Same && !c.detail.isEmpty())

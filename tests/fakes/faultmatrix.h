@@ -6,7 +6,12 @@
 #include <QList>
 #include <QString>
 
+#include <QObject>
+
 #include <functional>
+#include <map>
+#include <memory>
+#include <utility>
 
 namespace trovik::test {
 
@@ -59,21 +64,32 @@ struct Cell {
     QString detail; // messages shown, or what differed (of the worst run)
     qint64 ms = 0;  // the longest run
     int counts[4] = {0, 0, 0, 0}; // runs per outcome
+    int runs() const { return counts[0] + counts[1] + counts[2] + counts[3]; }
 };
 
-// Runs every cell of the given rows, prints the table (operation x fault ->
-// same / failed / n/d / WRONG) with notes, and returns the cells row by row.
+// The matrix of the given rows and faults. Each cell runs once per seed of
+// the logger (track and fault randomness); the environment variable
+// TROVIK_FAULT_SEEDS raises the number for a long run. The clean run of a row
+// is made once per seed and shared by the row's cells.
 class FaultMatrix
 {
 public:
-    // Each cell runs once per seed of the logger (track and fault
-    // randomness); the environment variable TROVIK_FAULT_SEEDS raises the
-    // number for a long run.
-    explicit FaultMatrix(double timeScale = 0.02, int seeds = 0);
+    FaultMatrix(QList<Operation> rows, QList<Fault> faults, double timeScale = 0.02, int seeds = 0);
 
-    // One cell (the clean run included, for the comparison).
-    Cell runCell(const Operation &op, const Fault &fault) const;
-    QList<QList<Cell>> run(const QList<Operation> &rows, const QList<Fault> &faults) const;
+    const QList<Operation> &rows() const { return m_rows; }
+    const QList<Fault> &faults() const { return m_faults; }
+    int seeds() const { return m_seeds; }
+
+    // Qt Test data: one row per cell and seed ("operation / fault", with
+    // " / seed N" when there is more than one), columns "row", "fault", "seed".
+    void addDataRows() const;
+    // One seed of one cell; the outcome is also merged into the cell.
+    Outcome runSeed(int row, int fault, int seed, QString *detail);
+    const Cell &cell(int row, int fault) const { return m_cells[row][fault]; }
+    const QList<QList<Cell>> &cells() const { return m_cells; }
+
+    // Every cell, seed after seed; prints the table and returns the cells.
+    QList<QList<Cell>> runAll();
 
     static QString outcomeText(Outcome o);
     // "operation / fault: detail" for every WRONG cell; empty when there is none.
@@ -81,10 +97,35 @@ public:
                                   const QList<QList<Cell>> &cells);
     static QString table(const QList<Operation> &rows, const QList<Fault> &faults,
                          const QList<QList<Cell>> &cells);
+    QString table() const { return table(m_rows, m_faults, m_cells); }
 
 private:
+    struct CleanRun;
+    const CleanRun &cleanRun(int row, int seed);
+
+    QList<Operation> m_rows;
+    QList<Fault> m_faults;
     double m_scale;
     int m_seeds;
+    QList<QList<Cell>> m_cells;
+    std::map<std::pair<int, int>, std::shared_ptr<CleanRun>> m_clean; // (row, seed)
+};
+
+// A fault matrix as a Qt Test case: one data row per cell and seed, a WRONG
+// outcome fails its row, the table is printed at the end.
+class FaultMatrixTest : public QObject
+{
+    Q_OBJECT
+public:
+    FaultMatrixTest(QList<Operation> rows, QList<Fault> faults = standardFaults());
+
+private slots:
+    void matrix_data();
+    void matrix();
+    void cleanupTestCase();
+
+private:
+    FaultMatrix m_matrix;
 };
 
 // Every message the fixture's prompts showed, one line.

@@ -60,17 +60,11 @@ QList<Operation> rows()
 
 } // namespace
 
-class TestFaultsDevice : public QObject
+class TestFaultsDevice : public FaultMatrixTest
 {
     Q_OBJECT
-private slots:
-    void matrix()
-    {
-        const QList<Operation> ops = rows();
-        const QList<Fault> faults = standardFaults();
-        const QStringList wrong = FaultMatrix::wrongCells(ops, faults, FaultMatrix().run(ops, faults));
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
-    }
+public:
+    TestFaultsDevice() : FaultMatrixTest(rows()) {}
 };
 
 QTEST_MAIN(TestFaultsDevice)

@@ -73,17 +73,11 @@ QList<Operation> rows()
 
 } // namespace
 
-class TestFaultsDownload : public QObject
+class TestFaultsDownload : public FaultMatrixTest
 {
     Q_OBJECT
-private slots:
-    void matrix()
-    {
-        const QList<Operation> ops = rows();
-        const QList<Fault> faults = standardFaults();
-        const QStringList wrong = FaultMatrix::wrongCells(ops, faults, FaultMatrix().run(ops, faults));
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
-    }
+public:
+    TestFaultsDownload() : FaultMatrixTest(rows()) {}
 };
 
 QTEST_MAIN(TestFaultsDownload)

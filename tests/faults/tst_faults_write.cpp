@@ -83,17 +83,11 @@ QList<Operation> rows()
 
 } // namespace
 
-class TestFaultsWrite : public QObject
+class TestFaultsWrite : public FaultMatrixTest
 {
     Q_OBJECT
-private slots:
-    void matrix()
-    {
-        const QList<Operation> ops = rows();
-        const QList<Fault> faults = standardFaults();
-        const QStringList wrong = FaultMatrix::wrongCells(ops, faults, FaultMatrix().run(ops, faults));
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
-    }
+public:
+    TestFaultsWrite() : FaultMatrixTest(rows()) {}
 };
 
 QTEST_MAIN(TestFaultsWrite)

@@ -28,7 +28,10 @@ class TestBatchCli : public QObject
     QString m_app;
     QString m_work;
 
-    Run run(const QStringList &args, const QByteArray &input = {}, const QString &adminWord = {})
+    // The tool five times as fast as real time (its logger too, the built-in
+    // one or one started at the same scale), unless `scale` says otherwise.
+    Run run(const QStringList &args, const QByteArray &input = {}, const QString &adminWord = {},
+            double scale = trovik::test::kPtyTimeScale)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -36,6 +39,7 @@ class TestBatchCli : public QObject
         if (!adminWord.isEmpty())
             env.insert("TROVIK_ADMIN_WORD", adminWord);
         p.setProcessEnvironment(env);
+        trovik::test::scaleTrovikctl(p, scale);
         p.setWorkingDirectory(m_work);
         p.start(QStringLiteral(TROVIK_BINARY_DIR) + "/src/cli/trovikctl", args);
         p.write(input);
@@ -87,18 +91,20 @@ private slots:
     void readsToTheFormatAndFolderGiven()
     {
 #ifndef Q_OS_UNIX
-        QSKIP("the virtual logger's pseudo-terminal needs a POSIX system");
+        QFAIL("this check needs POSIX pseudo-terminals, which this system lacks");
 #endif
         QFile setup(m_app + "setup.cfg"); // only the used pages: the download ends sooner
         QVERIFY(setup.open(QIODevice::WriteOnly));
         setup.write("Version=4.2\r\nCheck_usemem=1\r\n");
         setup.close();
+        // In real time: the batch path's one run at the speed of a real logger.
         PtyLogger logger({"--serial", "1041", "--name", "Dog", "--positions", "40", "--memory", "1"});
         QVERIFY(!logger.path.isEmpty());
         const QString folder = m_work + "/logs";
         const QString day = QDateTime::currentDateTimeUtc().toString("yyMMdd"); // or the next, past midnight
         const Run r = run({"--port", logger.path, "batch", "--connect", "--read", "--disconnect", "--format", "TXT",
-                           "--add-serial", "--add-name", "--folder", folder});
+                           "--add-serial", "--add-name", "--folder", folder},
+                          {}, {}, 1.0);
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, (QStringList{"Connect: Done", "Read Data: Done", "Disconnect: Done"}));
         const QStringList files = QDir(folder).entryList(QDir::Files);
@@ -111,7 +117,7 @@ private slots:
         QVERIFY2(lines[1].endsWith(".txt"), qPrintable(lines[1]));
 
         // A failing erase stops the run: exit 1, the logger stays connected until the tool ends.
-        PtyLogger quick({"--erase-ms", "0", "--positions", "1", "--memory", "1"});
+        PtyLogger quick({"--erase-ms", "0", "--positions", "1", "--memory", "1"}, trovik::test::kPtyTimeScale);
         const Run e = run({"--port", quick.path, "batch", "--connect", "--erase", "--disconnect"});
         QCOMPARE(e.code, 1);
         QCOMPARE(e.out, (QStringList{"Connect: Done", "Erase Data: Failed", "Disconnect: skipped"}));

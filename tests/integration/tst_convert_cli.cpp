@@ -1,9 +1,10 @@
 // trovikctl convert end to end: the real binary, real files.
 #include "fakes/testenv.h"
-#include "unit/retrieval/gpxcheck.h"
+#include "fakes/gpxcheck.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -49,8 +50,8 @@ class TestConvertCli : public QObject
 private slots:
     void initTestCase()
     {
-        if (!QFile::exists(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl")))
-            QSKIP("trovikctl is not built");
+        QVERIFY2(QFileInfo(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl")).isExecutable(),
+                 "trovikctl is not built: build the target trovikctl (scripts/build builds it with the tests)");
     }
 
     void binRoundTrip_data()

@@ -1,9 +1,10 @@
 // trovikctl download over the real serial port: the virtual logger on a
-// pseudo-terminal, real time, real speed changes.
+// pseudo-terminal, real speed changes; one download in real time, the others
+// with the logger and the tool both five times as fast.
 #include "fakes/ptylogger.h"
 #include "fakes/testenv.h"
 #include "loggerconfig.h"
-#include "unit/retrieval/gpxcheck.h"
+#include "fakes/gpxcheck.h"
 #include "virtuallogger.h"
 
 #include <QDate>
@@ -53,6 +54,7 @@ struct Run {
 Run download(const PtyLogger &logger, const QStringList &args)
 {
     QProcess p;
+    trovik::test::scaleTrovikctl(p, logger.timeScale);
     p.start(trovikctl(), QStringList{"--port", logger.path, "download"} + args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
@@ -72,23 +74,17 @@ class TestDownloadCli : public QObject
     // Starts a long download and returns once it is reading pages.
     bool startLong(QProcess &p, const PtyLogger &logger, const QString &file)
     {
+        trovik::test::scaleTrovikctl(p, logger.timeScale);
         p.start(trovikctl(), {"--port", logger.path, "download", "--out", file});
-        QString err;
-        QElapsedTimer t;
-        t.start();
-        const QRegularExpression reading(QStringLiteral("\\bpage \\d+ of about \\d+"));
-        while (!err.contains(reading) && t.elapsed() < 60000) {
-            p.waitForReadyRead(500);
-            err += QString::fromLocal8Bit(p.readAllStandardError());
-        }
-        return err.contains(reading);
+        return trovik::test::waitForOutput(p, QRegularExpression(QStringLiteral("\\bpage \\d+ of about \\d+")),
+                                           60000, true);
     }
 
 private slots:
     void initTestCase()
     {
 #if !defined(Q_OS_UNIX)
-        QSKIP("pseudo-terminals are POSIX only");
+        QFAIL("this check needs POSIX pseudo-terminals, which this system lacks");
 #endif
         QVERIFY(QFileInfo(trovikctl()).isExecutable());
         QVERIFY(m_dir.isValid());
@@ -134,13 +130,15 @@ private slots:
     }
 
     // A logger that never confirms the speed change is read at 9600 baud:
-    // the same file as at 115200.
+    // the same file as at 115200. The confirmed download runs in real time,
+    // the others five times as fast.
     void speedChangeOverTheSerialPort()
     {
         const QStringList common{"--folder", "", "--format", "csv", "--add-name", "--used-only"};
         QString files[2];
         for (int unconfirmed = 0; unconfirmed < 2; ++unconfirmed) {
-            PtyLogger logger(unconfirmed ? kSmall + QStringList{"--no-bdok"} : kSmall);
+            PtyLogger logger(unconfirmed ? kSmall + QStringList{"--no-bdok"} : kSmall,
+                             unconfirmed ? trovik::test::kPtyTimeScale : 1.0);
             QVERIFY(!logger.path.isEmpty());
             const QString folder = m_dir.filePath(QStringLiteral("speed%1").arg(unconfirmed));
             QDir().mkpath(folder);
@@ -184,7 +182,7 @@ private slots:
 
     void readErrorExitsWithOne()
     {
-        PtyLogger logger(kSmall + QStringList{"--bad-check", "5=100"});
+        PtyLogger logger(kSmall + QStringList{"--bad-check", "5=100"}, trovik::test::kPtyTimeScale);
         const QString file = m_dir.filePath("failed.txt");
         const Run r = download(logger, {"--out", file, "--used-only"});
         QCOMPARE(r.code, 1);

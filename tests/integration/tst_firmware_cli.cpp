@@ -1,3 +1,4 @@
+#include "fakes/ptylogger.h"
 #include "fakes/testenv.h"
 
 #include <QFile>
@@ -6,7 +7,9 @@
 #include <QtTest>
 
 // trovikctl firmware against the virtual logger on a pseudo-terminal (real
-// serial port, real time).
+// serial port).
+using trovik::test::PtyLogger;
+
 class TestFirmwareCli : public QObject
 {
     Q_OBJECT
@@ -17,26 +20,13 @@ class TestFirmwareCli : public QObject
         QString err;
     };
 
-    struct Logger {
-        QProcess process;
-        QString path;
-        explicit Logger(const QStringList &options)
-        {
-            process.start(QStringLiteral(TROVIK_BINARY_DIR) + QStringLiteral("/emulator/trovik-virtual-logger"), options);
-            if (process.waitForStarted(5000) && process.waitForReadyRead(5000))
-                path = QString::fromLocal8Bit(process.readLine()).trimmed();
-        }
-        ~Logger()
-        {
-            process.kill();
-            process.waitForFinished(3000);
-        }
-    };
-
-    Run run(const QStringList &args, const QByteArray &input = {})
+    // The update runs once in real time; the failures with the logger and the
+    // tool five times as fast.
+    Run run(const QStringList &args, const QByteArray &input = {}, double scale = trovik::test::kPtyTimeScale)
     {
         QProcess p;
-        p.start(QStringLiteral(TROVIK_BINARY_DIR) + "/src/cli/trovikctl", args);
+        trovik::test::scaleTrovikctl(p, scale);
+        p.start(trovik::test::trovikctlPath(), args);
         p.write(input);
         p.closeWriteChannel();
         if (!p.waitForFinished(120000))
@@ -61,16 +51,16 @@ private slots:
     void initTestCase()
     {
 #if !defined(Q_OS_UNIX)
-        QSKIP("pseudo-terminals are POSIX only");
+        QFAIL("this check needs POSIX pseudo-terminals, which this system lacks");
 #endif
         m_folder = trovik::test::freshAppFolder();
     }
 
     void updatesAndShowsProgress()
     {
-        Logger logger({"--firmware-bytes", "40"});
+        PtyLogger logger({"--firmware-bytes", "40"});
         QVERIFY(logger.path.startsWith("/dev/"));
-        const Run r = run({"--port", logger.path, "firmware", image(40), "--yes"});
+        const Run r = run({"--port", logger.path, "firmware", image(40), "--yes"}, {}, 1.0);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, QString("Update completed, device is rebooting.\n"));
         // Standard error is no terminal here: plain progress lines, the last one complete.
@@ -97,7 +87,7 @@ private slots:
         QFETCH(QStringList, extra);
         QFETCH(QByteArray, input);
         QFETCH(QString, message);
-        Logger logger(loggerOptions);
+        PtyLogger logger(loggerOptions, trovik::test::kPtyTimeScale);
         QVERIFY(logger.path.startsWith("/dev/"));
         const Run r = run(QStringList{"--port", logger.path, "firmware", image(4)} + extra, input);
         QCOMPARE(r.code, 1);

@@ -446,7 +446,7 @@ private slots:
     void overPseudoTerminal()
     {
 #if !defined(Q_OS_UNIX)
-        QSKIP("pseudo-terminals are POSIX only");
+        QFAIL("this check needs POSIX pseudo-terminals, which this system lacks");
 #endif
         const QString exe = QStringLiteral(TROVIK_BINARY_DIR) + QStringLiteral("/emulator/trovik-virtual-logger");
         QProcess logger;

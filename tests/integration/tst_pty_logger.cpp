@@ -26,7 +26,7 @@ private slots:
     void initTestCase()
     {
 #if !defined(Q_OS_UNIX)
-        QSKIP("pseudo-terminals are POSIX only");
+        QFAIL("this check needs POSIX pseudo-terminals, which this system lacks");
 #endif
         const QString exe = QStringLiteral(TROVIK_BINARY_DIR) + QStringLiteral("/emulator/trovik-virtual-logger");
         QVERIFY2(QFileInfo(exe).isExecutable(), qPrintable(exe + " is not built"));

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -22,6 +23,7 @@ using namespace trovik;
 
 using test::PtyLogger;
 
+
 class TestPtyUnplug : public QObject
 {
     Q_OBJECT
@@ -29,7 +31,7 @@ private slots:
     void initTestCase()
     {
 #if !defined(Q_OS_UNIX)
-        QSKIP("pseudo-terminals are POSIX only");
+        QFAIL("this check needs POSIX pseudo-terminals, which this system lacks");
 #endif
         QVERIFY2(QFileInfo(test::virtualLoggerPath()).isExecutable(), qPrintable(test::virtualLoggerPath() + " is not built"));
     }
@@ -63,12 +65,12 @@ private slots:
     void trovikctlSaysDisconnected()
     {
         PtyLogger logger;
-        QVERIFY(logger.start({"--late", "TR=2000"}));
+        QVERIFY(logger.start({"--late", "TR=2000", "--log-commands"}));
         QProcess ctl;
-        ctl.start(QStringLiteral(TROVIK_BINARY_DIR) + "/src/cli/trovikctl",
-                  {"--port", logger.path, "info"});
+        ctl.start(test::trovikctlPath(), {"--port", logger.path, "info"});
         QVERIFY(ctl.waitForStarted(5000));
-        QTest::qWait(2500); // connected, waiting for the first block
+        // Connected, waiting for the first settings block.
+        QVERIFY(test::waitForOutput(logger.process, QRegularExpression(QStringLiteral("^> TR"), QRegularExpression::MultilineOption), 30000));
         logger.process.kill();
         QElapsedTimer clock;
         clock.start();
@@ -85,10 +87,10 @@ private slots:
         QVERIFY(logger.start({"--positions", "4000"}));
         const QString out = QDir::tempPath() + QStringLiteral("/trovik-unplug-download.csv");
         QProcess ctl;
-        ctl.start(QStringLiteral(TROVIK_BINARY_DIR) + "/src/cli/trovikctl",
-                  {"--port", logger.path, "download", "--out", out, "--speed", "9600"});
+        ctl.start(test::trovikctlPath(), {"--port", logger.path, "download", "--out", out, "--speed", "9600"});
         QVERIFY(ctl.waitForStarted(5000));
-        QTest::qWait(5000); // connected, some pages into the download
+        // Connected, some pages into the download.
+        QVERIFY(test::waitForOutput(ctl, QRegularExpression(QStringLiteral("\\bpage (?:[3-9]|[1-9]\\d+) of about \\d+")), 60000, true));
         QCOMPARE(ctl.state(), QProcess::Running);
         logger.process.kill();
         QElapsedTimer clock;

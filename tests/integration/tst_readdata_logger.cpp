@@ -8,7 +8,7 @@
 #include "loggerconfig.h"
 #include "operations/connection.h"
 #include "operations/readdata.h"
-#include "unit/retrieval/gpxcheck.h"
+#include "fakes/gpxcheck.h"
 #include "virtuallogger.h"
 
 #include <QDir>

@@ -141,7 +141,7 @@ private slots:
     void writeThenReadGivesTheSameFile()
     {
 #if !defined(Q_OS_UNIX)
-        QSKIP("pseudo-terminals are POSIX only");
+        QFAIL("this check needs POSIX pseudo-terminals, which this system lacks");
 #endif
         QProcess logger;
         logger.start(QStringLiteral(TROVIK_BINARY_DIR) + "/emulator/trovik-virtual-logger", {"--sw", "62"});

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -38,8 +39,8 @@ class TestTrackCli : public QObject
 private slots:
     void initTestCase()
     {
-        if (!QFile::exists(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl")))
-            QSKIP("trovikctl is not built");
+        QVERIFY2(QFileInfo(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl")).isExecutable(),
+                 "trovikctl is not built: build the target trovikctl (scripts/build builds it with the tests)");
     }
 
     // The window's summary lines, aligned, with the zone's lines when asked.

@@ -1,5 +1,4 @@
-// The progress line is part of trovikctl, not of a library; build it in here.
-#include "cli/cliprogress.cpp"
+#include "cli/cliprogress.h"
 
 #include <QtTest>
 

@@ -138,7 +138,7 @@ private slots:
     void fullDiskKeepsTheOldFile()
     {
 #ifndef Q_OS_UNIX
-        QSKIP("needs a file size limit");
+        QFAIL("this check needs a POSIX file size limit (setrlimit), which this system lacks");
 #else
         const QString folder = test::freshAppFolder();
         writeFile(Preferences::setupPath(folder), "Version=4.2\r\nCheck_Logfile=0\r\n");

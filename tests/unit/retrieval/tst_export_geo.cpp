@@ -104,7 +104,7 @@ bool babel(const QString &path, const QString &what, QList<QStringList> &rows, Q
 {
     const QString exe = QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
     if (exe.isEmpty()) {
-        error = QStringLiteral("gpsbabel is not installed");
+        error = QStringLiteral("gpsbabel is not installed (Debian package gpsbabel; scripts/setup installs it)");
         return false;
     }
     QProcess p;
@@ -163,11 +163,8 @@ private slots:
             QList<QStringList> rows;
             QStringList head;
             QString error;
-            if (!babel(path, what, rows, head, error)) {
-                if (error.contains("not installed"))
-                    QSKIP(qPrintable(error));
+            if (!babel(path, what, rows, head, error))
                 QFAIL(qPrintable(error));
-            }
             // Placemarks come back as waypoints with their time, the line as a track.
             QCOMPARE(rows.size(), int(fixes.size()));
             const int lat = head.indexOf("Latitude"), lon = head.indexOf("Longitude");

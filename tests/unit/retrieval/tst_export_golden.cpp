@@ -1,6 +1,7 @@
 // Every export format and layout against its golden file in tests/data/export
-// (see the README there for how each was made).
-#include "unit/retrieval/gpxcheck.h"
+// (see the README there for how each was made); GPX also against its schema,
+// KML and GeoJSON also through a reader of their own.
+#include "fakes/gpxcheck.h"
 #include "fakes/testenv.h"
 
 #include "retrieval/bytedump.h"
@@ -10,6 +11,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace trovik;
@@ -59,6 +63,12 @@ private slots:
         QTest::newRow("empty txt long") << "empty.dump" << "empty.txt" << "L" << QByteArray() << false << false << true << 0.0 << 99;
         QTest::newRow("empty gpx") << "empty.dump" << "empty.gpx" << "" << QByteArray() << false << false << true << 0.0 << 99;
         QTest::newRow("empty bin") << "empty.dump" << "empty.bin" << "" << QByteArray() << false << false << true << 0.0 << 99;
+        QTest::newRow("short kml") << "short.dump" << "short.kml" << "" << controlName << false << false << true << 0.0 << 99;
+        QTest::newRow("short geojson speed temp") << "short.dump" << "short_speed_temp.geojson" << "TS" << QByteArray("Trovik") << false << false << true << -1.5 << 99;
+        QTest::newRow("long kml ignores zone") << "long.dump" << "long.kml" << "" << QByteArray("Trovik") << false << true << true << 0.0 << 2;
+        QTest::newRow("long geojson") << "long.dump" << "long.geojson" << "" << controlName << false << false << true << 0.0 << 99;
+        QTest::newRow("empty kml") << "empty.dump" << "empty.kml" << "L" << QByteArray("Trovik") << false << false << true << 0.0 << 99;
+        QTest::newRow("empty geojson") << "empty.dump" << "empty.geojson" << "L" << QByteArray("Trovik") << false << false << true << 0.0 << 99;
     }
     void golden()
     {
@@ -109,6 +119,18 @@ private slots:
         QCOMPARE(readFile(outPath), readFile(dataPath(expected)));
         if (expected.endsWith(QLatin1String(".gpx")))
             TROVIK_VERIFY_GPX(outPath);
+        if (expected.endsWith(QLatin1String(".kml"))) {
+            QXmlStreamReader xml(readFile(outPath));
+            while (!xml.atEnd())
+                xml.readNext();
+            QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        }
+        if (expected.endsWith(QLatin1String(".geojson"))) {
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(readFile(outPath), &error);
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+            QCOMPARE(doc.object().value(QLatin1String("type")).toString(), QStringLiteral("FeatureCollection"));
+        }
     }
 
     // The documented example lines, independent of the golden files.

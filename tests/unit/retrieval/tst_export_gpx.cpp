@@ -1,7 +1,7 @@
 // GPX stays well-formed UTF-8 and schema-valid whatever the output file is
 // called: the track name is the file name, and file names hold any characters.
 #include "fakes/testenv.h"
-#include "unit/retrieval/gpxcheck.h"
+#include "fakes/gpxcheck.h"
 
 #include "retrieval/gpxwriter.h"
 #include "retrieval/recordexporter.h"

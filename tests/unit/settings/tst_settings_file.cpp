@@ -286,7 +286,7 @@ void SettingsFileTest::unreadableFileChangesNothing()
 void SettingsFileTest::failedSaveKeepsTheOldFile()
 {
 #if !defined(Q_OS_UNIX)
-    QSKIP("needs a file size limit");
+    QFAIL("this check needs a POSIX file size limit (setrlimit), which this system lacks");
 #else
     const QString folder = test::freshAppFolder();
     const QString path = folder + "kept.cfg";

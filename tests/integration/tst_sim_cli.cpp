@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -51,8 +52,8 @@ class TestSimCli : public QObject
 private slots:
     void initTestCase()
     {
-        if (!QFile::exists(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl")))
-            QSKIP("trovikctl is not built");
+        QVERIFY2(QFileInfo(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl")).isExecutable(),
+                 "trovikctl is not built: build the target trovikctl (scripts/build builds it with the tests)");
     }
 
     void fourLines_data()

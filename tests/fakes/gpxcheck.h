@@ -1,6 +1,7 @@
 #pragma once
 // Checks a GPX file the way its readers will: the GPX 1.1 schema (xmllint) and
-// gpsbabel reading the track back with the same points.
+// gpsbabel reading the track back with the same points. Both tools come with
+// scripts/setup and the schema with the tests; a missing one fails the check.
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -16,13 +17,13 @@
 namespace trovik::test {
 
 struct GpxCheck {
-    enum Result { Ok, Skip, Fail } result = Ok;
+    enum Result { Ok, Fail } result = Ok;
     QString message;
 };
 
 inline QString gpxSchemaPath()
 {
-    return QStringLiteral(TROVIK_SHARED_DIR "/gpx-1.1.xsd");
+    return QStringLiteral(TROVIK_TEST_DATA_DIR "/schema/gpx-1.1.xsd");
 }
 
 // The track points' coordinates as written (and well-formedness, seen by Qt's reader).
@@ -55,9 +56,11 @@ inline GpxCheck checkGpx(const QString &path)
 
     QStringList missing;
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (xmllint.isEmpty() || !QFileInfo::exists(gpxSchemaPath())) {
-        missing << (xmllint.isEmpty() ? QStringLiteral("xmllint") : gpxSchemaPath());
-    } else {
+    if (xmllint.isEmpty())
+        missing << QStringLiteral("xmllint (Debian package libxml2-utils)");
+    if (!QFileInfo::exists(gpxSchemaPath()))
+        missing << QStringLiteral("the schema ") + gpxSchemaPath();
+    if (missing.isEmpty()) {
         QProcess p;
         p.start(xmllint, {"--noout", "--nonet", "--schema", gpxSchemaPath(), path});
         p.waitForFinished(30000);
@@ -67,7 +70,7 @@ inline GpxCheck checkGpx(const QString &path)
 
     const QString babel = QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
     if (babel.isEmpty()) {
-        missing << QStringLiteral("gpsbabel");
+        missing << QStringLiteral("gpsbabel (Debian package gpsbabel)");
     } else {
         // -t: unicsv writes waypoints only unless tracks are asked for.
         QProcess p;
@@ -99,17 +102,16 @@ inline GpxCheck checkGpx(const QString &path)
         }
     }
     if (!missing.isEmpty())
-        return {GpxCheck::Skip, QStringLiteral("GPX not fully checked, missing: ") + missing.join(QStringLiteral(", "))};
+        return {GpxCheck::Fail, QStringLiteral("GPX cannot be checked, missing: ") + missing.join(QStringLiteral(", "))
+                                    + QStringLiteral(" (scripts/setup installs the tools)")};
     return {};
 }
 
 } // namespace trovik::test
 
-// Fails the test on a bad file; skips visibly when a checker is not installed.
+// Fails the test on a bad file, and when a checker is missing.
 #define TROVIK_VERIFY_GPX(path)                                                            \
     do {                                                                                   \
         const trovik::test::GpxCheck check_ = trovik::test::checkGpx(path);                \
         QVERIFY2(check_.result != trovik::test::GpxCheck::Fail, qPrintable(check_.message)); \
-        if (check_.result == trovik::test::GpxCheck::Skip)                                 \
-            QSKIP(qPrintable(check_.message));                                             \
     } while (0)
