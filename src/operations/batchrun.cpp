@@ -202,11 +202,11 @@ void BatchRun::chooseFolder()
     r.filter = exportDialogFilter(); // the formats Read Data offers
     r.defaultExtension = QStringLiteral("csv");
     r.overwritePrompt = true;
-    const Prompts::FileChoice choice = m_ctx.prompts->saveFile(r);
-    if (!choice.path.isEmpty()) {
+    const QString path = Prompts::withChosenExtension(m_ctx.prompts->saveFile(r), r);
+    if (!path.isEmpty()) {
         // Only the folder and the extension count: the extension picks the
-        // format of every download. A name without one gets the dialog's default.
-        const QFileInfo fi(choice.path);
+        // format of every download. A name without one gets the chosen type's.
+        const QFileInfo fi(path);
         m_ctx.batch_folder = withSeparator(fi.absolutePath());
         m_ctx.batch_suffix = fi.suffix().isEmpty() ? QStringLiteral(".csv")
                                                    : QLatin1Char('.') + fi.suffix().toLower();

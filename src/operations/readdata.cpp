@@ -161,7 +161,7 @@ bool ReadDataRun::prepare()
         request.filter = exportDialogFilter();
         request.defaultExtension = QStringLiteral("csv");
         request.overwritePrompt = true;
-        fileName = c.prompts->saveFile(request).path;
+        fileName = Prompts::withChosenExtension(c.prompts->saveFile(request), request);
     }
     if (fileName.isEmpty())
         return false;
@@ -310,7 +310,9 @@ void ReadDataRun::pageLoop()
         }
         if (read_error) {
             setStatus(QStringLiteral("Error reading data"));
-            c.write_log(QStringLiteral("Error reading data to file"));
+            // A pulled cable is logged once at the end, with what was kept.
+            if (!link.portLost())
+                c.write_log(QStringLiteral("Error reading data to file"));
         }
         progress.pagesDone = page + 1;
         report();
@@ -371,8 +373,20 @@ void ReadDataRun::endSteps(bool fileOpened)
             read_error = true;
         }
         file.reset();
-        if (c.readData.fileWritten)
+        if (c.readData.fileWritten && !(read_error && link.portLost()))
             c.write_log(QStringLiteral("Read data to file completed"));
+    }
+    // The cable pulled: not a matter of settings. The file keeps what was read;
+    // the one message says so together with the disconnect.
+    QString lostOutcome;
+    if (read_error && link.portLost()) {
+        lostOutcome = c.readData.fileWritten
+                          ? QStringLiteral("The read ended early: %1 datapoints were kept in %2.")
+                                .arg(datapoint_count)
+                                .arg(fileName)
+                          : QStringLiteral("The read ended early: no file was written.");
+        c.write_log(QStringLiteral("Read data ended early, the logger was disconnected: %1 datapoints kept")
+                        .arg(datapoint_count));
     }
     c.readData.datapoint_count = datapoint_count;
     form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
@@ -384,7 +398,7 @@ void ReadDataRun::endSteps(bool fileOpened)
 
     if (!read_error)
         c.operation_ok = true;
-    if (read_error)
+    if (read_error && lostOutcome.isEmpty())
         c.prompts->message(QStringLiteral("Error Reading Data.\r\n\r\nTry again with different settings."),
                            QStringLiteral("Error!"), Icon::Information);
     bool showTrack = false;
@@ -403,7 +417,7 @@ void ReadDataRun::endSteps(bool fileOpened)
     if (c.showReadDataWindow)
         c.showReadDataWindow(false);
     mainEnabled(true);
-    handle_port_lost(c);
+    handle_port_lost(c, lostOutcome);
     // After the main window is back, so the track comes up in front of it.
     if (showTrack) {
         Track track = Track::fromRecords(plan.layout(), plan.speed_logged, plan.temperature_logged,
