@@ -157,11 +157,15 @@ bool ReadDataRun::prepare()
         Prompts::FileRequest request;
         request.title = QStringLiteral("Select Name and Format to save GPS Data");
         request.initialName = prefix;
-        request.initialFolder = c.appFolder;
+        // The application folder is hidden on some systems: after the first
+        // download the dialog opens where the user saved last.
+        request.initialFolder = c.prefs->folderOr(Preferences::kDataFolder, c.appFolder);
         request.filter = exportDialogFilter();
         request.defaultExtension = QStringLiteral("csv");
         request.overwritePrompt = true;
         fileName = Prompts::withChosenExtension(c.prompts->saveFile(request), request);
+        if (!fileName.isEmpty())
+            c.prefs->remember(Preferences::kDataFolder, QFileInfo(fileName).absolutePath());
     }
     if (fileName.isEmpty())
         return false;
@@ -318,6 +322,12 @@ void ReadDataRun::pageLoop()
         report();
     }
     c.readData.stopped = c.stop_requested;
+    // The number of pages was an estimate: a read that reached the end of the
+    // data is complete, and the progress says so.
+    if (!read_error && !c.stop_requested && progress.pagesDone > 0) {
+        progress.pagesExpected = progress.pagesDone;
+        report();
+    }
     QObject::disconnect(counting);
 }
 

@@ -34,6 +34,7 @@ FormEstimate::FormEstimate(ControlModel &hauptform, Prompts &prompts,
                                                  std::move(setMainWindowEnabled));
     buildUi();
     ModelBinder::bind(this, m_model);
+    drawChart();
 }
 
 FormEstimate::~FormEstimate() = default;
@@ -162,6 +163,9 @@ void FormEstimate::reject()
 void FormEstimate::drawChart()
 {
     const std::vector<CapacitySample> &curve = m_ctl->lastCurve();
+    // Before a run the axes have no scale to show: no labels ("0, 0, 1, 1").
+    for (QValueAxis *axis : {m_axisX, m_axisY})
+        axis->setLabelsVisible(!curve.empty());
     if (curve.empty()) {
         m_capacitySeries->clear();
         m_stopSeries->clear();
