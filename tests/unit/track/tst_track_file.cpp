@@ -11,6 +11,7 @@
 #include "track/trackexport.h"
 #include "track/trackfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -41,7 +42,9 @@ QByteArray fixRecords(const Track &t)
 
 QString write(const QString &name, const QByteArray &bytes)
 {
-    const QString path = test::testOutputDir() + QStringLiteral("/trackfile-") + name;
+    const QString folder = test::testOutputDir() + QStringLiteral("/trackfile");
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name;
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(bytes);
