@@ -17,6 +17,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -94,6 +95,22 @@ TrackView::TrackView(Prompts &prompts, OptionsSource options, QString defaultFol
     split->setStretchFactor(1, 0);
     split->setSizes({800, 360});
     top->addWidget(split, 1);
+    // The records need more room than the summary: up to the longitude, the
+    // table gets it from the plan when its tab is chosen.
+    connect(tabs, &QTabWidget::currentChanged, this, [this, split, tabs](int index) {
+        if (tabs->widget(index) != m_table)
+            return;
+        int needed = m_table->verticalScrollBar()->sizeHint().width() + 2 * m_table->frameWidth() + 8;
+        for (int c = 0; c <= TrackTableModel::Longitude; ++c)
+            needed += m_table->columnWidth(c);
+        QList<int> sizes = split->sizes();
+        const int more = needed - m_table->width();
+        if (sizes.size() == 2 && more > 0 && sizes[0] > more + 400) {
+            sizes[0] -= more;
+            sizes[1] += more;
+            split->setSizes(sizes);
+        }
+    });
 
     m_status = named<QLabel>(this, "Label_Status");
     m_status->setTextFormat(Qt::PlainText);

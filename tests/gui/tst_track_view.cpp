@@ -177,14 +177,21 @@ private slots:
         QVERIFY(w->plan()->lastVertexCount() > 100);
         auto *tabs = w->findChild<QTabWidget *>();
         tabs->setCurrentIndex(1);
+        QApplication::processEvents();
+        // The table shows the positions' columns whole, up to the longitude.
+        QTableView *records = w->table();
+        const int lonRight = records->columnViewportPosition(4) + records->columnWidth(4);
+        QVERIFY2(lonRight <= records->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(lonRight).arg(records->viewport()->width())));
         QVERIFY(w->grab().save(test::testOutputDir() + "/track-view-records.png"));
         // No column cuts its header or its values short.
         QTableView *table = w->table();
         for (int col = 0; col < table->model()->columnCount(); ++col) {
             QVERIFY2(table->columnWidth(col) >= table->horizontalHeader()->sectionSizeHint(col),
                      qPrintable(table->model()->headerData(col, Qt::Horizontal).toString()));
-            QVERIFY2(table->columnWidth(col) >= table->sizeHintForColumn(col),
-                     qPrintable(table->model()->headerData(col, Qt::Horizontal).toString()));
+            for (int row = 0; row < 60; ++row)
+                QVERIFY2(table->columnWidth(col) >= table->sizeHintForIndex(table->model()->index(row, col)).width(),
+                         qPrintable(table->model()->index(row, col).data().toString()));
         }
 
         // The charts' tooltip names the moment under the mouse, readable:
