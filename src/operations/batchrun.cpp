@@ -211,10 +211,11 @@ void BatchRun::chooseFolder()
     r.filter = exportDialogFilter(); // the formats Read Data offers
     r.defaultExtension = QStringLiteral("csv");
     r.overwritePrompt = true;
-    const QString path = Prompts::withChosenExtension(m_ctx.prompts->saveFile(r), r);
+    const QString path = m_ctx.prompts->saveFile(r).path;
     if (!path.isEmpty()) {
         // Only the folder and the extension count: the extension picks the
-        // format of every download. A name without one gets the chosen type's.
+        // format of every download. The dialog gives a name without one the
+        // chosen type's ending.
         const QFileInfo fi(path);
         m_ctx.batch_folder = withSeparator(fi.absolutePath());
         m_ctx.batch_suffix = fi.suffix().isEmpty() ? QStringLiteral(".csv")

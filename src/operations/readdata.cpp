@@ -163,7 +163,7 @@ bool ReadDataRun::prepare()
         request.filter = exportDialogFilter();
         request.defaultExtension = QStringLiteral("csv");
         request.overwritePrompt = true;
-        fileName = Prompts::withChosenExtension(c.prompts->saveFile(request), request);
+        fileName = c.prompts->saveFile(request).path;
         if (!fileName.isEmpty())
             c.prefs->remember(Preferences::kDataFolder, QFileInfo(fileName).absolutePath());
     }
