@@ -21,8 +21,8 @@ namespace {
 class FirmwarePrompts : public trovik::Prompts
 {
 public:
-    FirmwarePrompts(CliPrompts &terminal, QString image, int repeats)
-        : m_terminal(terminal), m_image(std::move(image)), m_repeatsLeft(repeats)
+    FirmwarePrompts(CliPrompts &terminal, QString image, int repeats, bool anySize)
+        : m_terminal(terminal), m_image(std::move(image)), m_repeatsLeft(repeats), m_anySize(anySize)
     {
     }
 
@@ -40,6 +40,13 @@ public:
         }
         return m_terminal.askYesNo(text, title, icon);
     }
+    // A file of another size than an image: only with --any-size.
+    bool askYesNoDefaultNo(const QString &text, const QString &title, Icon icon) override
+    {
+        if (title == FirmwareUpdate::wrongSizeTitle())
+            return m_anySize;
+        return m_terminal.askYesNo(text, title, icon);
+    }
     FileChoice openFile(const FileRequest &) override { return {m_image, 0}; }
     FileChoice saveFile(const FileRequest &) override { return {}; }
 
@@ -47,6 +54,7 @@ private:
     CliPrompts &m_terminal;
     QString m_image;
     int m_repeatsLeft;
+    bool m_anySize;
 };
 
 int runFirmware(const QStringList &args)
@@ -61,8 +69,13 @@ int runFirmware(const QStringList &args)
     QCommandLineOption repeat(QStringLiteral("repeat"),
                               QStringLiteral("On a checksum mismatch, repeat the update up to N times (default 0)."),
                               QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption anySize(QStringLiteral("any-size"),
+                               QStringLiteral("Load IMAGE even when it is not %1 bytes long (the logger's memory is "
+                                              "erased all the same).")
+                                   .arg(FirmwareUpdate::kImageBytes));
     p.addOption(yes);
     p.addOption(repeat);
+    p.addOption(anySize);
     p.requirePort();
     if (const auto done = p.parse())
         return *done;
@@ -76,6 +89,12 @@ int runFirmware(const QStringList &args)
         trovik::FirmwareImage check;
         if (!check.open(image))
             return fail(FirmwareUpdate::fileErrorText(image, check.errorString()));
+        if (check.size() != FirmwareUpdate::kImageBytes && !p.isSet(anySize))
+            return fail(QStringLiteral("%1 holds %2 bytes, a firmware image holds %3; nothing was sent "
+                                       "(--any-size loads it anyway).")
+                            .arg(image)
+                            .arg(check.size())
+                            .arg(FirmwareUpdate::kImageBytes));
     }
 
     CliDevice device;
@@ -90,7 +109,7 @@ int runFirmware(const QStringList &args)
         return fail(QStringLiteral("the logger's software %1 cannot be updated with this program.").arg(sw));
     }
 
-    FirmwarePrompts prompts(device.prompts, QFileInfo(image).absoluteFilePath(), repeats);
+    FirmwarePrompts prompts(device.prompts, QFileInfo(image).absoluteFilePath(), repeats, p.isSet(anySize));
     device.ctx.prompts = &prompts;
     FirmwareUpdate update;
     // No window to wait for: Start is pressed at once.

@@ -4,8 +4,10 @@
 #include "cli/clidevice.h"
 #include "cli/command.h"
 #include "cli/commandline.h"
+#include "operations/numberboxes.h"
 #include "common/textnum.h"
 #include "operations/readsettings.h"
+#include "operations/settingsfiles.h"
 #include "operations/writesettings.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsmodel.h"
@@ -39,6 +41,21 @@ int writeSettings(const SettingsModel &settings, const QString &path)
     if (!SettingsFile::save(settings, path, &error))
         return fail(QStringLiteral("cannot write %1: %2").arg(path, error));
     return 0;
+}
+
+// A value the file gives a number field that is not a number, with the number
+// the field reads it as; empty when it is one (or no number field).
+QString notANumber(const QString &key, const QString &fileValue)
+{
+    const SettingsFile::Entry *e = SettingsFile::find(key);
+    if (!e || (e->form != SettingsFile::Form::Text && e->form != SettingsFile::Form::Code))
+        return {};
+    const trovik::NumberBoxes::Form form = e->form == SettingsFile::Form::Code
+                                               ? trovik::NumberBoxes::Form::SignedDecimal
+                                               : trovik::NumberBoxes::form(key);
+    if (form == trovik::NumberBoxes::Form::None || trovik::NumberBoxes::isNumber(fileValue, form))
+        return {};
+    return QStringLiteral("not a number: counts as %1").arg(trovik::plainNumber(trovik::leadingNumber(fileValue)));
 }
 
 // The settings editor of a window that has just started.
@@ -119,14 +136,29 @@ int runWrite(const QStringList &args)
     if (const auto done = p.parse())
         return *done;
     const QString path = p.positional(0);
+    QString error;
     {
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot open %1: %2").arg(path, probe.errorString()));
+        // What the file holds, before the logger is touched.
+        FreshSettings probe;
+        SettingsFile::LoadResult result;
+        if (!SettingsFile::load(probe.settings, path, &result, &error))
+            return fail(QStringLiteral("cannot open %1: %2").arg(path, error));
+        if (result.applied == 0)
+            return fail(path + QStringLiteral(": ") + trovik::noSettingsText());
+        // A number field given letters is written as the number it counts as; say so.
+        for (const SettingsFile::Entry &e : SettingsFile::entries()) {
+            const auto it = result.values.constFind(e.key);
+            if (it == result.values.constEnd())
+                continue;
+            const QString why = notANumber(e.key, *it);
+            if (!why.isEmpty())
+                QTextStream(stderr) << errorLine(path + QStringLiteral(": ") + e.key + QLatin1Char('=') + *it
+                                                 + QStringLiteral(" is ") + why)
+                                    << "\n";
+        }
     }
 
     CliDevice device;
-    QString error;
     if (!connectAndRead(device, &error))
         return fail(error);
     if (!device.main.enabled(QStringLiteral("But_WriteSet")))
@@ -227,12 +259,16 @@ private:
                : w == SettingsFile::Window::Camera ? m_s.camera() : m_s.main();
     }
 
-    // Where a value came from: the file as it stands, changed by a field rule, or not in the file.
+    // Where a value came from: the file as it stands, changed by a field rule, or
+    // not in the file; and a file value that is not a number where one belongs.
     QString origin(const QString &key, const QString &shown) const
     {
         const auto it = m_r.values.constFind(key);
         if (it == m_r.values.constEnd())
             return QStringLiteral("  (not in the file: default)");
+        const QString why = notANumber(key, *it);
+        if (!why.isEmpty())
+            return QStringLiteral("  (file: \"%1\" is %2)").arg(*it, why);
         if (*it != shown)
             return QStringLiteral("  (file: \"%1\")").arg(*it);
         return {};
@@ -247,8 +283,13 @@ private:
             value = code == 0 ? QStringLiteral("device default")
                               : SettingsModel::voltsText(code) + QStringLiteral(" V");
             value += QStringLiteral(" (code %1)").arg(trovik::plainNumber(code));
+            const auto it = m_r.values.constFind(e.key);
+            const QString why = it == m_r.values.constEnd() ? QString() : notANumber(e.key, *it);
             m_out << "  " << caption << ": " << value
-                  << (m_r.values.contains(e.key) ? QString() : QStringLiteral("  (not in the file: default)")) << "\n";
+                  << (it == m_r.values.constEnd() ? QStringLiteral("  (not in the file: default)")
+                      : why.isEmpty()             ? QString()
+                                                  : QStringLiteral("  (file: \"%1\" is %2)").arg(*it, why))
+                  << "\n";
             return;
         }
         const ControlModel &m = model(e.window);
@@ -296,6 +337,8 @@ int runShow(const QStringList &args)
     QString error;
     if (!SettingsFile::load(fresh.settings, path, &result, &error))
         return fail(QStringLiteral("cannot open %1: %2").arg(path, error));
+    if (result.applied == 0)
+        return fail(path + QStringLiteral(": ") + trovik::noSettingsText());
 
     Shower show(fresh.settings, result);
     show.m_out << "Settings file " << path << ": " << result.applied << " entries applied, "

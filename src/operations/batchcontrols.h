@@ -16,6 +16,8 @@ inline constexpr const char *NotRun = "";
 inline constexpr const char *Active = "Active";
 inline constexpr const char *Done = "Done";
 inline constexpr const char *Failed = "Failed";
+// Only in the report: a ticked Connect with the logger connected already.
+inline constexpr const char *AlreadyConnected = "already connected";
 } // namespace BatchStatus
 
 } // namespace trovik

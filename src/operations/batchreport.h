@@ -19,7 +19,7 @@ struct BatchRecord {
     QString serial;      // as last seen while connected
     QString deviceName;
     QString software;
-    std::array<QString, 5> results; // per step: "" (not run), "Done", "Failed"
+    std::array<QString, 5> results; // per step: "" (not run), "Done", "Failed", "already connected"
     BatchReadInfo read;
 };
 

@@ -93,9 +93,18 @@ QString BatchRun::reportPath() const
 
 void BatchRun::ensureTarget()
 {
-    // Until Set Folder is used, files go where its Cancel would send them.
-    if (m_ctx.batch_folder.isEmpty())
-        m_ctx.batch_folder = withSeparator(m_ctx.appFolder);
+    // Until Set Folder is used, files go where it was last set to (kept in
+    // setup.cfg), else where its Cancel would send them.
+    const Preferences *prefs = m_ctx.prefs;
+    if (m_ctx.batch_folder.isEmpty()) {
+        const QString kept = prefs ? prefs->folderOr(Preferences::kBatchFolder, QString()) : QString();
+        m_ctx.batch_folder = withSeparator(kept.isEmpty() ? m_ctx.appFolder : kept);
+        if (!kept.isEmpty() && m_ctx.batch_suffix.isEmpty()) {
+            const QString ending = prefs->model().text(QLatin1String(Preferences::kBatchFormat));
+            if (!ending.isEmpty())
+                m_ctx.batch_suffix = QLatin1Char('.') + ending.toLower();
+        }
+    }
     if (m_ctx.batch_suffix.isEmpty())
         m_ctx.batch_suffix = QStringLiteral(".csv");
 }
@@ -198,22 +207,27 @@ void BatchRun::chooseFolder()
     Prompts::FileRequest r;
     r.title = QStringLiteral("Select Name and Format to save GPS Data");
     r.initialName = QStringLiteral("Select Target Folder");
-    r.initialFolder = m_ctx.appFolder;
+    r.initialFolder = m_ctx.prefs ? m_ctx.prefs->folderOr(Preferences::kBatchFolder, m_ctx.appFolder) : m_ctx.appFolder;
     r.filter = exportDialogFilter(); // the formats Read Data offers
     r.defaultExtension = QStringLiteral("csv");
     r.overwritePrompt = true;
-    const Prompts::FileChoice choice = m_ctx.prompts->saveFile(r);
-    if (!choice.path.isEmpty()) {
+    const QString path = m_ctx.prompts->saveFile(r).path;
+    if (!path.isEmpty()) {
         // Only the folder and the extension count: the extension picks the
-        // format of every download. A name without one gets the dialog's default.
-        const QFileInfo fi(choice.path);
+        // format of every download. The dialog gives a name without one the
+        // chosen type's ending.
+        const QFileInfo fi(path);
         m_ctx.batch_folder = withSeparator(fi.absolutePath());
-        const ExportFormatInfo &format = exportFormatForFileName(choice.path);
+        const ExportFormatInfo &format = exportFormatForFileName(path);
         if (format.ending) // an ending of two parts ("x.movebank.csv") stays whole
             m_ctx.batch_suffix = QLatin1Char('.') + format.extension();
         else
             m_ctx.batch_suffix = fi.suffix().isEmpty() ? QStringLiteral(".csv")
                                                        : QLatin1Char('.') + fi.suffix().toLower();
+        if (m_ctx.prefs) {
+            m_ctx.prefs->remember(Preferences::kBatchFolder, fi.absolutePath());
+            m_ctx.prefs->remember(Preferences::kBatchFormat, m_ctx.batch_suffix.mid(1));
+        }
     } else {
         m_ctx.batch_folder = withSeparator(m_ctx.appFolder);
         m_ctx.batch_suffix = QStringLiteral(".csv");
@@ -287,6 +301,10 @@ void BatchRun::runStep(int step)
     const BatchSteps::Step *fn[StepCount] = {&m_steps.connect, &m_steps.readData, &m_steps.eraseData,
                                             &m_steps.writeSettings, &m_steps.disconnect};
     if (m_ctx.batch_state != 2 || m_ctx.connected != s.needsConnected || !*fn[step]) {
+        // The window leaves a skipped step without status; the report tells a
+        // Connect that had nothing to do from one that did not run.
+        if (step == Connect && m_ctx.batch_state == 2 && m_ctx.connected)
+            m_record.results[step] = QLatin1String(BatchStatus::AlreadyConnected);
         emit stepSkipped(step);
         return;
     }

@@ -204,7 +204,7 @@ QByteArray repairCommand(const QString &sw)
     return {};
 }
 
-bool handle_port_lost(AppContext &c)
+bool handle_port_lost(AppContext &c, const QString &outcome)
 {
     DeviceLink &link = *c.link;
     if (!link.portLost() || c.port_losses_handled == link.portLossCount())
@@ -214,6 +214,8 @@ bool handle_port_lost(AppContext &c)
     QString text = QStringLiteral("The logger was disconnected: its serial port went away.");
     if (!link.lostReason().isEmpty())
         text += QStringLiteral("\r\n\r\n") + link.lostReason();
+    if (!outcome.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + outcome;
     text += QStringLiteral("\r\n\r\nCheck the cable, then press Connect again.");
     c.prompts->message(text, QStringLiteral("Error"), Icon::Error);
     if (c.connected)

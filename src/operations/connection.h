@@ -19,7 +19,8 @@ void But_Connect_Click(AppContext &ctx);
 // cable pulled, the adapter unplugged), says that the logger was disconnected
 // and ends the connection as "Disconnect" does, so the window is usable again
 // and shows "n/a". Also run when the port goes away while nothing runs. True
-// when it did; each loss is reported once.
-bool handle_port_lost(AppContext &ctx);
+// when it did; each loss is reported once. `outcome` says in the same message
+// what the operation kept ("The read ended early: ...").
+bool handle_port_lost(AppContext &ctx, const QString &outcome = {});
 
 } // namespace trovik

@@ -77,6 +77,26 @@ QString FirmwareUpdate::fileErrorText(const QString &path, const QString &reason
     return QStringLiteral("Cannot open the firmware file %1: %2").arg(QFileInfo(path).fileName(), reason);
 }
 
+QString FirmwareUpdate::wrongSizeQuestion(qint64 bytes)
+{
+    return QStringLiteral("The file holds %1 bytes, a firmware image holds %2. The logger's memory would be erased. "
+                          "Load it anyway?")
+        .arg(bytes)
+        .arg(kImageBytes);
+}
+
+QString FirmwareUpdate::wrongSizeStoppedText(qint64 bytes)
+{
+    return QStringLiteral("Update stopped: the file holds %1 bytes, a firmware image holds %2. Nothing was sent.")
+        .arg(bytes)
+        .arg(kImageBytes);
+}
+
+QString FirmwareUpdate::bootloaderText()
+{
+    return QStringLiteral("The logger stays in its bootloader: run the update again with a good image.");
+}
+
 void FirmwareUpdate::set_update_start()
 {
     update_start_requested = true;
@@ -173,12 +193,25 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
         endSequence(c, image, Outcome::FileError);
         return;
     }
+    // The logger takes whatever it is sent until it has a whole image, and its
+    // flash is erased first: a file of another size would leave it without
+    // firmware. Asked before anything goes out.
+    if (image.size() != kImageBytes
+        && !c.prompts->askYesNoDefaultNo(wrongSizeQuestion(image.size()), wrongSizeTitle(), Icon::Warning)) {
+        setStatus(wrongSizeStoppedText(image.size()));
+        m_model.setText(QStringLiteral("Label2"), QStringLiteral("Bytes Sent: 0"));
+        if (showWindow)
+            showWindow();
+        endSequence(c, image, Outcome::WrongSize);
+        return;
+    }
     m_pauseMs = DeviceLink::pauseForLatencyText(c.prefs ? c.prefs->model().text(QStringLiteral("TX_latency")) : QString());
     if (m_pauseMs == 0)
         m_pauseMs = 1;
 
     update_start_requested = false;
     update_cancel_requested = false;
+    m_erased = false;
     m_count = 0;
     m_checksum = 0;
     setStatus(QStringLiteral("Status: "));
@@ -237,6 +270,7 @@ bool FirmwareUpdate::runPass(AppContext &c, FirmwareImage &image)
     if (c.queries)
         c.queries->last_command = kConfirm;
     link.send_command(kConfirm);
+    m_erased = true;
     int at = -1;
     if (waitFor(link, [&] { return (at = int(link.rx_buffer.indexOf('E'))) >= 0; }, m_limits.erase, false)
         != WaitEnd::Done) {
@@ -336,6 +370,16 @@ bool FirmwareUpdate::runPass(AppContext &c, FirmwareImage &image)
 void FirmwareUpdate::endSequence(AppContext &c, FirmwareImage &image, Outcome outcome)
 {
     image.close();
+    // Once its flash is erased the logger has no firmware but its bootloader
+    // until an update completes.
+    if (m_erased && outcome != Outcome::Completed)
+    {
+        QString status = m_model.text(QStringLiteral("Label1"));
+        if (!status.endsWith(QLatin1Char('.')))
+            status += QLatin1Char('.');
+        setStatus(status + QLatin1Char(' ') + bootloaderText());
+    }
+    m_erased = false;
     m_model.setText(QStringLiteral("But_Cancel"), QStringLiteral("Close"));
     m_model.setEnabled(QStringLiteral("But_Start"), false);
     update_cancel_requested = false;

@@ -45,6 +45,7 @@ public:
         FileError,    // the image file could not be opened; nothing sent
         Cancelled,    // Cancel before Start; nothing sent
         Rejected,     // no "OK?" to "PRG"
+        WrongSize,    // No to loading a file that is not kImageBytes long; nothing sent
         Declined,     // No to the erase question
         Stopped,      // Cancel during the transfer
         TimedOut,     // the logger stopped answering
@@ -91,6 +92,13 @@ public:
     static QString stoppedAnsweringText();
     static QString fileTooShortText();
     static QString fileErrorText(const QString &path, const QString &reason);
+    // The question before loading a file of another size than kImageBytes (default No).
+    static QString wrongSizeQuestion(qint64 bytes);
+    static QString wrongSizeTitle() { return QStringLiteral("Firmware Size"); }
+    // The status after No to it: nothing was sent.
+    static QString wrongSizeStoppedText(qint64 bytes);
+    // Added to the status of an update that failed after the flash was erased.
+    static QString bootloaderText();
 
 signals:
     // After every accepted byte, and with 0 when a pass starts.
@@ -117,6 +125,7 @@ private:
     int m_count = 0;
     int m_checksum = 0;
     int m_pauseMs = 1;
+    bool m_erased = false; // "POK" went out: the logger's flash is (being) erased
     QEventLoop *m_loop = nullptr; // the wait now running
 };
 

@@ -182,11 +182,15 @@ bool ReadDataRun::prepare()
         Prompts::FileRequest request;
         request.title = QStringLiteral("Select Name and Format to save GPS Data");
         request.initialName = prefix;
-        request.initialFolder = c.appFolder;
+        // The application folder is hidden on some systems: after the first
+        // download the dialog opens where the user saved last.
+        request.initialFolder = c.prefs->folderOr(Preferences::kDataFolder, c.appFolder);
         request.filter = exportDialogFilter();
         request.defaultExtension = QStringLiteral("csv");
         request.overwritePrompt = true;
         fileName = c.prompts->saveFile(request).path;
+        if (!fileName.isEmpty())
+            c.prefs->remember(Preferences::kDataFolder, QFileInfo(fileName).absolutePath());
     }
     if (fileName.isEmpty())
         return false;
@@ -326,12 +330,20 @@ void ReadDataRun::pageLoop()
             writePageRecords(confirmPage(page, address));
         if (read_error) {
             setStatus(QStringLiteral("Error reading data"));
-            c.write_log(QStringLiteral("Error reading data to file"));
+            // A pulled cable is logged once at the end, with what was kept.
+            if (!link.portLost())
+                c.write_log(QStringLiteral("Error reading data to file"));
         }
         progress.pagesDone = page + 1;
         report();
     }
     c.readData.stopped = c.stop_requested;
+    // The number of pages was an estimate: a read that reached the end of the
+    // data is complete, and the progress says so.
+    if (!read_error && !c.stop_requested && progress.pagesDone > 0) {
+        progress.pagesExpected = progress.pagesDone;
+        report();
+    }
     QObject::disconnect(counting);
 }
 
@@ -489,8 +501,20 @@ void ReadDataRun::endSteps(bool fileOpened)
             read_error = true;
         }
         file.reset();
-        if (c.readData.fileWritten)
+        if (c.readData.fileWritten && !(read_error && link.portLost()))
             c.write_log(QStringLiteral("Read data to file completed"));
+    }
+    // The cable pulled: not a matter of settings. The file keeps what was read;
+    // the one message says so together with the disconnect.
+    QString lostOutcome;
+    if (read_error && link.portLost()) {
+        lostOutcome = c.readData.fileWritten
+                          ? QStringLiteral("The read ended early: %1 datapoints were kept in %2.")
+                                .arg(datapoint_count)
+                                .arg(fileName)
+                          : QStringLiteral("The read ended early: no file was written.");
+        c.write_log(QStringLiteral("Read data ended early, the logger was disconnected: %1 datapoints kept")
+                        .arg(datapoint_count));
     }
     c.readData.datapoint_count = datapoint_count;
     form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
@@ -502,7 +526,7 @@ void ReadDataRun::endSteps(bool fileOpened)
 
     if (!read_error)
         c.operation_ok = true;
-    if (read_error)
+    if (read_error && lostOutcome.isEmpty())
         c.prompts->message(QStringLiteral("Error Reading Data.\r\n\r\nTry again with different settings."),
                            QStringLiteral("Error!"), Icon::Information);
     bool showTrack = false;
@@ -521,7 +545,7 @@ void ReadDataRun::endSteps(bool fileOpened)
     if (c.showReadDataWindow)
         c.showReadDataWindow(false);
     mainEnabled(true);
-    handle_port_lost(c);
+    handle_port_lost(c, lostOutcome);
     // After the main window is back, so the track comes up in front of it.
     if (showTrack) {
         Track track = Track::fromRecords(plan.layout(), plan.speed_logged, plan.temperature_logged,

@@ -31,8 +31,19 @@ void But_LoadSet_Click(AppContext &ctx)
     const QString path = ctx.prompts->openFile(settingsFileRequest(ctx, false)).path;
     if (path.isEmpty())
         return;
-    if (!SettingsFile::load(*ctx.settings, path))
+    SettingsFile::LoadResult result;
+    if (!SettingsFile::load(*ctx.settings, path, &result)) {
         ctx.prompts->message(QStringLiteral("File Error"));
+        return;
+    }
+    // An empty or foreign file would otherwise look as if it had loaded.
+    if (result.applied == 0)
+        ctx.prompts->message(noSettingsText(), {}, Prompts::Icon::Warning);
+}
+
+QString noSettingsText()
+{
+    return QStringLiteral("The file holds no settings: nothing was loaded.");
 }
 
 } // namespace trovik

@@ -17,7 +17,11 @@ void But_SaveSet_Click(AppContext &ctx);
 // "Settings from File": asks for a file and applies its entries to the fields
 // as a user's changes would. Cancel does nothing; a file that cannot be opened
 // shows "File Error" and changes nothing. Lines that cannot be applied are
-// skipped silently.
+// skipped silently, unless not one line of the file is a setting: then
+// noSettingsText() says that nothing was loaded.
 void But_LoadSet_Click(AppContext &ctx);
+
+// "The file holds no settings: nothing was loaded."
+QString noSettingsText();
 
 } // namespace trovik

@@ -1,7 +1,6 @@
 #include "ui/formbatch.h"
 
 #include "operations/appcontext.h"
-#include "ui/digitkeyfilter.h"
 #include "ui/modelbinder.h"
 #include "ui/namedwidget.h"
 
@@ -55,7 +54,6 @@ FormBatch::FormBatch(AppContext &ctx, BatchSteps steps, QWidget *parent)
     serialRow->addWidget(named<QCheckBox>(this, QStringLiteral("Check_Serial")));
     auto *serial = named<QLineEdit>(this, QStringLiteral("Serial"));
     serial->setMaximumWidth(80);
-    DigitKeyFilter::install(serial);
     serialRow->addWidget(serial);
     serialRow->addStretch(1);
     v->addLayout(serialRow);

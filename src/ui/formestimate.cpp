@@ -37,6 +37,7 @@ FormEstimate::FormEstimate(ControlModel &hauptform, Prompts &prompts,
     m_plan = std::make_unique<PlanController>(hauptform, m_model, prompts);
     buildUi();
     ModelBinder::bind(this, m_model);
+    drawChart();
 }
 
 FormEstimate::~FormEstimate() = default;
@@ -211,6 +212,9 @@ void FormEstimate::reject()
 void FormEstimate::drawChart()
 {
     const std::vector<CapacitySample> &curve = m_ctl->lastCurve();
+    // Before a run the axes have no scale to show: no labels ("0, 0, 1, 1").
+    for (QValueAxis *axis : {m_axisX, m_axisY})
+        axis->setLabelsVisible(!curve.empty());
     if (curve.empty()) {
         m_capacitySeries->clear();
         m_stopSeries->clear();

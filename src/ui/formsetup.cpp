@@ -82,11 +82,19 @@ FormSetup::FormSetup(Preferences &prefs, QWidget *parent)
     admin->addWidget(named(password, QStringLiteral("Text1")));
     grid->addLayout(admin, 5, 0, 1, 2);
 
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
     auto *ok = new QPushButton(this);
     ok->setObjectName(QStringLiteral("Command1"));
     ok->setDefault(true);
-    grid->addWidget(ok, 6, 1, Qt::AlignRight);
+    buttons->addWidget(ok);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("But_Cancel"));
+    cancel->setToolTip(QStringLiteral("Leave without the changes made since the window was opened"));
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, 6, 0, 1, 2);
     connect(ok, &QPushButton::clicked, this, &FormSetup::okClicked);
+    connect(cancel, &QPushButton::clicked, this, &FormSetup::cancelClicked);
 
     ModelBinder::bind(this, prefs.model());
 }
@@ -94,6 +102,47 @@ FormSetup::FormSetup(Preferences &prefs, QWidget *parent)
 void FormSetup::okClicked()
 {
     m_prefs.acceptOk();
+    hide();
+    emit finishedEditing();
+}
+
+void FormSetup::showEvent(QShowEvent *event)
+{
+    // What Cancel goes back to: every value this window shows, but the
+    // password (its effects are not undone and it is not kept).
+    m_opened.clear();
+    const ControlModel &m = m_prefs.model();
+    for (const QWidget *w : findChildren<QWidget *>()) {
+        const QString name = w->objectName();
+        if (!m.has(name) || name == QLatin1String("Text1"))
+            continue;
+        const ControlModel::Control &c = m.control(name);
+        if (c.kind == ControlModel::Kind::Text || c.kind == ControlModel::Kind::Check
+            || c.kind == ControlModel::Kind::Option)
+            m_opened.append({name, c.text, c.value});
+    }
+    QDialog::showEvent(event);
+}
+
+void FormSetup::cancelClicked()
+{
+    ControlModel &m = m_prefs.model();
+    // Option buttons first cleared and then set: the one selected comes back
+    // whatever order they stand in.
+    for (const Kept &k : m_opened) {
+        const ControlModel::Kind kind = m.control(k.name).kind;
+        if (kind == ControlModel::Kind::Text)
+            m.setText(k.name, k.text);
+        else if (kind == ControlModel::Kind::Check)
+            m.setValue(k.name, k.value);
+    }
+    for (const Kept &k : m_opened)
+        if (m.control(k.name).kind == ControlModel::Kind::Option && k.value)
+            m.setValue(k.name, 1);
+    for (const Kept &k : m_opened)
+        if (m.control(k.name).kind == ControlModel::Kind::Option && !k.value)
+            m.setValue(k.name, 0);
+    m.setText(QStringLiteral("Text1"), QString());
     hide();
     emit finishedEditing();
 }
@@ -108,8 +157,7 @@ void FormSetup::closeEvent(QCloseEvent *event)
 
 void FormSetup::reject()
 {
-    // Escape behaves like the frame's close button.
-    close();
+    cancelClicked();
 }
 
 } // namespace trovik

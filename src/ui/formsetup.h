@@ -1,5 +1,7 @@
 #pragma once
 #include <QDialog>
+#include <QList>
+#include <QString>
 
 namespace trovik {
 
@@ -18,12 +20,23 @@ signals:
     void finishedEditing();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Escape: as "Cancel".
     void reject() override;
 
 private:
     void okClicked();
+    // "Cancel": the values the window opened with come back.
+    void cancelClicked();
+
+    struct Kept {
+        QString name;
+        QString text;
+        int value;
+    };
     Preferences &m_prefs;
+    QList<Kept> m_opened; // the values when the window was opened
 };
 
 } // namespace trovik

@@ -32,6 +32,7 @@
 #include "ui/formupdater.h"
 #include "ui/formwait.h"
 #include "ui/mainwindow.h"
+#include "ui/ownedwindow.h"
 #include "ui/qtprompts.h"
 #include "ui/settingspanel.h"
 #include "ui/splashscreen.h"
@@ -117,6 +118,12 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_batch = std::make_unique<FormBatch>(m_ctx, BatchSteps::standard());
     m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
     m_tracks = std::make_unique<TrackViewer>(m_ctx);
+    // These stay above the main window while it waits for them; without a Qt
+    // parent, since a disabled main window must not disable them.
+    for (QWidget *w : {static_cast<QWidget *>(m_readData.get()), static_cast<QWidget *>(m_batch.get()),
+                       static_cast<QWidget *>(m_estimate.get())})
+        ownWindow(w, m_main.get());
+    m_tracks->setOwner(m_main.get());
     m_ctx.showTrack = [this](Track track) { m_tracks->show(std::move(track)); };
     if (auto *qt = dynamic_cast<QtPrompts *>(prompts))
         qt->setParent(m_main.get());

@@ -1,5 +1,7 @@
 #include "ui/modelbinder.h"
 
+#include "ui/numberinput.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QColor>
@@ -99,6 +101,7 @@ void ModelBinder::bindWidget(QWidget *w, ControlModel &model)
     });
 
     if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        NumberInput::installFor(edit);
         QObject::connect(edit, &QLineEdit::textEdited, &model, [&model, name](const QString &text) {
             model.setText(name, text);
         });

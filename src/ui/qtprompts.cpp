@@ -53,14 +53,41 @@ QStringList QtPrompts::qtFilters(const QString &filter)
 {
     QStringList out;
     const QStringList parts = filter.split(QLatin1Char('|'));
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << parts.at(i) + QStringLiteral(" (") + QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = QLatin1Char('(') + QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '))
+                                 + QLatin1Char(')');
+        // "GPX Format (*.gpx)" names its pattern already.
+        out << (parts.at(i).endsWith(patterns) ? parts.at(i) : parts.at(i) + QLatin1Char(' ') + patterns);
+    }
     return out;
 }
 
+namespace {
+// As the platforms' own save dialogs do, a name without an ending gets the
+// ending of the file type chosen when the user accepts, not always the default
+// one; the overwrite question then asks about the file really meant.
+class FileDialog : public QFileDialog
+{
+public:
+    FileDialog(QWidget *parent, const Prompts::FileRequest &r) : QFileDialog(parent, r.title, r.initialFolder), m_r(r) {}
+
+    void accept() override
+    {
+        if (acceptMode() == AcceptSave) {
+            const QString ext = Prompts::filterExtension(m_r.filter, int(nameFilters().indexOf(selectedNameFilter())));
+            setDefaultSuffix(ext.isEmpty() ? m_r.defaultExtension : ext);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    Prompts::FileRequest m_r;
+};
+} // namespace
+
 static Prompts::FileChoice runDialog(QWidget *parent, const Prompts::FileRequest &r, bool save)
 {
-    QFileDialog dialog(parent, r.title, r.initialFolder);
+    FileDialog dialog(parent, r);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QStringList filters = QtPrompts::qtFilters(r.filter);
@@ -79,6 +106,8 @@ static Prompts::FileChoice runDialog(QWidget *parent, const Prompts::FileRequest
         return choice;
     choice.path = dialog.selectedFiles().first();
     choice.filterIndex = qMax(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+    if (save) // a platform dialog may hand the name over as typed
+        choice.path = Prompts::withChosenExtension(choice, r);
     return choice;
 }
 

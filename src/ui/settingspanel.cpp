@@ -3,7 +3,6 @@
 
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"
-#include "ui/digitkeyfilter.h"
 #include "ui/modelbinder.h"
 
 #include <QCheckBox>
@@ -83,8 +82,6 @@ QWidget *SettingsPanel::buildIntervals()
         g->addWidget(text(box, QLatin1String(row.unit)), r, 2);
         ++r;
     }
-    DigitKeyFilter::install(box->findChild<QLineEdit *>(QStringLiteral("Text_Timeout")));
-    DigitKeyFilter::install(box->findChild<QLineEdit *>(QStringLiteral("Text_Delay")));
 
     const char *checks[] = {"Check_Sync", "Check_Advsync", "Check_3D", "Check_LED", "Check_On", "Check_Log"};
     for (int i = 0; i < 6; ++i)
@@ -237,14 +234,6 @@ void SettingsPanel::bindAll()
         w->setProperty("trovikBound", true);
         ModelBinder::bindWidget(w, m_model);
     }
-}
-
-void SettingsPanel::showEvent(QShowEvent *event)
-{
-    // The serial number box sits with the identity fields of the main window.
-    if (QWidget *top = window())
-        DigitKeyFilter::install(top->findChild<QLineEdit *>(QStringLiteral("Text_Ser")));
-    QWidget::showEvent(event);
 }
 
 } // namespace trovik

@@ -20,9 +20,6 @@ class SettingsPanel : public QWidget
 public:
     explicit SettingsPanel(SettingsModel &settings, QWidget *parent = nullptr);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     QWidget *buildIntervals();
     QWidget *buildEnergy();

@@ -1,7 +1,9 @@
 #include "ui/trackchart.h"
 
 #include <QLineSeries>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -46,7 +48,41 @@ TrackChart::TrackChart(const QString &title, const QColor &color, QWidget *paren
     setRenderHint(QPainter::Antialiasing);
     setMouseTracking(true);
     setMinimumHeight(130);
-    setToolTip(QStringLiteral("Point at a moment to show it on the plan."));
+}
+
+bool TrackChart::valueAt(const QPointF &pos, double &x) const
+{
+    const QPointF scenePos = mapToScene(pos.toPoint());
+    if (!chart()->plotArea().contains(scenePos))
+        return false;
+    x = chart()->mapToValue(scenePos, m_series).x();
+    return true;
+}
+
+QString TrackChart::toolTipAt(const QPoint &pos) const
+{
+    double x = 0;
+    if (!valueAt(pos, x))
+        return {};
+    const QString text = m_tipText ? m_tipText(x) : QString();
+    return text.isEmpty() ? QStringLiteral("Point at a moment to show it on the plan.") : text;
+}
+
+bool TrackChart::viewportEvent(QEvent *event)
+{
+    // The scene would look for a tooltip among the chart's own items and
+    // leave a bare tooltip window; ours names the moment under the mouse,
+    // drawn as the application draws every tooltip.
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QChartView::viewportEvent(event);
 }
 
 void TrackChart::setData(const std::vector<QPointF> &points, double firstX, double lastX, const QString &xTitle)
@@ -81,10 +117,9 @@ void TrackChart::setCursorX(double x)
 
 void TrackChart::report(const QPointF &pos)
 {
-    const QPointF scenePos = mapToScene(pos.toPoint());
-    if (!chart()->plotArea().contains(scenePos))
-        return;
-    emit hovered(chart()->mapToValue(scenePos, m_series).x());
+    double x = 0;
+    if (valueAt(pos, x))
+        emit hovered(x);
 }
 
 void TrackChart::mouseMoveEvent(QMouseEvent *event)

@@ -2,6 +2,7 @@
 #include <QChartView>
 #include <QPointF>
 
+#include <functional>
 #include <vector>
 
 class QLineSeries;
@@ -24,6 +25,11 @@ public:
 
     QSize sizeHint() const override { return {640, 170}; }
 
+    // The tooltip over the plot: the text for the moment under the mouse.
+    void setToolTipText(std::function<QString(double x)> text) { m_tipText = std::move(text); }
+    // The tooltip's text at a point of the view (empty outside the plot).
+    QString toolTipAt(const QPoint &pos) const;
+
 signals:
     void hovered(double x);
 
@@ -31,9 +37,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void report(const QPointF &pos);
+    // The x value under a point of the view, if it lies on the plot.
+    bool valueAt(const QPointF &pos, double &x) const;
+    std::function<QString(double)> m_tipText;
 
     QLineSeries *m_series;
     QValueAxis *m_x;

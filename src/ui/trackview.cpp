@@ -17,7 +17,9 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -93,6 +95,22 @@ TrackView::TrackView(Prompts &prompts, OptionsSource options, QString defaultFol
     split->setStretchFactor(1, 0);
     split->setSizes({800, 360});
     top->addWidget(split, 1);
+    // The records need more room than the summary: up to the longitude, the
+    // table gets it from the plan when its tab is chosen.
+    connect(tabs, &QTabWidget::currentChanged, this, [this, split, tabs](int index) {
+        if (tabs->widget(index) != m_table)
+            return;
+        int needed = m_table->verticalScrollBar()->sizeHint().width() + 2 * m_table->frameWidth() + 8;
+        for (int c = 0; c <= TrackTableModel::Longitude; ++c)
+            needed += m_table->columnWidth(c);
+        QList<int> sizes = split->sizes();
+        const int more = needed - m_table->width();
+        if (sizes.size() == 2 && more > 0 && sizes[0] > more + 400) {
+            sizes[0] -= more;
+            sizes[1] += more;
+            split->setSizes(sizes);
+        }
+    });
 
     m_status = named<QLabel>(this, "Label_Status");
     m_status->setTextFormat(Qt::PlainText);
@@ -101,9 +119,11 @@ TrackView::TrackView(Prompts &prompts, OptionsSource options, QString defaultFol
     connect(whole, &QPushButton::clicked, m_plan, &TrackPlanView::fitToTrack);
     connect(m_export, &QPushButton::clicked, this, &TrackView::Export_Click);
     connect(m_plan, &TrackPlanView::pointClicked, this, &TrackView::setCursorPoint);
-    for (TrackChart *chart : {m_altitude, m_speed})
+    for (TrackChart *chart : {m_altitude, m_speed}) {
         connect(chart, &TrackChart::hovered, this,
                 [this](double x) { setCursorPoint(m_timeline.nearestPoint(m_track, x)); });
+        chart->setToolTipText([this](double x) { return pointText(m_timeline.nearestPoint(m_track, x)); });
+    }
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 const int record = m_model->recordAt(current.row());
@@ -152,11 +172,12 @@ void TrackView::setTrack(Track track)
     const char *const samples[] = {"1000000", "2024-05-04", "07:00:00", "-47.3769123", "-151.3769123",
                                    "-20000", "Speed [km/h]", "Satellites", "HDOP",
                                    "Low battery shutdown ( 3.45V)"};
+    // A cell's text plus the style's margins on both sides and some air; the
+    // header as the style draws it, sort arrow included.
+    const int margins = 2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1) + 12;
     for (int c = 0; c < TrackTableModel::ColumnCount; ++c)
-        m_table->setColumnWidth(
-            c, std::max(fm.horizontalAdvance(QLatin1String(samples[c])),
-                        fm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 14)
-                + 18);
+        m_table->setColumnWidth(c, std::max(fm.horizontalAdvance(QLatin1String(samples[c])) + margins,
+                                            m_table->horizontalHeader()->sectionSizeHint(c) + 16));
     fillCharts();
     fillSummary();
     m_status->clear();
@@ -244,18 +265,26 @@ void TrackView::showCursorText()
                                                       : QStringLiteral("Point at the charts or click the plan to pick a position."));
         return;
     }
-    const TrackPoint &p = m_track.points[size_t(m_cursor)];
+    m_cursorLabel->setText(pointText(m_cursor));
+}
+
+QString TrackView::pointText(int point) const
+{
+    if (point < 0 || size_t(point) >= m_track.points.size())
+        return {};
+    const TrackPoint &p = m_track.points[size_t(point)];
     QString when = trackTimeText(p.time, 0) + QStringLiteral(" UTC");
     if (m_zone != 0 && p.time != kNoTime)
         when += QStringLiteral(" (%1 %2)").arg(trackTimeText(p.time, m_zone), zoneName(m_zone));
-    QString text = QStringLiteral("Position %1: %2, %3 m")
-                       .arg(m_cursor + 1)
+    // Numbered as the table's "#" column: the record's place in the download.
+    QString text = QStringLiteral("#%1: %2, %3 m")
+                       .arg(p.record + 1)
                        .arg(when)
                        .arg(double(p.altitude), 0, 'f', 0);
     if (!std::isnan(p.speed))
         text += QStringLiteral(", %1 km/h").arg(double(p.speed), 0, 'f', 1);
     text += QStringLiteral(", %1, %2").arg(p.lat, 0, 'f', 6).arg(p.lon, 0, 'f', 6);
-    m_cursorLabel->setText(text);
+    return text;
 }
 
 void TrackView::Export_Click()

@@ -59,6 +59,9 @@ private:
     void fillSummary();
     void fillCharts();
     void showCursorText();
+    // "#173: 2024-05-04 09:00:00 UTC, 542 m, ..." for a position; numbered as
+    // the table's "#" column. Empty for no position.
+    QString pointText(int point) const;
 
     Prompts &m_prompts;
     OptionsSource m_options;

@@ -3,6 +3,8 @@
 #include "files/preferences.h"
 #include "operations/appcontext.h"
 #include "track/track.h"
+#include "track/trackfile.h"
+#include "ui/ownedwindow.h"
 #include "ui/trackview.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@ TrackView &TrackViewer::window()
             *m_ctx.prompts,
             [prefs] { return prefs ? ExportOptions::fromPreferences(*prefs) : ExportOptions(); },
             m_ctx.appFolder);
+        ownWindow(m_view.get(), m_owner);
     }
     return *m_view;
 }
@@ -29,9 +32,12 @@ void TrackViewer::But_ViewTrack_Click()
 {
     Prompts::FileRequest request;
     request.title = QStringLiteral("Open a Downloaded Track");
-    request.initialFolder = m_ctx.appFolder;
-    request.filter = QStringLiteral("Compressed Binary Format (*.bin)|*.bin|All files (*)|*");
-    request.defaultExtension = QStringLiteral("bin");
+    // Every file a download or an export writes.
+    request.filter = QStringLiteral("Tracks (*.csv *.txt *.gpx *.bin *.kml *.geojson)|*.csv;*.txt;*.gpx;*.bin;*.kml;"
+                                    "*.geojson|All files (*)|*");
+    request.initialFolder = m_ctx.prefs ? m_ctx.prefs->folderOr(Preferences::kDataFolder, m_ctx.appFolder)
+                                        : m_ctx.appFolder;
+    request.defaultExtension = QString();
     request.overwritePrompt = false;
     const Prompts::FileChoice choice = m_ctx.prompts->openFile(request);
     if (!choice.path.isEmpty())
@@ -43,9 +49,7 @@ bool TrackViewer::openFile(const QString &path)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Track track;
     QString error;
-    // A byte dump does not say what a short record's bytes 18 and 19 hold; the
-    // logger's default (PDOP and time to fix) is taken.
-    const bool ok = Track::load(path, false, false, track, error);
+    const bool ok = TrackFile::load(path, track, error);
     QApplication::restoreOverrideCursor();
     if (!ok) {
         m_ctx.prompts->message(error, QStringLiteral("Track View"), Prompts::Icon::Error);

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace trovik {
 
 struct AppContext;
@@ -28,6 +30,8 @@ public:
     void show(Track track);
 
     TrackView *view() const { return m_view.get(); }
+    // The window the track window stays above (the main window).
+    void setOwner(QWidget *owner) { m_owner = owner; }
     void hide();
 
 private:
@@ -35,6 +39,7 @@ private:
 
     AppContext &m_ctx;
     std::unique_ptr<TrackView> m_view;
+    QWidget *m_owner = nullptr;
 };
 
 } // namespace trovik

@@ -20,6 +20,14 @@ bool ScriptedPrompts::askYesNo(const QString &text, const QString &title, Icon i
     return answers.isEmpty() ? false : answers.dequeue();
 }
 
+bool ScriptedPrompts::askYesNoDefaultNo(const QString &text, const QString &title, Icon icon)
+{
+    Shown s{Shown::Question, text, title, icon, {}};
+    s.defaultNo = true;
+    shown.append(s);
+    return answers.isEmpty() ? false : answers.dequeue();
+}
+
 Prompts::FileChoice ScriptedPrompts::openFile(const FileRequest &request)
 {
     shown.append({Shown::OpenFile, request.title, request.title, Icon::None, request});

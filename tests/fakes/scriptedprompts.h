@@ -19,10 +19,13 @@ public:
         Icon icon;
         FileRequest request;
         QString choice; // a message's extra button, if it had one
+        bool defaultNo = false; // a question whose default button is No
     };
 
     void message(const QString &text, const QString &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title, Icon icon) override;
+    // Recorded as a question with `defaultNo`; answered from `answers` like the others.
+    bool askYesNoDefaultNo(const QString &text, const QString &title, Icon icon) override;
     // Recorded as a message; answered from `choices` (unscripted: OK).
     bool messageWithChoice(const QString &text, const QString &title, Icon icon, const QString &choice) override;
     FileChoice openFile(const FileRequest &request) override;

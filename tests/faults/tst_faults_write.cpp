@@ -62,6 +62,7 @@ QList<Operation> rows()
         file.write(firmwareImage());
         file.close();
         f.prompts.files.enqueue({path, 0});
+        f.prompts.answers.enqueue(true); // load an image of this size: yes
         f.prompts.answers.enqueue(true); // erase and update: yes; a repeat after a mismatch: no
     };
     auto status = std::make_shared<QString>();

@@ -12,6 +12,9 @@
 #include "ui/mainwindow.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -134,6 +137,40 @@ private slots:
         win.w()->button("But_ReadSet")->click();
         win.expectDisconnected("lost_port_read_settings.png");
         QVERIFY(win.prompts.texts().contains("Error while transfering"));
+    }
+
+    // The cable pulled during Read Data: one error box that says so, with how
+    // many datapoints were kept in which file; no advice to change settings;
+    // the log says the read ended early.
+    void unpluggedDuringReadData()
+    {
+        Window win;
+        win.connectLogger();
+        QTemporaryDir dir;
+        const QString file = QDir::toNativeSeparators(dir.filePath("track.csv"));
+        win.prompts.files.enqueue({file, 0});
+        win.port->pullAfter = 12; // the speed change, then some pages
+        win.w()->button("But_ReadData")->click();
+        win.expectDisconnected("lost_port_read_data.png");
+        const qint64 kept = win.controller->context().readData.datapoint_count;
+        QVERIFY(kept > 0);
+        const QList<test::ScriptedPrompts::Shown> &shown = win.prompts.shown;
+        QCOMPARE(shown.size(), 2); // the save dialog, then the one message
+        QCOMPARE(shown.last().icon, Prompts::Icon::Error);
+        QVERIFY2(shown.last().text.contains(
+                     QStringLiteral("The read ended early: %1 datapoints were kept in %2.").arg(kept).arg(file)),
+                 qPrintable(shown.last().text));
+        QVERIFY(!shown.last().text.contains("Try again with different settings."));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().count("\r\n") > kept); // the header and every datapoint kept
+        QFile log(win.controller->context().appFolder + "logfile.txt");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray lines = log.readAll();
+        QVERIFY2(lines.contains("Read data ended early, the logger was disconnected: " + QByteArray::number(kept)
+                                + " datapoints kept"),
+                 lines.constData());
+        QVERIFY(!lines.contains("Read data to file completed"));
     }
 };
 

@@ -73,6 +73,40 @@ private slots:
         QVERIFY(c.mainWindow()->grab().save(test::testOutputDir() + "/main-window-settings-loaded.png"));
         c.mainWindow()->button("But_Connect")->click();
     }
+
+    // "Settings from File" with a file of which not one line is a setting says
+    // so; a file with some unknown lines loads silently.
+    void fileWithoutSettings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("random text") << QByteArray("\x02\xfenot a settings file\r\nx=y\r\n") << true;
+        QTest::newRow("one setting among unknown lines") << QByteArray("foo=1\r\nText_Timeout=75\r\nbar\r\n") << false;
+    }
+    void fileWithoutSettings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, told);
+        const QString folder = test::freshAppFolder();
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        QFile f(folder + "some.cfg");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        prompts.files.enqueue({f.fileName(), 0});
+        c.mainWindow()->button("But_LoadSet")->click();
+        if (told) {
+            QCOMPARE(prompts.texts(), (QStringList{"Load Settings", "The file holds no settings: nothing was loaded."}));
+            QCOMPARE(prompts.shown.last().icon, Prompts::Icon::Warning);
+            QCOMPARE(c.mainModel().text("Text_Timeout"), QString("90"));
+        } else {
+            QCOMPARE(prompts.texts(), QStringList{"Load Settings"});
+            QCOMPARE(c.mainModel().text("Text_Timeout"), QString("75"));
+        }
+    }
 };
 
 QTEST_MAIN(TestSettingsButtons)

@@ -5,6 +5,7 @@
 #include "settings/settingsmodel.h"
 #include "ui/formcamera.h"
 #include "ui/formconfig.h"
+#include "ui/modelbinder.h"
 #include "ui/settingspanel.h"
 
 #include <QCheckBox>
@@ -126,7 +127,7 @@ void SettingsUiTest::keyFilter_data()
     QTest::newRow("timeout") << "Text_Timeout" << "1a-2.5" << "125";
     QTest::newRow("delay") << "Text_Delay" << "x7" << "7";
     QTest::newRow("serial") << "Text_Ser" << "-42e" << "42";
-    QTest::newRow("T_A unfiltered") << "Text_T_A" << "1.5" << "1.5";
+    QTest::newRow("T_A") << "Text_T_A" << "1.5" << "15";
 }
 
 void SettingsUiTest::keyFilter()
@@ -138,6 +139,8 @@ void SettingsUiTest::keyFilter()
     QWidget window;
     auto *ser = new QLineEdit(&window); // the identity box of the main window
     ser->setObjectName("Text_Ser");
+    f.main.setEnabled("Text_Ser", true); // as with a logger connected
+    ModelBinder::bindWidget(ser, f.main);
     auto *panel = new SettingsPanel(*f.s, &window);
     Q_UNUSED(panel);
     window.show();

@@ -5,12 +5,18 @@
 #include "files/preferences.h"
 #include "link/portlist.h"
 #include "ui/maincontroller.h"
+#include "ui/formestimate.h"
 #include "ui/formsetup.h"
 #include "ui/formwait.h"
 #include "ui/mainwindow.h"
 #include "ui/splashscreen.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QtCharts/QAbstractAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -206,6 +212,70 @@ private slots:
         QVERIFY(!c.mainWindow()->isEnabled());
         setup->close();
         QVERIFY(c.mainWindow()->isEnabled());
+    }
+
+    // The password field starts empty; Cancel (or Escape) brings back the
+    // values the window opened with; Ok keeps the changes.
+    void setupCancel()
+    {
+        test::freshAppFolder();
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        FormSetup *setup = c.formSetup();
+        ControlModel &m = c.preferences().model();
+        for (int round = 0; round < 3; ++round) {
+            c.mainWindow()->button("But_Setup")->click();
+            QVERIFY(setup->isVisible());
+            auto *password = setup->findChild<QLineEdit *>("Text1");
+            QCOMPARE(password->text(), QString());
+            auto *temp = setup->findChild<QLineEdit *>("Temp_corr");
+            temp->selectAll();
+            QTest::keyClicks(temp, "-2.5");
+            setup->findChild<QCheckBox *>("Check_Addname")->click();
+            setup->findChild<QRadioButton *>("Speed(0)")->click();
+            setup->findChild<QRadioButton *>("Opt_Date(1)")->click();
+            QCOMPARE(m.text("Temp_corr"), QString("-2.5"));
+            QCOMPARE(m.selected("Speed"), 0);
+            if (round == 0)
+                setup->findChild<QPushButton *>("But_Cancel")->click();
+            else if (round == 1)
+                QTest::keyClick(setup, Qt::Key_Escape);
+            else
+                setup->findChild<QPushButton *>("Command1")->click();
+            QVERIFY(!setup->isVisible());
+            QVERIFY(c.mainWindow()->isEnabled());
+            if (round < 2) {
+                QCOMPARE(m.text("Temp_corr"), QString("0"));
+                QCOMPARE(m.value("Check_Addname"), 0);
+                QCOMPARE(m.selected("Speed"), 2);
+                QCOMPARE(m.selected("Opt_Date"), 0);
+                QVERIFY(setup->findChild<QRadioButton *>("Speed(2)")->isChecked());
+                QVERIFY(!setup->findChild<QRadioButton *>("Speed(0)")->isChecked());
+            } else {
+                QCOMPARE(m.text("Temp_corr"), QString("-2.5"));
+                QCOMPARE(m.value("Check_Addname"), 1);
+                QCOMPARE(m.selected("Speed"), 0);
+            }
+        }
+        c.mainWindow()->button("But_Setup")->click();
+        setup->resize(setup->sizeHint());
+        QVERIFY(setup->grab().save(test::testOutputDir() + "/setup-center.png"));
+    }
+
+    // The battery window before any run: a chart without made-up scales.
+    void batteryChartEmpty()
+    {
+        test::freshAppFolder();
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        c.mainWindow()->button("But_Estimate")->click();
+        auto *view = c.formEstimate()->findChild<QChartView *>("Chart_Capacity");
+        QVERIFY(view);
+        for (QAbstractAxis *axis : view->chart()->axes())
+            QVERIFY(!axis->labelsVisible());
+        QVERIFY(c.formEstimate()->grab().save(test::testOutputDir() + "/battery-empty.png"));
     }
 
     void logoShowsSplashWhileWindowStaysUsable()

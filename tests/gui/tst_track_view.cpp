@@ -22,10 +22,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -163,7 +165,11 @@ private slots:
         QCOMPARE(w->plan()->cursorPoint(), point);
         QCOMPARE(w->speedChart()->cursorX(), 2.0);
         QCOMPARE(w->table()->currentIndex().row(), w->track().points[size_t(point)].record);
-        QVERIFY2(w->cursorLabel()->text().startsWith("Position 121: 2024-05-04 09:00:00 UTC (2024-05-04 11:00:00 UTC+2)"),
+        // The status line numbers the position as the table's "#" does.
+        const QString number = w->table()->model()->index(w->table()->currentIndex().row(), 0).data().toString();
+        QCOMPARE(number, QString::number(w->track().points[size_t(point)].record + 1));
+        QVERIFY(number != QString::number(point + 1)); // device events stand before it
+        QVERIFY2(w->cursorLabel()->text().startsWith("#" + number + ": 2024-05-04 09:00:00 UTC (2024-05-04 11:00:00 UTC+2)"),
                  qPrintable(w->cursorLabel()->text()));
 
         w->resize(1180, 720);
@@ -172,22 +178,83 @@ private slots:
         QVERIFY(w->plan()->lastVertexCount() > 100);
         auto *tabs = w->findChild<QTabWidget *>();
         tabs->setCurrentIndex(1);
+        QApplication::processEvents();
+        // The table shows the positions' columns whole, up to the longitude.
+        QTableView *records = w->table();
+        const int lonRight = records->columnViewportPosition(4) + records->columnWidth(4);
+        QVERIFY2(lonRight <= records->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(lonRight).arg(records->viewport()->width())));
         QVERIFY(w->grab().save(test::testOutputDir() + "/track-view-records.png"));
+        // No column cuts its header or its values short.
+        QTableView *table = w->table();
+        for (int col = 0; col < table->model()->columnCount(); ++col) {
+            QVERIFY2(table->columnWidth(col) >= table->horizontalHeader()->sectionSizeHint(col),
+                     qPrintable(table->model()->headerData(col, Qt::Horizontal).toString()));
+            for (int row = 0; row < 60; ++row)
+                QVERIFY2(table->columnWidth(col) >= table->sizeHintForIndex(table->model()->index(row, col)).width(),
+                         qPrintable(table->model()->index(row, col).data().toString()));
+        }
+
+        // The charts' tooltip names the moment under the mouse, readable:
+        // dark text on the tooltip's light ground.
+        for (TrackChart *chart : {w->altitudeChart(), w->speedChart()}) {
+            QToolTip::hideText();
+            const QPoint at = chart->mapFromScene(chart->chart()->plotArea().center());
+            QHelpEvent help(QEvent::ToolTip, at, chart->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(chart->viewport(), &help);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), chart->toolTipAt(at));
+            QVERIFY2(QToolTip::text().startsWith("#"), qPrintable(QToolTip::text()));
+            QWidget *tip = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->inherits("QTipLabel") && top->isVisible())
+                    tip = top;
+            QVERIFY(tip);
+            const QImage image = tip->grab().toImage();
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    sum += qGray(image.pixel(x, y));
+            QVERIFY2(sum / (image.width() * image.height()) > 160, "a dark tooltip");
+            if (chart == w->altitudeChart())
+                QVERIFY(image.save(test::testOutputDir() + "/track-view-tooltip.png"));
+        }
+        QToolTip::hideText();
     }
 
-    // "View Track" asks for a byte dump; one that is none is said so, plainly.
+    // "View Track" opens every file this program writes, the reader chosen by
+    // the content; a file that is none of them is said so, plainly.
     void viewTrackButton_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("points"); // -1: not opened
         QTest::addColumn<QString>("message");
-        QTest::newRow("byte dump") << QByteArray("19 7 10 15 0 48 8 30 5 11 30 0 0 128 15 12 28 21 149\r\n") << "";
-        QTest::newRow("a CSV export") << QByteArray("Name:Trovik\r\n\r\n") << "csv.bin is not a byte dump (line 1:";
+        QTest::newRow("byte dump") << "ok.bin" << QByteArray("19 7 10 15 0 48 8 30 5 11 30 0 0 128 15 12 28 21 149\r\n")
+                                   << 1 << "";
+        QTest::newRow("a CSV export, named .bin")
+            << "csv.bin"
+            << QByteArray("Name:Trovik\r\n\r\n\r\n\r\n\r\n--------\r\nDate, Time, Latitude, Longitude, Altitude, "
+                          "Satellites, HDOP, PDOP, Temperature [C], Speed [km/h], TTFF, SNR AVG, SNR MAX\r\n"
+                          "03/07/2016, 10:15:00, 48.1383417, 11.5, 542, 7, 1.2, 2.1, 21, 18.52, 35, 38, 44\r\n"
+                          "03/07/2016, 10:16:00, 48.1393417, 11.501, 544, 7, 1.2, 2.1, 21, 18.52, 35, 38, 44\r\n")
+            << 2 << "";
+        QTest::newRow("GPX") << "trip.gpx"
+                             << QByteArray("<?xml version=\"1.0\"?>\r\n<gpx><trk><trkseg>\r\n<trkpt lat=\"48.1\" lon=\"11.5\">"
+                                           "<ele>542</ele><time>2016-03-07T10:15:00Z</time></trkpt>\r\n"
+                                           "</trkseg></trk></gpx>\r\n")
+                             << 1 << "";
+        QTest::newRow("random bytes") << "random.bin" << QByteArray("\x01\xfe\x7f" "ELF junk", 11) << -1
+                                      << "random.bin is none of the files this program writes (CSV, text table, GPX, "
+                                         "KML, GeoJSON or byte dump).";
     }
     void viewTrackButton()
     {
+        QFETCH(QString, name);
         QFETCH(QByteArray, text);
+        QFETCH(int, points);
         QFETCH(QString, message);
-        const QString path = writeText(message.isEmpty() ? "ok.bin" : "csv.bin", text);
+        const QString path = writeText(name, text);
         test::ScriptedPrompts prompts;
         MainController c(&prompts);
         c.startup();
@@ -198,14 +265,16 @@ private slots:
         prompts.files.enqueue({path, 0});
         b->click();
         QCOMPARE(prompts.shown.first().type, test::ScriptedPrompts::Shown::OpenFile);
-        QVERIFY(prompts.shown.first().request.filter.startsWith("Compressed Binary Format (*.bin)|*.bin"));
-        if (message.isEmpty()) {
+        QCOMPARE(prompts.shown.first().request.filter,
+                 QString("Tracks (*.csv *.txt *.gpx *.bin *.kml *.geojson)|*.csv;*.txt;*.gpx;*.bin;*.kml;*.geojson|"
+                         "All files (*)|*"));
+        if (points >= 0) {
             QCOMPARE(prompts.shown.size(), 1);
             QVERIFY(c.trackViewer()->view()->isVisible());
-            QCOMPARE(int(c.trackViewer()->view()->track().points.size()), 1);
+            QCOMPARE(int(c.trackViewer()->view()->track().points.size()), points);
         } else {
             QCOMPARE(prompts.shown.size(), 2);
-            QVERIFY2(prompts.shown[1].text.startsWith(message), qPrintable(prompts.shown[1].text));
+            QCOMPARE(prompts.shown[1].text, message);
             QCOMPARE(prompts.shown[1].icon, Prompts::Icon::Error);
             QVERIFY(!c.trackViewer()->view() || !c.trackViewer()->view()->isVisible());
         }

@@ -96,7 +96,8 @@ private slots:
         QVERIFY(s.controller->context().connected);
         QVERIFY(s.updaterButton()->isEnabled()); // software 6.2
         s.prompts.files.enqueue({s.image(16), 0});
-        s.prompts.answers.enqueue(true);
+        s.prompts.answers.enqueue(true); // load a 16-byte file
+        s.prompts.answers.enqueue(true); // erase
         bool shownAndMainDisabled = false;
         QTimer::singleShot(0, [&] {
             shownAndMainDisabled = s.form()->isVisible() && !s.controller->mainWindow()->isEnabled()
@@ -118,7 +119,7 @@ private slots:
         QCOMPARE(s.formButton("But_Cancel")->text(), QString("Close"));
         QVERIFY(!s.formButton("But_Start")->isEnabled());
         QVERIFY(s.controller->mainWindow()->isEnabled());
-        QCOMPARE(s.prompts.texts(), (QStringList{"Load New Firmware",
+        QCOMPARE(s.prompts.texts(), (QStringList{"Load New Firmware", FirmwareUpdate::wrongSizeQuestion(16),
                                                  "Are you sure you want to start erasing and updating device?",
                                                  "Update Completed!"}));
         s.form()->resize(s.form()->sizeHint());
@@ -132,19 +133,46 @@ private slots:
         Shell s(16);
         const int passes = TransportFactory::demoLogger()->bootPasses();
         s.prompts.files.enqueue({s.image(16), 0});
+        s.prompts.answers.enqueue(true); // load a 16-byte file
         QTimer::singleShot(0, [&] { s.form()->close(); });
         s.updaterButton()->click();
         QCOMPARE(s.controller->firmwareUpdate().outcome(), FirmwareUpdate::Outcome::Cancelled);
         QVERIFY(!s.form()->isVisible());
         QVERIFY(s.controller->mainWindow()->isEnabled());
         QCOMPARE(TransportFactory::demoLogger()->bootPasses(), passes);
-        QCOMPARE(s.prompts.texts(), QStringList{"Load New Firmware"}); // no question, nothing sent
+        // No erase question, nothing sent.
+        QCOMPARE(s.prompts.texts(), (QStringList{"Load New Firmware", FirmwareUpdate::wrongSizeQuestion(16)}));
+    }
+
+    // A 100-byte file: asked first (No by default); No leaves the logger as it
+    // was and the window says why.
+    void wrongSizeAnsweredNo()
+    {
+        Shell s(16);
+        const int passes = TransportFactory::demoLogger()->bootPasses();
+        s.prompts.files.enqueue({s.image(100), 0});
+        s.updaterButton()->click(); // unscripted: No
+        QCOMPARE(s.controller->firmwareUpdate().outcome(), FirmwareUpdate::Outcome::WrongSize);
+        QCOMPARE(s.prompts.shown.size(), 2);
+        QCOMPARE(s.prompts.shown.at(1).text, FirmwareUpdate::wrongSizeQuestion(100));
+        QVERIFY(s.prompts.shown.at(1).defaultNo);
+        QCOMPARE(TransportFactory::demoLogger()->bootPasses(), passes);
+        QVERIFY(s.form()->isVisible());
+        QCOMPARE(s.label("Label1"), FirmwareUpdate::wrongSizeStoppedText(100));
+        QCOMPARE(s.formButton("But_Cancel")->text(), QString("Close"));
+        QVERIFY(!s.formButton("But_Start")->isEnabled());
+        QVERIFY(s.controller->mainWindow()->isEnabled());
+        s.form()->resize(s.form()->sizeHint());
+        QVERIFY(s.form()->grab().save(test::testOutputDir() + "/updater-wrong-size.png"));
+        s.formButton("But_Cancel")->click();
+        QVERIFY(!s.form()->isVisible());
     }
 
     void frameCloseAfterARunHides()
     {
         Shell s(16);
         s.prompts.files.enqueue({s.image(16), 0});
+        s.prompts.answers.enqueue(true);  // load a 16-byte file
         s.prompts.answers.enqueue(false); // No to the erase question
         QTimer::singleShot(0, [&] { s.formButton("But_Start")->click(); });
         s.updaterButton()->click();

@@ -181,6 +181,10 @@ private slots:
         QVERIFY(b.run.isOpen());
         QCOMPARE(b.b().text("But_Start"), QString("Start"));
         QVERIFY(b.b().enabled("But_Start"));
+        // The report says why Connect did not run.
+        const QStringList lines = reportLines(b.run);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[1].contains(",already connected,not run,not run,not run,Done,"), qPrintable(lines[1]));
     }
 
     void onlyReadWithNothingConnected()

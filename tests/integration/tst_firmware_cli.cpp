@@ -60,13 +60,29 @@ private slots:
     {
         PtyLogger logger({"--firmware-bytes", "40"});
         QVERIFY(logger.path.startsWith("/dev/"));
-        const Run r = run({"--port", logger.path, "firmware", image(40), "--yes"}, {}, 1.0);
+        // A short image loads only with --any-size.
+        const Run r = run({"--port", logger.path, "firmware", image(40), "--yes", "--any-size"}, {}, 1.0);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, QString("Update completed, device is rebooting.\n"));
         // Standard error is no terminal here: plain progress lines, the last one complete.
         QVERIFY2(r.err.startsWith("Transfer progress: "), qPrintable(r.err));
         QVERIFY2(r.err.endsWith("Transfer progress: 0.2%   Chk:12\n"), qPrintable(r.err)); // 0+1+...+39 = 780
         QVERIFY(!r.err.contains("Are you sure"));
+    }
+
+    // Without --any-size a file of another size than an image is refused
+    // before the logger is even asked anything.
+    void wrongSizeRefused()
+    {
+        Logger logger({"--firmware-bytes", "40"});
+        QVERIFY(logger.path.startsWith("/dev/"));
+        const QString path = image(40);
+        const Run r = run({"--port", logger.path, "firmware", path, "--yes"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral("trovikctl firmware: %1 holds 40 bytes, a firmware image holds 16384; nothing "
+                                       "was sent (--any-size loads it anyway).\n")
+                            .arg(path));
+        QVERIFY(r.out.isEmpty());
     }
 
     void failures_data()
@@ -79,7 +95,9 @@ private slots:
                                             << "trovikctl firmware: Update stopped";
         QTest::newRow("mismatch, repeated once")
             << QStringList{"--firmware-bytes", "4", "--wrong-checksum"} << QStringList{"--yes", "--repeat", "1"}
-            << QByteArray() << "trovikctl firmware: Update failed due to checksum mismatch.";
+            << QByteArray()
+            << "trovikctl firmware: Update failed due to checksum mismatch. The logger stays in its bootloader: run "
+               "the update again with a good image.";
     }
     void failures()
     {
@@ -89,7 +107,7 @@ private slots:
         QFETCH(QString, message);
         PtyLogger logger(loggerOptions, trovik::test::kPtyTimeScale);
         QVERIFY(logger.path.startsWith("/dev/"));
-        const Run r = run(QStringList{"--port", logger.path, "firmware", image(4)} + extra, input);
+        const Run r = run(QStringList{"--port", logger.path, "firmware", image(4), "--any-size"} + extra, input);
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.endsWith(message + "\n"), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
@@ -117,7 +135,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         if (args.last() == "IMAGE")
-            args.last() = image(4);
+            args.last() = image(16384);
         const Run r = run(args);
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.startsWith(message), qPrintable(r.err));

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -76,11 +77,16 @@ struct UpdateRun {
         return path;
     }
 
+    // A file of another size than an image is loaded anyway unless `sizeAnswer`
+    // says No; the size question is left out of questions().
     void run(const QString &path)
     {
         f.prompts.files.enqueue({path, 0});
+        if (QFileInfo(path).exists() && QFileInfo(path).size() != FirmwareUpdate::kImageBytes)
+            f.prompts.answers.prepend(sizeAnswer);
         update.But_Updater_Click(f.ctx);
     }
+    bool sizeAnswer = true;
 
     // Everything the host sent after the (first) "POK".
     QByteArray afterConfirm() const
@@ -93,9 +99,16 @@ struct UpdateRun {
     {
         QStringList out;
         for (const auto &s : f.prompts.shown)
-            if (s.type == test::ScriptedPrompts::Shown::Question)
+            if (s.type == test::ScriptedPrompts::Shown::Question && s.title != FirmwareUpdate::wrongSizeTitle())
                 out << s.text;
         return out;
+    }
+    const test::ScriptedPrompts::Shown *sizeQuestion() const
+    {
+        for (const auto &s : f.prompts.shown)
+            if (s.title == FirmwareUpdate::wrongSizeTitle())
+                return &s;
+        return nullptr;
     }
 
     DeviceFixture f;
@@ -115,6 +128,14 @@ emu::LoggerConfig bootConfig(int firmwareBytes)
     c.firmwareBytes = firmwareBytes;
     c.flashEraseMs = 200;
     return c;
+}
+
+// The status of an update that failed once the flash was erased.
+QString afterErase(QString status)
+{
+    if (!status.endsWith(QLatin1Char('.')))
+        status += QLatin1Char('.');
+    return status + QLatin1Char(' ') + FirmwareUpdate::bootloaderText();
 }
 
 QByteArray someBytes(int n)
@@ -275,14 +296,14 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<Outcome>("outcome");
         QTest::newRow("No to repeating") << QList<bool>{true, false} << QStringList{kEraseQuestion, kRepeatQuestion} << 1
-                                         << "Update failed due to checksum mismatch." << Outcome::Mismatch;
+                                         << afterErase("Update failed due to checksum mismatch.") << Outcome::Mismatch;
         QTest::newRow("Yes, then No at the erase question")
             << QList<bool>{true, true, false} << QStringList{kEraseQuestion, kRepeatQuestion, kEraseQuestion} << 1
-            << "Update stopped" << Outcome::Declined;
+            << afterErase("Update stopped") << Outcome::Declined;
         QTest::newRow("a repeated pass, then No")
             << QList<bool>{true, true, true, false}
             << QStringList{kEraseQuestion, kRepeatQuestion, kEraseQuestion, kRepeatQuestion} << 2
-            << "Update failed due to checksum mismatch." << Outcome::Mismatch;
+            << afterErase("Update failed due to checksum mismatch.") << Outcome::Mismatch;
     }
     void mismatch()
     {
@@ -321,6 +342,46 @@ private slots:
         QCOMPARE(r.enabled, (QList<bool>{false, true}));
     }
 
+    // A file of another size than an image: asked before anything is sent,
+    // No by default; No sends nothing at all, Yes loads it.
+    void wrongSize_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    void wrongSize()
+    {
+        QFETCH(bool, answer);
+        UpdateRun r(bootConfig(100));
+        r.sizeAnswer = answer;
+        r.f.prompts.answers.enqueue(true); // Yes to erasing, when it comes to that
+        const QByteArray image = someBytes(100);
+        r.run(r.image(image));
+        const test::ScriptedPrompts::Shown *q = r.sizeQuestion();
+        QVERIFY(q);
+        QCOMPARE(q->text, QStringLiteral("The file holds 100 bytes, a firmware image holds 16384. The logger's memory "
+                                         "would be erased. Load it anyway?"));
+        QVERIFY(q->defaultNo);
+        QCOMPARE(q->icon, Prompts::Icon::Warning);
+        QCOMPARE(r.f.prompts.shown.at(1).text, q->text); // right after the file dialog
+        QCOMPARE(r.enabled, (QList<bool>{false, true}));
+        QCOMPARE(r.shows, 1);
+        if (!answer) {
+            QCOMPARE(r.update.outcome(), Outcome::WrongSize);
+            QCOMPARE(r.f.written.size(), 0); // not a byte went to the logger
+            QCOMPARE(r.f.logger->bootPasses(), 0);
+            QVERIFY(r.questions().isEmpty());
+            QCOMPARE(r.status(), QStringLiteral("Update stopped: the file holds 100 bytes, a firmware image holds "
+                                                "16384. Nothing was sent."));
+            QCOMPARE(r.update.model().text(QStringLiteral("But_Cancel")), QStringLiteral("Close"));
+        } else {
+            QCOMPARE(r.update.outcome(), Outcome::Completed);
+            QCOMPARE(r.questions(), QStringList{kEraseQuestion});
+            QCOMPARE(r.f.logger->bootReceived(), image);
+        }
+    }
+
     void startPressedSeveralTimes()
     {
         UpdateRun r(bootConfig(3));
@@ -350,7 +411,7 @@ private slots:
         const QByteArray image = someBytes(50);
         r.run(r.image(image));
         QCOMPARE(r.update.outcome(), Outcome::Stopped);
-        QCOMPARE(r.status(), QStringLiteral("Update stopped"));
+        QCOMPARE(r.status(), afterErase("Update stopped"));
         QCOMPARE(r.f.logger->bootReceived(), image.left(5));
         QByteArray sent;
         for (int i = 0; i < 5; ++i)
@@ -367,7 +428,7 @@ private slots:
         const QByteArray image = someBytes(4);
         r.run(r.image(image));
         QCOMPARE(r.update.outcome(), Outcome::FileTooShort);
-        QCOMPARE(r.status(), FirmwareUpdate::fileTooShortText());
+        QCOMPARE(r.status(), afterErase(FirmwareUpdate::fileTooShortText()));
         QByteArray sent;
         for (char b : image)
             sent += pairOf(quint8(b));
@@ -409,7 +470,7 @@ private slots:
         r.run(r.image(someBytes(10)));
         const double seconds = clock.elapsed() / 1000.0 / scale; // in the program's seconds
         QCOMPARE(r.update.outcome(), Outcome::TimedOut);
-        QCOMPARE(r.status(), FirmwareUpdate::stoppedAnsweringText());
+        QCOMPARE(r.status(), afterErase(FirmwareUpdate::stoppedAnsweringText()));
         QCOMPARE(r.enabled, (QList<bool>{false, true}));
         QVERIFY2(seconds >= limit, qPrintable(QString::number(seconds)));
         // The entry exchange and the erase take a few seconds on top.
@@ -440,6 +501,7 @@ private slots:
         QCOMPARE(seen.value(8192), QStringLiteral("Transfer progress: 50%   Chk:0"));
         QCOMPARE(seen.value(16384), QStringLiteral("Transfer progress: 100%   Chk:0"));
         QCOMPARE(r.f.logger->bootReceived(), image);
+        QVERIFY(!r.sizeQuestion()); // an image's size is not asked about
     }
 
     // The real serial port against the virtual logger on a pseudo-terminal.

@@ -124,6 +124,53 @@ private slots:
         QVERIFY(text.contains("\n     00 01 02"));
     }
 
+    // Not one line of the file is a setting: show and write say so and exit 1;
+    // write does not touch the logger.
+    void fileWithoutSettings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("random bytes") << QByteArray("\x01\x7f\xfe garbage\r\n\r\nfoo bar\n");
+        QTest::newRow("only unknown keys") << QByteArray("text_t_a=60\r\nVersion=4.2\r\n");
+    }
+    void fileWithoutSettings()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = m_folder + "nothing.cfg";
+        writeFile(path, bytes);
+        for (const char *action : {"show", "write"}) {
+            const Run r = trovikctl({"--demo", "settings", action, path});
+            QCOMPARE(r.code, 1);
+            QCOMPARE(r.err, QStringLiteral("trovikctl settings %1: %2: The file holds no settings: nothing was loaded.\n")
+                                .arg(QLatin1String(action), path));
+            QVERIFY(r.out.isEmpty());
+        }
+    }
+
+    // A number field given something else: show marks it with the number it
+    // counts as, write says so on standard error.
+    void valuesThatAreNoNumbers()
+    {
+        const QString path = m_folder + "letters.cfg";
+        writeFile(path, "Text_T_A=abc\r\nText_Timeout=120s\r\nText_T_B=300\r\nU1=x\r\nText_Delay= 2\r\n");
+        const Run s = trovikctl({"settings", "show", path});
+        QCOMPARE(s.code, 0);
+        const QString text = QString::fromLatin1(s.out);
+        for (const char *expected : {"Capture Interval Time A/Main: abc  (file: \"abc\" is not a number: counts as 0)\n",
+                                     "GPS Timeout: 120s  (file: \"120s\" is not a number: counts as 120)\n",
+                                     "Capture Interval Time B: 300\n", "Number of positions before log:  2\n",
+                                     "Voltage threshold 1 (Startup): device default (code 0)  (file: \"x\" is not a "
+                                     "number: counts as 0)\n"})
+            QVERIFY2(text.contains(QLatin1String(expected)), qPrintable(expected + QString("\n") + text));
+
+        const Run w = trovikctl({"--demo", "settings", "write", path});
+        const QStringList lines = w.err.split('\n');
+        QVERIFY2(lines.size() >= 3, qPrintable(w.err));
+        QCOMPARE(lines.at(0), QStringLiteral("trovikctl settings write: %1: Text_Timeout=120s is not a number: counts as 120").arg(path));
+        QCOMPARE(lines.at(1), QStringLiteral("trovikctl settings write: %1: Text_T_A=abc is not a number: counts as 0").arg(path));
+        QCOMPARE(lines.at(2), QStringLiteral("trovikctl settings write: %1: U1=x is not a number: counts as 0").arg(path));
+    }
+
     void writeRefusesImplausibleSettings()
     {
         const QString path = m_folder + "short.cfg";

@@ -25,6 +25,15 @@ public:
         bool overwritePrompt = true;
     };
 
+    // The ending of filter entry `index` ("gpx" for "...|GPX Format|*.gpx");
+    // empty when that entry is not one single ending ("*.*", "*.csv;*.txt").
+    static QString filterExtension(const QString &filter, int index);
+    // A saved file's name as a platform's own save dialog hands it over: a name
+    // without an ending gets the ending of the file type chosen in the dialog
+    // (the default extension where that type has no single ending). Empty
+    // (cancelled) stays empty; a name with an ending is kept as it is.
+    static QString withChosenExtension(const FileChoice &choice, const FileRequest &request);
+
     virtual ~Prompts() = default;
 
     // A message box with an OK button. An empty title means the application's title.
@@ -39,6 +48,12 @@ public:
     }
     // A Yes/No question; true for Yes.
     virtual bool askYesNo(const QString &text, const QString &title = {}, Icon icon = Icon::Question) = 0;
+    // A Yes/No question whose default button is No: before a step that cannot
+    // be undone and that the user most likely did not mean.
+    virtual bool askYesNoDefaultNo(const QString &text, const QString &title, Icon icon = Icon::Warning)
+    {
+        return askYesNo(text, title, icon);
+    }
     virtual FileChoice openFile(const FileRequest &request) = 0;
     virtual FileChoice saveFile(const FileRequest &request) = 0;
     // Default beep / error sound where a Part asks for one.

@@ -3,6 +3,7 @@
 #include "common/appinfo.h"
 #include "common/textnum.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -13,6 +14,8 @@ using K = ControlModel::Kind;
 namespace {
 const char *const kChecks[] = {"Check_Addname", "Check_Addserial", "Check_No_Pageread",
                                "Check_usemem", "Check_Logfile"};
+// Remembered values, written only once they are set (kept as they are, no control shows them).
+const char *const kRemembered[] = {Preferences::kDataFolder, Preferences::kBatchFolder, Preferences::kBatchFormat};
 struct OptionArray { const char *name; int count; };
 const OptionArray kOptions[] = {{"Speed", 3}, {"Opt_Sepa", 2}, {"Opt_Data", 2}, {"Opt_Date", 2}};
 
@@ -50,8 +53,11 @@ Preferences::Preferences(QObject *parent)
     m_model.define("Check_Confirm", K::Check, "Confirm every page on a noisy line", 0,
                    "For loggers with software below 3.0, whose records carry no check byte: every page is "
                    "read twice and kept only when both reads agree (slower)");
-    m_model.define("Text1", K::Text, "00000");
+    // The password field starts empty: dots in it would look like a password set.
+    m_model.define("Text1", K::Text);
     m_model.define("Command1", K::Button, "Ok");
+    for (const char *key : kRemembered)
+        m_model.define(QLatin1String(key), K::Text);
     installRules();
 }
 
@@ -107,6 +113,9 @@ QByteArray Preferences::setupText() const
     line(QStringLiteral("Text_Timezone=") + m_model.text("Text_Timezone"));
     // Ours, after the keys every reader knows (readers skip keys they do not know).
     line(QStringLiteral("Check_Confirm=") + QString::number(m_model.value("Check_Confirm")));
+    for (const char *key : kRemembered)
+        if (!m_model.text(QLatin1String(key)).isEmpty())
+            line(QLatin1String(key) + QLatin1Char('=') + m_model.text(QLatin1String(key)));
     return out.toLocal8Bit();
 }
 
@@ -142,6 +151,14 @@ void Preferences::applySetupText(const QByteArray &bytes)
             m_model.setText(key, value);
             continue;
         }
+        bool remembered = false;
+        for (const char *r : kRemembered)
+            remembered = remembered || key == QLatin1String(r);
+        if (remembered) {
+            // A folder may hold "=": the whole rest of the line.
+            m_model.setText(key, line.mid(eq + 1));
+            continue;
+        }
         for (const OptionArray &o : kOptions)
             for (int i = 0; i < o.count; ++i)
                 if (key == ControlModel::item(o.name, i)) {
@@ -155,6 +172,17 @@ void Preferences::applySetupText(const QByteArray &bytes)
                     }
                 }
     }
+}
+
+QString Preferences::folderOr(const char *key, const QString &fallback) const
+{
+    const QString folder = m_model.text(QLatin1String(key));
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : fallback;
+}
+
+void Preferences::remember(const char *key, const QString &value)
+{
+    m_model.setText(QLatin1String(key), value);
 }
 
 QString Preferences::setupPath(const QString &appFolder)

@@ -38,6 +38,15 @@ public:
     // The "Ok" button: clamps TX_latency (a non-number counts as out of range).
     void acceptOk();
 
+    // Folders the save dialogs remember in setup.cfg: where data was last
+    // saved (Read Data) and the batch target with its format.
+    static constexpr const char *kDataFolder = "Data_Folder";
+    static constexpr const char *kBatchFolder = "Batch_Folder";
+    static constexpr const char *kBatchFormat = "Batch_Format"; // the ending, "gpx"
+    // The folder remembered under `key` while it still exists, else `fallback`.
+    QString folderOr(const char *key, const QString &fallback) const;
+    void remember(const char *key, const QString &value);
+
     static QString setupPath(const QString &appFolder);
 
 signals:

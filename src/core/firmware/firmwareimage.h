@@ -26,6 +26,9 @@ public:
     bool next(quint8 &byte);
     // Back to the first byte, for a repeated pass.
     bool rewind();
+    // The file's length in bytes (-1 when not open). The logger decides how
+    // many it takes; the updater compares this with an image's size first.
+    qint64 size() const { return m_file.isOpen() ? m_file.size() : -1; }
     // Bytes handed out since the start of the file or the last rewind.
     qint64 position() const { return m_position; }
 

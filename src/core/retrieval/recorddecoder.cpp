@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace trovik {
@@ -234,6 +235,34 @@ const StatusText kLongMessages[] = {
     {"PR", "Problem Flag = ", Value::Number, ""},
 };
 
+template <size_t N>
+bool matchMessage(const QString &message, const StatusText (&table)[N], char code[2], quint8 &value)
+{
+    const QString text = message.trimmed();
+    for (const StatusText &m : table) {
+        const QString prefix = QLatin1String(m.prefix).trimmed();
+        const QString suffix = QLatin1String(m.suffix);
+        if (m.value == Value::None) {
+            if (text != prefix)
+                continue;
+            value = 0;
+        } else {
+            if (!text.startsWith(prefix) || !text.endsWith(suffix))
+                continue;
+            bool ok = false;
+            const double v = text.mid(prefix.size(), text.size() - prefix.size() - suffix.size()).trimmed().toDouble(&ok);
+            if (!ok)
+                continue;
+            const qint64 b = roundHalfEven(m.value == Value::Volts ? v / 5.0 * 255.0 : v);
+            value = quint8(std::clamp<qint64>(b, 0, 255));
+        }
+        code[0] = m.code[0];
+        code[1] = m.code[1];
+        return true;
+    }
+    return false;
+}
+
 // byte / 255 x 2.5 x 2 volts, rounded to two decimals (ties to even).
 void putVolts(MessageText &t, int b)
 {
@@ -382,6 +411,12 @@ void decode_record(RecordLayout layout, const quint8 *bytes, bool temperature_lo
         decode_long_record(bytes, options, record);
     else
         decode_short_record(bytes, temperature_logged, speed_logged, options, record);
+}
+
+bool statusFromMessage(const QString &message, char code[2], quint8 &value)
+{
+    // The long layout's texts first: "Low battery shutdown ( 3.45V)" before "Low battery shutdown".
+    return matchMessage(message, kLongMessages, code, value) || matchMessage(message, kShortMessages, code, value);
 }
 
 } // namespace trovik

@@ -2,6 +2,7 @@
 #include "retrieval/exportoptions.h"
 #include "retrieval/logrecord.h"
 
+#include <QString>
 #include <QtGlobal>
 
 namespace trovik {
@@ -35,6 +36,11 @@ inline bool isStatusRecord(const quint8 *bytes)
 {
     return bytes[5] == 200 && bytes[6] == 201 && bytes[7] == 202;
 }
+
+// The other way round, for files read back: the event code and value of a
+// status message as the decoders write it ("Battery Voltage =  3.92V" gives
+// "BV" and 200); false for a text that is no such message.
+bool statusFromMessage(const QString &message, char code[2], quint8 &value);
 
 // Erased memory (every byte 0x00 or 0xFF) is no record at all.
 bool isEmptyRecord(const quint8 *bytes, int size);

@@ -1,0 +1,32 @@
+#include "common/prompts.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace trovik {
+
+QString Prompts::filterExtension(const QString &filter, int index)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    static const QRegularExpression single(QStringLiteral("^\\*\\.(\\w+)$"));
+    const QRegularExpressionMatch m = single.match(parts.value(2 * index + 1).trimmed());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString Prompts::withChosenExtension(const FileChoice &choice, const FileRequest &request)
+{
+    // A name that ends in a point asks for no ending, as in the dialogs.
+    const QString &path = choice.path;
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty() || path.endsWith(QLatin1Char('.'))
+        || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+        return path;
+    QString ext = filterExtension(request.filter, choice.filterIndex);
+    if (ext.isEmpty())
+        ext = request.defaultExtension;
+    if (ext.isEmpty())
+        return path;
+    return path + QLatin1Char('.') + ext;
+}
+
+} // namespace trovik

@@ -1,0 +1,38 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QFileDialog;
+class QWidget;
+
+namespace trovik::test {
+
+// Answers the real modal dialogs of a window under test, as a user would:
+// a file dialog is handed to `onFileDialog` (which fills it in and presses a
+// button, or leaves it to be cancelled), a message box is read into `messages`
+// and closed with OK (a question with `answerYes`, else No).
+class ModalDriver : public QObject
+{
+    Q_OBJECT
+public:
+    ModalDriver();
+
+    std::function<void(QFileDialog *)> onFileDialog;
+    bool answerYes = false;
+    QStringList messages;
+    QStringList fileDialogs; // their titles
+
+    // Presses the dialog's accept button (Save / Open).
+    static void pressAccept(QFileDialog *dialog);
+
+private:
+    void poll();
+    QTimer m_timer;
+    QPointer<QWidget> m_handled; // the dialog answered last, while it is open
+};
+
+} // namespace trovik::test

@@ -1,0 +1,157 @@
+// The file type chosen in the save dialogs of Read Data and of Batch Mode's
+// Set Folder decides the format when the name has no ending of its own, as
+// the platforms' own dialogs do; the real dialogs, answered as a user would.
+#include "common/waits.h"
+#include "fakes/modaldriver.h"
+#include "fakes/testenv.h"
+#include "link/transportfactory.h"
+#include "loggerconfig.h"
+#include "operations/batchrun.h"
+#include "ui/formbatch.h"
+#include "ui/maincontroller.h"
+#include "ui/mainwindow.h"
+#include "ui/qtprompts.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace trovik;
+
+namespace {
+
+// The program with real dialogs and the virtual logger selected.
+struct Program {
+    QtPrompts prompts;
+    MainController c{&prompts, demo()};
+    test::ModalDriver driver;
+
+    static MainOptions demo()
+    {
+        MainOptions o;
+        o.demo = true;
+        return o;
+    }
+    Program()
+    {
+        c.startup();
+        QComboBox *combo = c.mainWindow()->portCombo();
+        combo->setCurrentIndex(0);
+        emit combo->activated(0);
+    }
+    // Picks the file type `type` and a name in `folder` (the proposed one when
+    // `name` is empty), then presses Save.
+    void answerSave(const QString &folder, const QString &type, const QString &name, const QString &shot = {})
+    {
+        driver.onFileDialog = [=](QFileDialog *d) {
+            d->setDirectory(folder);
+            const QStringList types = d->nameFilters().filter(type);
+            QVERIFY2(!types.isEmpty(), qPrintable(type));
+            d->selectNameFilter(types.first());
+            if (!name.isEmpty())
+                d->selectFile(name);
+            if (!shot.isEmpty())
+                QVERIFY(d->grab().save(test::testOutputDir() + QLatin1Char('/') + shot));
+            test::ModalDriver::pressAccept(d);
+        };
+    }
+};
+
+} // namespace
+
+class TestSaveDialogFormat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        TimeScale::set(0.02);
+        emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
+        config.positions = 30;
+        TransportFactory::setDemoConfig(config);
+    }
+    void cleanupTestCase()
+    {
+        TimeScale::set(1.0);
+        TransportFactory::setDemoConfig(TransportFactory::defaultDemoConfig());
+    }
+
+    void readData_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");   // typed over the proposed one; empty: kept
+        QTest::addColumn<QString>("ending"); // of the file written
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("GPX chosen, proposed name") << "GPX Format" << "" << ".gpx" << QByteArray("<?xml");
+        QTest::newRow("TXT chosen, proposed name") << "Text Table" << "" << ".txt" << QByteArray();
+        QTest::newRow("byte dump chosen, a name of one's own") << "Compressed Binary" << "dog" << ".bin" << QByteArray();
+        QTest::newRow("CSV as proposed") << "CSV for Data Viewer" << "" << ".csv" << QByteArray();
+        QTest::newRow("a typed ending wins over the type") << "GPX Format" << "dog.txt" << ".txt" << QByteArray();
+    }
+    void readData()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        QFETCH(QString, ending);
+        QFETCH(QByteArray, start);
+        test::freshAppFolder();
+        Program p;
+        p.c.mainWindow()->button("But_Connect")->click();
+        QVERIFY(p.c.context().connected);
+        QTemporaryDir dir;
+        const bool shot = QByteArray(QTest::currentDataTag()) == "GPX chosen, proposed name";
+        p.answerSave(dir.path(), type, name, shot ? QStringLiteral("read-data-save-gpx.png") : QString());
+        p.c.mainWindow()->button("But_ReadData")->click();
+        QCOMPARE(p.driver.fileDialogs, QStringList{"Select Name and Format to save GPS Data"});
+
+        const QStringList written = QDir(dir.path()).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        const QString file = written.first();
+        QVERIFY2(file.endsWith(ending), qPrintable(file));
+        if (name.isEmpty())
+            QVERIFY2(file.startsWith(p.c.context().main->text("Text_Ser")), qPrintable(file));
+        QCOMPARE(p.c.readDataModel().text("Text_Format"), ending.mid(1).toUpper());
+        QVERIFY(p.c.context().operation_ok);
+        QVERIFY2(!p.driver.messages.isEmpty() && p.driver.messages.last().startsWith("Completed!"),
+                 qPrintable(p.driver.messages.join(" | ")));
+        QFile f(dir.filePath(file));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith(start));
+        p.c.mainWindow()->button("But_Connect")->click();
+    }
+
+    void batchSetFolder_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("GPX") << "GPX Format" << ".gpx";
+        QTest::newRow("byte dump") << "Compressed Binary" << ".bin";
+        QTest::newRow("CSV") << "CSV for Data Viewer" << ".csv";
+    }
+    void batchSetFolder()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, suffix);
+        test::freshAppFolder();
+        Program p;
+        p.c.mainWindow()->button("But_Batch")->click();
+        QTemporaryDir dir;
+        p.answerSave(dir.path(), type, {});
+        p.c.formBatch()->findChild<QPushButton *>("Command1")->click();
+        QCOMPARE(p.driver.fileDialogs, QStringList{"Select Name and Format to save GPS Data"});
+        QCOMPARE(p.c.context().batch_suffix, suffix);
+        QCOMPARE(QDir(p.c.context().batch_folder).canonicalPath(), QDir(dir.path()).canonicalPath());
+        const QString target = p.c.formBatch()->findChild<QLabel *>("Label_Target")->text();
+        QVERIFY2(target.endsWith(QStringLiteral(" (%1)").arg(suffix.mid(1).toUpper())), qPrintable(target));
+        p.c.formBatch()->findChild<QPushButton *>("But_Cancel")->click();
+    }
+};
+
+QTEST_MAIN(TestSaveDialogFormat)
+#include "tst_save_dialog_format.moc"
