@@ -71,6 +71,9 @@ struct AppContext {
     std::function<void(bool)> showReadDataWindow;
     std::function<void(const ReadDataProgress &)> readDataProgress;
     bool readDataKeepSpeed = false; // stay at 9600 (command line --speed 9600)
+    // Keep what a download read in the logger's page store (command line
+    // --no-store: leave no copy).
+    bool readDataStore = true;
     ReadDataResult readData;
     // Where a download can be looked at: set, a successful Read Data offers
     // "Show Track" beside its result and hands the records over when chosen.

@@ -8,7 +8,9 @@
 #include "link/devicelink.h"
 #include "operations/appcontext.h"
 #include "operations/connection.h"
+#include "operations/loggerstore.h"
 #include "retrieval/downloadplan.h"
+#include "retrieval/downloadstore.h"
 #include "retrieval/exportformats.h"
 #include "retrieval/pagescanner.h"
 #include "retrieval/recordexporter.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 #include <memory>
@@ -56,6 +59,11 @@ private:
     void raiseSpeed();
     bool openFile();
     void pageLoop();
+    void readPage(int page, QByteArray &records);
+    void takeRecords(const QByteArray &records);
+    void checkStoredPages(int lastPage);
+    bool newDataEnds(int page, const QByteArray &records) const;
+    void updateStore();
     bool readRecord(int page, const QByteArray &address, int r, bool pageMode,
                     const QByteArray &pageReply, qsizetype &pagePos, quint8 *data, bool &empty);
     void endSteps(bool fileOpened);
@@ -103,6 +111,17 @@ private:
     QByteArray records;
     ReadDataProgress progress;
     QElapsedTimer loopClock;
+
+    // "Only new data": the pages of earlier downloads of this logger, which
+    // of them this run takes instead of asking the logger (pages 1 up to
+    // before the last stored one, once page 0 and the last stored page were
+    // read again and agree), the pages read for the check, and every whole
+    // page this run went through, for the store.
+    std::unique_ptr<DownloadStore> store;
+    StoredPages stored;
+    bool fromStore = false;
+    QHash<int, QByteArray> readAhead;
+    StoredPages pagesRead;
 };
 
 void ReadDataRun::run()
@@ -175,6 +194,7 @@ bool ReadDataRun::prepare()
     form.setText(QStringLiteral("Text_Filename"), fileName.right(80));
     form.setText(QStringLiteral("Text_Datapoints"), QStringLiteral("0"));
     form.setText(QStringLiteral("Text_Format"), fileName.right(3).toUpper());
+    form.setText(QStringLiteral("Text_Source"), QString());
     setStatus(QStringLiteral("Waiting"));
     if (c.showReadDataWindow)
         c.showReadDataWindow(true);
@@ -253,70 +273,195 @@ void ReadDataRun::pageLoop()
     const QMetaObject::Connection counting = QObject::connect(
         &link, &DeviceLink::bytesReceived, &link, [this](int n) { progress.bytesReceived += n; });
     loopClock.start();
-    quint8 data[kLongRecordBytes];
 
+    checkStoredPages(lastPage);
     for (int page = 0; page <= lastPage; ++page) {
-        // Once one of these holds every later page is skipped.
-        if (c.stop_requested || empty_run >= kEmptyRunLimit || read_error)
+        // Once one of these holds every later page is skipped; pages already
+        // at hand (read for the check of the stored pages, or stored and
+        // found current) are still taken.
+        const bool atHand = readAhead.contains(page) || (fromStore && page < stored.pageCount() - 1);
+        if (((c.stop_requested || read_error) && !atHand) || empty_run >= kEmptyRunLimit)
             break;
-        progress.page = page;
-        form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
-        setStatus(QStringLiteral("Reading page ") + QString::number(page));
-
-        const QByteArray address = hexAddress(page).toLatin1();
-        bool pageMode = false;
-        QByteArray pageReply;
-        if (page_read_mode) {
-            link.discardStaleInput();
-            link.send_command("XB" + address + "\r\n");
-            const int arrived = link.wait_page();
-            pageReply = link.rx_buffer;
-            pageMode = arrived == 1
-                       && pageReplyAccepted(pageReply, address, plan.record_length, plan.records_per_page);
-            if (!pageMode) {
-                setStatus(QStringLiteral("Page Read Error"));
-                read_error = false;
-            }
+        QByteArray records;
+        if (readAhead.contains(page)) {
+            records = readAhead.take(page);
+        } else if (fromStore && page < stored.pageCount() - 1) {
+            records = stored.page(page);
+            ++c.readData.pagesFromStore;
+        } else {
+            readPage(page, records);
         }
-
-        qsizetype pagePos = 0;
-        for (int r = 0; r < plan.records_per_page && !read_error; ++r) {
-            while (true) {
-                bool empty = false;
-                if (readRecord(page, address, r, pageMode, pageReply, pagePos, data, empty)) {
-                    retry_count = 0;
-                    if (empty) {
-                        ++empty_run;
-                    } else {
-                        empty_run = 0;
-                        ++datapoint_count;
-                        exporter->addRecord(data);
-                        if (keepRecords)
-                            records.append(reinterpret_cast<const char *>(data), plan.record_length);
-                    }
-                    break;
-                }
-                ++retry_count;
-                if (retry_count > 3)
-                    read_error = true;
-                // Parsing the same page reply again cannot give another
-                // answer: the next attempts, and the rest of the page, ask
-                // for single records.
-                pageMode = false;
-                setStatus(QStringLiteral("Repeating read page %1 - try %2").arg(page).arg(retry_count));
-                if (read_error)
-                    break;
-            }
-        }
+        takeRecords(records);
+        if (records.size() == pagesRead.pageBytes())
+            pagesRead.append(records);
         if (read_error) {
             setStatus(QStringLiteral("Error reading data"));
             c.write_log(QStringLiteral("Error reading data to file"));
         }
         progress.pagesDone = page + 1;
+        if (fromStore)
+            form.setText(QStringLiteral("Text_Source"),
+                         pagesSourceText(c.readData.pagesFromLogger, c.readData.pagesFromStore));
         report();
+        if (newDataEnds(page, records))
+            break;
     }
     c.readData.stopped = c.stop_requested;
     QObject::disconnect(counting);
+}
+
+// One page from the logger, with a page request or record by record, as the
+// data bytes of its records in order; fewer records when read_error ends it.
+void ReadDataRun::readPage(int page, QByteArray &records)
+{
+    ++c.readData.pagesFromLogger;
+    progress.page = page;
+    form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
+    setStatus(QStringLiteral("Reading page ") + QString::number(page));
+
+    const QByteArray address = hexAddress(page).toLatin1();
+    bool pageMode = false;
+    QByteArray pageReply;
+    if (page_read_mode) {
+        link.discardStaleInput();
+        link.send_command("XB" + address + "\r\n");
+        const int arrived = link.wait_page();
+        pageReply = link.rx_buffer;
+        pageMode = arrived == 1
+                   && pageReplyAccepted(pageReply, address, plan.record_length, plan.records_per_page);
+        if (!pageMode) {
+            setStatus(QStringLiteral("Page Read Error"));
+            read_error = false;
+        }
+    }
+
+    quint8 data[kLongRecordBytes];
+    qsizetype pagePos = 0;
+    for (int r = 0; r < plan.records_per_page && !read_error; ++r) {
+        while (true) {
+            bool empty = false;
+            if (readRecord(page, address, r, pageMode, pageReply, pagePos, data, empty)) {
+                retry_count = 0;
+                records.append(reinterpret_cast<const char *>(data), plan.record_length);
+                break;
+            }
+            ++retry_count;
+            if (retry_count > 3)
+                read_error = true;
+            // Parsing the same page reply again cannot give another
+            // answer: the next attempts, and the rest of the page, ask
+            // for single records.
+            pageMode = false;
+            setStatus(QStringLiteral("Repeating read page %1 - try %2").arg(page).arg(retry_count));
+            if (read_error)
+                break;
+        }
+    }
+}
+
+// Hands the records of a page to the writer: erased ones only count towards
+// the end of the data.
+void ReadDataRun::takeRecords(const QByteArray &records)
+{
+    const int n = plan.record_length;
+    for (qsizetype at = 0; at + n <= records.size(); at += n) {
+        const char *data = records.constData() + at;
+        if (isEmptyRecord(data, n)) {
+            ++empty_run;
+            continue;
+        }
+        empty_run = 0;
+        ++datapoint_count;
+        exporter->addRecord(reinterpret_cast<const quint8 *>(data));
+        if (keepRecords)
+            this->records.append(data, n);
+    }
+}
+
+// "Only new data": when the store holds pages of this logger, page 0 and the
+// last stored page are read again. When both agree with the store, the pages
+// between them come from the store and the run goes on behind the last one;
+// otherwise the memory was erased or rewritten since, and every page is read.
+void ReadDataRun::checkStoredPages(int lastPage)
+{
+    pagesRead = StoredPages(plan.record_length, plan.records_per_page);
+    const bool wanted = prefs.checked(QStringLiteral("Check_Newonly"));
+    c.readData.newOnly = wanted;
+    if (!wanted && !c.readDataStore)
+        return;
+    store = std::make_unique<DownloadStore>(connectedLoggerStore(c));
+    QString why;
+    if (store->load(stored, &why) == DownloadStore::Loaded::Damaged)
+        c.write_log(QStringLiteral("Stored pages of logger %1 are damaged (%2) and were ignored")
+                        .arg(blockSerial(c.image.image_a))
+                        .arg(why));
+    // Pages of another record layout (the software changed) say nothing here.
+    if (!stored.sameGeometry(pagesRead))
+        stored = StoredPages(plan.record_length, plan.records_per_page);
+    if (!wanted || stored.isEmpty())
+        return;
+
+    const int last = stored.pageCount() - 1;
+    const qint32 used = c.queries->mem_used;
+    // A logger that counts fewer used pages than were stored holds other data.
+    bool agree = last <= lastPage && !(c.queries->mem_total > 0 && used < last);
+    for (const int page : {0, last}) {
+        if (!agree || readAhead.contains(page))
+            continue;
+        if (c.stop_requested)
+            return;
+        QByteArray records;
+        readPage(page, records);
+        readAhead.insert(page, records);
+        if (read_error)
+            return; // the page loop takes what was read and reports the error
+        agree = stored.agrees(page, records);
+    }
+    if (agree) {
+        fromStore = true;
+        return;
+    }
+    if (last > 0)
+        readAhead.remove(last); // read again in its turn
+    c.readData.memoryChanged = true;
+    const QString text = QStringLiteral("Memory changed since the last download: reading all pages");
+    form.setText(QStringLiteral("Text_Source"), text);
+    setStatus(text);
+    c.write_log(text);
+}
+
+// Behind the stored pages the logger's data ends in the first page that ends
+// in erased memory, once the used pages of the MEM reply are reached: the
+// logger fills its memory in order, and may count a partly filled page or not.
+// A full last page is therefore followed by one more. With the use unknown the
+// run of empty records ends the run, as in a full read.
+bool ReadDataRun::newDataEnds(int page, const QByteArray &records) const
+{
+    if (!fromStore || page < stored.pageCount() - 1 || c.queries->mem_total <= 0)
+        return false;
+    const int n = plan.record_length;
+    return page >= c.queries->mem_used - 1 && records.size() == pagesRead.pageBytes()
+           && isEmptyRecord(records.constData() + records.size() - n, n);
+}
+
+// The store keeps what was read and checked: after a whole run the pages it
+// went through; after a stopped or failed one the stored pages stay when the
+// pages read agree with them and are fewer.
+void ReadDataRun::updateStore()
+{
+    if (!store || !c.readDataStore)
+        return;
+    const bool whole = !read_error && !c.stop_requested && c.readData.fileWritten;
+    if (!whole && stored.pageCount() > pagesRead.pageCount() && stored.agreesWith(pagesRead))
+        return;
+    const StoredPages next = pagesRead.trimmed();
+    if (next.data == stored.data)
+        return; // nothing new
+    QString error;
+    if (!store->save(next, &error))
+        c.write_log(QStringLiteral("Stored pages of logger %1 could not be saved: %2")
+                        .arg(blockSerial(c.image.image_a))
+                        .arg(error));
 }
 
 bool ReadDataRun::readRecord(int page, const QByteArray &address, int r, bool pageMode,
@@ -373,6 +518,7 @@ void ReadDataRun::endSteps(bool fileOpened)
         file.reset();
         if (c.readData.fileWritten)
             c.write_log(QStringLiteral("Read data to file completed"));
+        updateStore();
     }
     c.readData.datapoint_count = datapoint_count;
     form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
@@ -423,6 +569,8 @@ void defineReadDataControls(ControlModel &form)
     form.define(QStringLiteral("Text_Filename"), K::Label);
     form.define(QStringLiteral("Text_Datapoints"), K::Label);
     form.define(QStringLiteral("Text_Status"), K::Label, QStringLiteral("Waiting"));
+    // Where the pages came from, when a run took some from this computer.
+    form.define(QStringLiteral("Text_Source"), K::Label);
     form.define(QStringLiteral("Stop"), K::Button, QStringLiteral("Stop"));
 }
 
