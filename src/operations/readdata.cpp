@@ -59,10 +59,10 @@ private:
     void raiseSpeed();
     bool openFile();
     void pageLoop();
-    void readPage(int page, QByteArray &records);
-    void takeRecords(const QByteArray &records);
+    void readPage(int page, QByteArray &pageData);
+    void takeRecords(const QByteArray &pageData);
     void checkStoredPages(int lastPage);
-    bool newDataEnds(int page, const QByteArray &records) const;
+    bool newDataEnds(int page, const QByteArray &pageData) const;
     void updateStore();
     bool readRecord(int page, const QByteArray &address, int r, bool pageMode,
                     const QByteArray &pageReply, qsizetype &pagePos, quint8 *data, bool &empty);
@@ -282,18 +282,18 @@ void ReadDataRun::pageLoop()
         const bool atHand = readAhead.contains(page) || (fromStore && page < stored.pageCount() - 1);
         if (((c.stop_requested || read_error) && !atHand) || empty_run >= kEmptyRunLimit)
             break;
-        QByteArray records;
+        QByteArray pageData;
         if (readAhead.contains(page)) {
-            records = readAhead.take(page);
+            pageData = readAhead.take(page);
         } else if (fromStore && page < stored.pageCount() - 1) {
-            records = stored.page(page);
+            pageData = stored.page(page);
             ++c.readData.pagesFromStore;
         } else {
-            readPage(page, records);
+            readPage(page, pageData);
         }
-        takeRecords(records);
-        if (records.size() == pagesRead.pageBytes())
-            pagesRead.append(records);
+        takeRecords(pageData);
+        if (pageData.size() == pagesRead.pageBytes())
+            pagesRead.append(pageData);
         if (read_error) {
             setStatus(QStringLiteral("Error reading data"));
             c.write_log(QStringLiteral("Error reading data to file"));
@@ -303,7 +303,7 @@ void ReadDataRun::pageLoop()
             form.setText(QStringLiteral("Text_Source"),
                          pagesSourceText(c.readData.pagesFromLogger, c.readData.pagesFromStore));
         report();
-        if (newDataEnds(page, records))
+        if (newDataEnds(page, pageData))
             break;
     }
     c.readData.stopped = c.stop_requested;
@@ -312,7 +312,7 @@ void ReadDataRun::pageLoop()
 
 // One page from the logger, with a page request or record by record, as the
 // data bytes of its records in order; fewer records when read_error ends it.
-void ReadDataRun::readPage(int page, QByteArray &records)
+void ReadDataRun::readPage(int page, QByteArray &pageData)
 {
     ++c.readData.pagesFromLogger;
     progress.page = page;
@@ -342,7 +342,7 @@ void ReadDataRun::readPage(int page, QByteArray &records)
             bool empty = false;
             if (readRecord(page, address, r, pageMode, pageReply, pagePos, data, empty)) {
                 retry_count = 0;
-                records.append(reinterpret_cast<const char *>(data), plan.record_length);
+                pageData.append(reinterpret_cast<const char *>(data), plan.record_length);
                 break;
             }
             ++retry_count;
@@ -361,11 +361,11 @@ void ReadDataRun::readPage(int page, QByteArray &records)
 
 // Hands the records of a page to the writer: erased ones only count towards
 // the end of the data.
-void ReadDataRun::takeRecords(const QByteArray &records)
+void ReadDataRun::takeRecords(const QByteArray &pageData)
 {
     const int n = plan.record_length;
-    for (qsizetype at = 0; at + n <= records.size(); at += n) {
-        const char *data = records.constData() + at;
+    for (qsizetype at = 0; at + n <= pageData.size(); at += n) {
+        const char *data = pageData.constData() + at;
         if (isEmptyRecord(data, n)) {
             ++empty_run;
             continue;
@@ -374,7 +374,7 @@ void ReadDataRun::takeRecords(const QByteArray &records)
         ++datapoint_count;
         exporter->addRecord(reinterpret_cast<const quint8 *>(data));
         if (keepRecords)
-            this->records.append(data, n);
+            records.append(data, n);
     }
 }
 
@@ -410,12 +410,12 @@ void ReadDataRun::checkStoredPages(int lastPage)
             continue;
         if (c.stop_requested)
             return;
-        QByteArray records;
-        readPage(page, records);
-        readAhead.insert(page, records);
+        QByteArray pageData;
+        readPage(page, pageData);
+        readAhead.insert(page, pageData);
         if (read_error)
             return; // the page loop takes what was read and reports the error
-        agree = stored.agrees(page, records);
+        agree = stored.agrees(page, pageData);
     }
     if (agree) {
         fromStore = true;
@@ -435,13 +435,13 @@ void ReadDataRun::checkStoredPages(int lastPage)
 // logger fills its memory in order, and may count a partly filled page or not.
 // A full last page is therefore followed by one more. With the use unknown the
 // run of empty records ends the run, as in a full read.
-bool ReadDataRun::newDataEnds(int page, const QByteArray &records) const
+bool ReadDataRun::newDataEnds(int page, const QByteArray &pageData) const
 {
     if (!fromStore || page < stored.pageCount() - 1 || c.queries->mem_total <= 0)
         return false;
     const int n = plan.record_length;
-    return page >= c.queries->mem_used - 1 && records.size() == pagesRead.pageBytes()
-           && isEmptyRecord(records.constData() + records.size() - n, n);
+    return page >= c.queries->mem_used - 1 && pageData.size() == pagesRead.pageBytes()
+           && isEmptyRecord(pageData.constData() + pageData.size() - n, n);
 }
 
 // The store keeps what was read and checked: after a whole run the pages it
@@ -454,7 +454,10 @@ void ReadDataRun::updateStore()
     const bool whole = !read_error && !c.stop_requested && c.readData.fileWritten;
     if (!whole && stored.pageCount() > pagesRead.pageCount() && stored.agreesWith(pagesRead))
         return;
-    const StoredPages next = pagesRead.trimmed();
+    StoredPages next = pagesRead.trimmed();
+    // Never more than the logger's memory holds.
+    if (c.queries->mem_total > 0 && next.pageCount() > c.queries->mem_total)
+        next.data.truncate(qsizetype(c.queries->mem_total) * next.pageBytes());
     if (next.data == stored.data)
         return; // nothing new
     QString error;
@@ -519,6 +522,7 @@ void ReadDataRun::endSteps(bool fileOpened)
         if (c.readData.fileWritten)
             c.write_log(QStringLiteral("Read data to file completed"));
         updateStore();
+        report(); // the file is finished
     }
     c.readData.datapoint_count = datapoint_count;
     form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));

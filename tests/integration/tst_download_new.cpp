@@ -235,6 +235,32 @@ private slots:
         QCOMPARE(l.requestedPages(), QList<int>{0} + range(end, end + (l.pageFull(end) ? 1 : 0)));
     }
 
+    // Erase Data removes the logger's store only once the logger confirmed
+    // the erase (batch runs and trovikctl erase call the same handler).
+    void eraseClearsTheStore_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("erase confirmed") << true;
+        QTest::newRow("no answer to the erase") << false;
+    }
+    void eraseClearsTheStore()
+    {
+        QFETCH(bool, confirmed);
+        Logger l(track(60));
+        QVERIFY(l.run(file("erase.txt")));
+        QVERIFY(QFile::exists(l.store().path()));
+        if (!confirmed) {
+            emu::LoggerConfig faults;
+            faults.lateCommands.insert("TXER", -1);
+            l.f.logger->setFaults(faults);
+        }
+        l.f.prompts.answers.enqueue(true);
+        l.f.ctx.operation_ok = false;
+        But_EraseData_Click(l.f.ctx);
+        QCOMPARE(l.f.ctx.operation_ok, confirmed);
+        QCOMPARE(QFile::exists(l.store().path()), !confirmed);
+    }
+
     // Every format comes out the same: the writers run over the stored
     // records and the new ones exactly as in a full download.
     void everyFormat()
