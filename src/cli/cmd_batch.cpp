@@ -1,6 +1,7 @@
 #include "cli/clidevice.h"
 #include "cli/clilink.h"
 #include "cli/command.h"
+#include "cli/commandline.h"
 #include "common/controlmodel.h"
 #include "files/adminwords.h"
 #include "files/appfolder.h"
@@ -11,7 +12,6 @@
 #include "retrieval/exportformats.h"
 #include "settings/settingsfile.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -47,7 +47,7 @@ bool readLine(QString *line)
 void err(const QString &text)
 {
     QTextStream e(stderr);
-    e << text << Qt::endl;
+    e << errorLine(text) << Qt::endl;
 }
 
 // The operations' own boxes, as they came, on standard error.
@@ -80,14 +80,12 @@ bool adminWordGiven()
 
 int runBatch(const QStringList &args)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
+    CommandLine parser(args,
         QStringLiteral("Runs the chosen steps on one logger after another, in this order: connect, read the data "
                        "to a file named after the logger, erase, write settings, disconnect. A step runs only when "
                        "the logger's state fits (connect only when not connected, the others only when connected) "
                        "and no earlier step failed. Prints one line per step as it ends and adds one line per run "
-                       "to batch-report.csv in the folder. Exits 1 when a step failed."));
-    parser.addHelpOption();
+                       "to batch-report.csv in the folder. Exits 1 when a step failed or could not run."));
     const QCommandLineOption connect(QStringLiteral("connect"), QStringLiteral("Connect to the logger."));
     const QCommandLineOption read(QStringLiteral("read"), QStringLiteral("Read the recorded data to a file."));
     const QCommandLineOption erase(QStringLiteral("erase"), QStringLiteral("Erase the recorded data."));
@@ -122,38 +120,34 @@ int runBatch(const QStringList &args)
                                   QStringLiteral("After each run, wait for the next logger (Enter) or q to quit."));
     parser.addOptions({connect, read, erase, write, keep, disconnect, folder, format, addSerial, addName, serial,
                        increment, loop});
-    parser.process(args);
+    parser.requirePort();
+    if (const auto done = parser.parse())
+        return *done;
 
-    const auto failWith = [](const QString &text) {
-        return fail(QStringLiteral("trovikctl %1: ").arg(QLatin1String(kName)) + text);
-    };
     const ExportFormatInfo *fmt = exportFormatByName(parser.value(format));
     if (!fmt)
-        return failWith(QStringLiteral("unknown format '%1': use one of %2.").arg(parser.value(format), formatList));
+        return usageError(QStringLiteral("unknown format '%1': use one of %2.").arg(parser.value(format), formatList));
     if (!parser.isSet(connect) && !parser.isSet(read) && !parser.isSet(erase) && !parser.isSet(write)
         && !parser.isSet(disconnect))
-        return failWith(QStringLiteral("no step given: use --connect, --read, --erase, --write FILE.cfg or "
+        return usageError(QStringLiteral("no step given: use --connect, --read, --erase, --write FILE.cfg or "
                                        "--disconnect."));
     if (parser.isSet(increment) && !parser.isSet(serial))
-        return failWith(QStringLiteral("--auto-increment needs --serial N."));
+        return usageError(QStringLiteral("--auto-increment needs --serial N."));
     bool serialOk = true;
     const uint firstSerial = parser.value(serial).trimmed().toUInt(&serialOk);
     if (parser.isSet(serial) && (!serialOk || firstSerial > 65535))
-        return failWith(QStringLiteral("the serial number must be a number from 0 to 65535."));
+        return usageError(QStringLiteral("the serial number must be a number from 0 to 65535."));
     if (parser.isSet(serial) && !parser.isSet(write))
-        return failWith(QStringLiteral("--serial is written with the settings: give --write FILE.cfg as well."));
-    QString portError;
-    if (portEntry(&portError).isEmpty())
-        return failWith(portError);
+        return usageError(QStringLiteral("--serial is written with the settings: give --write FILE.cfg as well."));
     if (parser.isSet(serial) && !adminWordGiven())
-        return failWith(QStringLiteral("--serial needs the admin word (TROVIK_ADMIN_WORD, or type it when asked)."));
+        return fail(QStringLiteral("--serial needs the admin word (TROVIK_ADMIN_WORD, or type it when asked)."));
 
     // The settings file is read once: every logger gets the same settings.
     QByteArray settingsBytes;
     if (parser.isSet(write)) {
         QFile file(parser.value(write));
         if (!file.open(QIODevice::ReadOnly))
-            return failWith(QStringLiteral("cannot read %1: %2").arg(parser.value(write), file.errorString()));
+            return fail(QStringLiteral("cannot read %1: %2").arg(parser.value(write), file.errorString()));
         settingsBytes = file.readAll();
     }
 
@@ -163,7 +157,7 @@ int runBatch(const QStringList &args)
 
     const QDir target(parser.isSet(folder) ? parser.value(folder) : QDir::currentPath());
     if (!QDir().mkpath(target.absolutePath()))
-        return failWith(QStringLiteral("cannot create the folder %1.").arg(target.absolutePath()));
+        return fail(QStringLiteral("cannot create the folder %1.").arg(target.absolutePath()));
     ctx.batch_folder = QDir::toNativeSeparators(target.absolutePath() + QLatin1Char('/'));
     ctx.batch_suffix = QLatin1Char('.') + QLatin1String(fmt->name);
     if (parser.isSet(addSerial) || parser.isSet(addName)) {
@@ -213,8 +207,17 @@ int runBatch(const QStringList &args)
         flushMessages(device.prompts);
         out(BatchRun::stepCaption(step) + QStringLiteral(": ") + status);
     });
+    // A ticked step that finds no logger while the run is still on could not
+    // do what was asked: the run fails. (One skipped after a failed step
+    // fails already; Connect on a logger still connected has nothing to do.)
+    bool couldNotRun = false;
     QObject::connect(&run, &BatchRun::stepSkipped, [&](int step) {
         out(BatchRun::stepCaption(step) + QStringLiteral(": skipped"));
+        if (step != BatchRun::Connect && ctx.batch_state == 2 && !ctx.connected) {
+            couldNotRun = true;
+            err(QStringLiteral("%1 could not run: no logger is connected (add --connect).")
+                    .arg(BatchRun::stepCaption(step)));
+        }
     });
 
     bool anyFailed = false;
@@ -223,7 +226,7 @@ int runBatch(const QStringList &args)
             b.setText("Serial", QString::number(firstSerial));
         run.set_batch_start();
         flushMessages(device.prompts);
-        anyFailed = anyFailed || run.lastRunFailed();
+        anyFailed = anyFailed || run.lastRunFailed() || couldNotRun;
         if (!parser.isSet(loop))
             break;
         out(QStringLiteral("Attach the next logger and press Enter (q to quit)"));
@@ -231,7 +234,7 @@ int runBatch(const QStringList &args)
         if (!readLine(&answer) || answer.compare(QLatin1String("q"), Qt::CaseInsensitive) == 0)
             break;
     }
-    return anyFailed ? 1 : 0;
+    return anyFailed ? ExitFailure : ExitOk;
 }
 
 Registration reg({kName, "connect, read, erase, write settings and disconnect, logger after logger", &runBatch});

@@ -1,13 +1,13 @@
 // trovikctl convert: decodes a byte dump (the BIN export) offline into any
 // export format, with the options a download would take from Setup.
 #include "cli/command.h"
+#include "cli/commandline.h"
 
 #include "retrieval/bytedump.h"
 #include "retrieval/exportformats.h"
 #include "retrieval/recorddecoder.h"
 #include "retrieval/recordexporter.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -19,22 +19,19 @@ namespace {
 
 int runConvert(const QStringList &args)
 {
-    const QString me = QStringLiteral("trovikctl convert");
     QStringList formatNames;
     for (const ExportFormatInfo &f : exportFormats())
         formatNames << QLatin1String(f.name);
 
-    QCommandLineParser p;
-    p.setApplicationDescription(
-        QStringLiteral("Decodes a byte dump (one record per line, 19 or 23 decimal byte values "
-                       "separated by blanks, as the BIN export writes it) into an export file. "
-                       "The output format follows OUTPUT's extension (bin, txt, gpx, kml, "
-                       "geojson; anything else is CSV) unless --format is given. Erased records (all bytes 0 or "
-                       "255) are skipped as in a download. OUTPUT is replaced whole, and only "
-                       "when the whole input was read."));
-    p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Byte dump to read."));
-    p.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("Export file to write."));
+    trovikctl::CommandLine p(
+        args, QStringLiteral("Decodes a byte dump (one record per line, 19 or 23 decimal byte values "
+                             "separated by blanks, as the BIN export writes it) into an export file. "
+                             "Erased records (all bytes 0 or 255) are skipped as in a download. OUTPUT is "
+                             "replaced whole, and only when the whole input was read.\n\n"
+                             "Formats: %1.\n%2 --format chooses instead.")
+                  .arg(trovikctl::exportFormatList(), trovikctl::exportFormatByEnding()));
+    p.addPositional(QStringLiteral("INPUT"), QStringLiteral("Byte dump to read."));
+    p.addPositional(QStringLiteral("OUTPUT"), QStringLiteral("Export file to write."));
     p.addOptions({
         {QStringLiteral("format"), QStringLiteral("Output format: %1.").arg(formatNames.join('|')),
          QStringLiteral("FORMAT")},
@@ -61,28 +58,16 @@ int runConvert(const QStringList &args)
         {QStringLiteral("name"), QStringLiteral("Device name for the CSV \"Name:\" line."),
          QStringLiteral("DEVICE_NAME")},
     });
-    if (!p.parse(args))
-        return trovikctl::fail(me + QStringLiteral(": ") + p.errorText());
-    if (p.isSet(QStringLiteral("help"))) {
-        // The parser names the executable; the usage line names the subcommand.
-        QString help = p.helpText();
-        const qsizetype cut = help.indexOf(QLatin1String(" [options]"));
-        if (help.startsWith(QLatin1String("Usage: ")) && cut > 0)
-            help.replace(7, cut - 7, me);
-        QTextStream(stdout) << help;
-        return 0;
-    }
-    const QStringList pos = p.positionalArguments();
-    if (pos.size() != 2)
-        return trovikctl::fail(me + QStringLiteral(": needs INPUT and OUTPUT (try --help)"));
-    const QString input = pos.at(0);
-    const QString output = pos.at(1);
+    if (const auto done = p.parse())
+        return *done;
+    const QString input = p.positional(0);
+    const QString output = p.positional(1);
 
     const ExportFormatInfo *format = &exportFormatForFileName(output);
     if (p.isSet(QStringLiteral("format"))) {
         format = exportFormatByName(p.value(QStringLiteral("format")));
         if (!format)
-            return trovikctl::fail(me + QStringLiteral(": unknown format \"%1\" (use %2)")
+            return trovikctl::usageError(QStringLiteral("unknown format \"%1\" (use %2)")
                                             .arg(p.value(QStringLiteral("format")),
                                                  formatNames.join('|')));
     }
@@ -95,20 +80,20 @@ int runConvert(const QStringList &args)
         else if (l == QLatin1String("long"))
             recordSize = kLongRecordBytes;
         else
-            return trovikctl::fail(me + QStringLiteral(": --layout is short or long"));
+            return trovikctl::usageError(QStringLiteral("--layout is short or long"));
     }
 
     ExportOptions options;
     if (p.isSet(QStringLiteral("date"))) {
         const QString d = p.value(QStringLiteral("date"));
         if (d != QLatin1String("mdy") && d != QLatin1String("ymd"))
-            return trovikctl::fail(me + QStringLiteral(": --date is mdy or ymd"));
+            return trovikctl::usageError(QStringLiteral("--date is mdy or ymd"));
         options.dateYmd = d == QLatin1String("ymd");
     }
     if (p.isSet(QStringLiteral("separator"))) {
         const QString s = p.value(QStringLiteral("separator"));
         if (s != QLatin1String("comma") && s != QLatin1String("semicolon"))
-            return trovikctl::fail(me + QStringLiteral(": --separator is comma or semicolon"));
+            return trovikctl::usageError(QStringLiteral("--separator is comma or semicolon"));
         options.semicolon = s == QLatin1String("semicolon");
     }
     options.statusInfo = !p.isSet(QStringLiteral("positions-only"));
@@ -116,19 +101,19 @@ int runConvert(const QStringList &args)
         bool ok = false;
         options.temperatureCorrection = p.value(QStringLiteral("temp-corr")).toDouble(&ok);
         if (!ok || !qIsFinite(options.temperatureCorrection))
-            return trovikctl::fail(me + QStringLiteral(": --temp-corr needs a number"));
+            return trovikctl::usageError(QStringLiteral("--temp-corr needs a number"));
     }
     if (p.isSet(QStringLiteral("timezone"))) {
         bool ok = false;
         options.timezoneHours = p.value(QStringLiteral("timezone")).toInt(&ok);
         if (!ok || options.timezoneHours < -12 || options.timezoneHours > 12)
-            return trovikctl::fail(me + QStringLiteral(": --timezone needs whole hours -12..12"));
+            return trovikctl::usageError(QStringLiteral("--timezone needs whole hours -12..12"));
         options.timezoneOn = true;
     }
 
     QFile in(input);
     if (!in.open(QIODevice::ReadOnly))
-        return trovikctl::fail(me + QStringLiteral(": cannot read %1: %2")
+        return trovikctl::fail(QStringLiteral("cannot read %1: %2")
                                         .arg(input, in.errorString()));
     const QByteArray text = in.readAll();
     in.close();
@@ -138,7 +123,7 @@ int runConvert(const QStringList &args)
     int badLine = 0;
     QString why;
     if (!ByteDump::parse(text, recordSize, dump, badLine, why))
-        return trovikctl::fail(me + QStringLiteral(": %1 line %2: %3; nothing written")
+        return trovikctl::fail(QStringLiteral("%1 line %2: %3; nothing written")
                                         .arg(input)
                                         .arg(badLine)
                                         .arg(why));
@@ -155,7 +140,7 @@ int runConvert(const QStringList &args)
 
     QSaveFile out(output);
     if (!out.open(QIODevice::WriteOnly))
-        return trovikctl::fail(me + QStringLiteral(": cannot write %1: %2")
+        return trovikctl::fail(QStringLiteral("cannot write %1: %2")
                                         .arg(output, out.errorString()));
     RecordExporter exporter(format->format, &out, context, RecordExporter::fixedOptions(options));
     exporter.writeHeader();
@@ -165,12 +150,12 @@ int runConvert(const QStringList &args)
     exporter.writeFooter();
     if (!exporter.flush()) {
         out.cancelWriting();
-        return trovikctl::fail(me + QStringLiteral(": cannot write %1: %2")
+        return trovikctl::fail(QStringLiteral("cannot write %1: %2")
                                         .arg(output, exporter.errorString()));
     }
     // commit() misses a write error that shows only in the final flush.
     if (!out.flush() || !out.commit())
-        return trovikctl::fail(me + QStringLiteral(": cannot write %1: %2")
+        return trovikctl::fail(QStringLiteral("cannot write %1: %2")
                                         .arg(output, out.errorString()));
     return 0;
 }

@@ -4,13 +4,13 @@
 // after the page being read; the file is completed with what was read.
 #include "cli/clidevice.h"
 #include "cli/command.h"
+#include "cli/commandline.h"
 
 #include "common/controlmodel.h"
 #include "files/preferences.h"
 #include "operations/readdata.h"
 #include "retrieval/exportformats.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -32,8 +32,6 @@ using namespace trovikctl;
 using trovik::ReadDataProgress;
 
 namespace {
-
-const QString kMe = QStringLiteral("trovikctl download");
 
 bool stderrIsTerminal()
 {
@@ -187,25 +185,24 @@ int runDownload(const QStringList &args)
     for (const trovik::ExportFormatInfo &f : trovik::exportFormats())
         formatNames << QLatin1String(f.name);
 
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
+    CommandLine p(args, QStringLiteral(
         "Downloads the logger's recorded data into one export file, as Read Data does. The file "
-        "is either --out FILE (format from its last three characters: bin, txt, gpx, anything "
-        "else CSV) or a file in --folder DIR named like the window proposes (serial, device "
-        "name, UTC date) with the --format extension. Options not given come from the "
+        "is either --out FILE or a file in --folder DIR named like the window proposes (serial, "
+        "device name, UTC date) with the --format ending. Options not given come from the "
         "preferences (setup.cfg in the application folder). An existing file is replaced only "
         "when the download ends. Ctrl-C stops after the current page, completes the file and "
         "exits with status 130. Every download keeps the pages it read in the application "
         "folder (archive/<serial>/); with --new-only a logger read before is asked only for "
         "page 0, the last page kept and the pages behind it, and the file is the same as a "
-        "full download's."));
-    p.addHelpOption();
+        "full download's.\n\nFormats: %1.\n%2")
+                          .arg(exportFormatList(), exportFormatByEnding()));
     p.addOptions({
         {QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("FILE")},
         {QStringLiteral("folder"), QStringLiteral("Write into this folder under the proposed name."),
          QStringLiteral("DIR")},
         {QStringLiteral("format"),
-         QStringLiteral("With --folder: %1 (default csv).").arg(formatNames.join(QLatin1Char('|'))),
+         QStringLiteral("With --folder: %1 (default csv). With --out the file name's ending chooses.")
+             .arg(formatNames.join(QLatin1Char('|'))),
          QStringLiteral("FORMAT")},
         {QStringLiteral("add-serial"), QStringLiteral("Put the serial number into the proposed name.")},
         {QStringLiteral("add-name"), QStringLiteral("Put the device name into the proposed name.")},
@@ -227,38 +224,29 @@ int runDownload(const QStringList &args)
          QStringLiteral("Long layout: shift times by H whole hours (-12..12) in CSV and TXT."),
          QStringLiteral("H")},
     });
-    if (!p.parse(args))
-        return fail(kMe + QStringLiteral(": ") + p.errorText());
-    if (p.isSet(QStringLiteral("help"))) {
-        QString help = p.helpText();
-        const qsizetype cut = help.indexOf(QLatin1String(" [options]"));
-        if (help.startsWith(QLatin1String("Usage: ")) && cut > 0)
-            help.replace(7, cut - 7, QStringLiteral("trovikctl [--port PATH|--demo] download"));
-        QTextStream(stdout) << help;
-        return 0;
-    }
-    if (!p.positionalArguments().isEmpty())
-        return fail(kMe + QStringLiteral(": unexpected argument %1").arg(p.positionalArguments().first()));
+    p.requirePort();
+    if (const auto done = p.parse())
+        return *done;
 
     // Everything is checked before the logger is touched.
     const bool toFolder = p.isSet(QStringLiteral("folder"));
     if (toFolder == p.isSet(QStringLiteral("out")))
-        return fail(kMe + QStringLiteral(": give either --out FILE or --folder DIR"));
+        return usageError(QStringLiteral("give either --out FILE or --folder DIR"));
     const trovik::ExportFormatInfo *format = &trovik::exportFormatInfo(trovik::ExportFormat::Csv);
     if (p.isSet(QStringLiteral("format"))) {
         if (!toFolder)
-            return fail(kMe + QStringLiteral(": --format goes with --folder; with --out the name decides"));
+            return usageError(QStringLiteral("--format goes with --folder; with --out the name's ending decides"));
         format = trovik::exportFormatByName(p.value(QStringLiteral("format")));
         if (!format)
-            return fail(kMe + QStringLiteral(": unknown format \"%1\" (use %2)")
+            return usageError(QStringLiteral("unknown format \"%1\" (use %2)")
                                   .arg(p.value(QStringLiteral("format")), formatNames.join(QLatin1Char('|'))));
     }
     const QString target = toFolder ? p.value(QStringLiteral("folder")) : p.value(QStringLiteral("out"));
     const QString folder = toFolder ? target : QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isDir())
-        return fail(kMe + QStringLiteral(": no such folder: %1").arg(QDir::toNativeSeparators(folder)));
+        return fail(QStringLiteral("no such folder: %1").arg(QDir::toNativeSeparators(folder)));
     if (!toFolder && QFileInfo(target).isDir())
-        return fail(kMe + QStringLiteral(": %1 is a folder; --out names a file").arg(target));
+        return fail(QStringLiteral("%1 is a folder; --out names a file").arg(target));
 
     int speedIndex = -1;
     bool keepSpeed = false;
@@ -268,39 +256,39 @@ int runDownload(const QStringList &args)
         speedIndex = int(speeds.indexOf(s));
         keepSpeed = s == QLatin1String("9600");
         if (speedIndex < 0 && !keepSpeed)
-            return fail(kMe + QStringLiteral(": --speed is 9600, 38400, 57600 or 115200"));
+            return usageError(QStringLiteral("--speed is 9600, 38400, 57600 or 115200"));
     }
     int dateForm = -1;
     if (p.isSet(QStringLiteral("date"))) {
         const QString d = p.value(QStringLiteral("date"));
         if (d != QLatin1String("mdy") && d != QLatin1String("ymd"))
-            return fail(kMe + QStringLiteral(": --date is mdy or ymd"));
+            return usageError(QStringLiteral("--date is mdy or ymd"));
         dateForm = d == QLatin1String("ymd") ? 1 : 0;
     }
     int separator = -1;
     if (p.isSet(QStringLiteral("separator"))) {
         const QString s = p.value(QStringLiteral("separator"));
         if (s != QLatin1String("comma") && s != QLatin1String("semicolon"))
-            return fail(kMe + QStringLiteral(": --separator is comma or semicolon"));
+            return usageError(QStringLiteral("--separator is comma or semicolon"));
         separator = s == QLatin1String("semicolon") ? 1 : 0;
     }
     if (p.isSet(QStringLiteral("temp-corr"))) {
         bool ok = false;
         const double v = p.value(QStringLiteral("temp-corr")).toDouble(&ok);
         if (!ok || !qIsFinite(v))
-            return fail(kMe + QStringLiteral(": --temp-corr needs a number"));
+            return usageError(QStringLiteral("--temp-corr needs a number"));
     }
     if (p.isSet(QStringLiteral("timezone"))) {
         bool ok = false;
         const int h = p.value(QStringLiteral("timezone")).toInt(&ok);
         if (!ok || h < -12 || h > 12)
-            return fail(kMe + QStringLiteral(": --timezone needs whole hours -12..12"));
+            return usageError(QStringLiteral("--timezone needs whole hours -12..12"));
     }
 
     CliDevice device;
     QString error;
     if (!device.connect(&error))
-        return fail(kMe + QStringLiteral(": ") + error);
+        return fail(error);
     device.prompts.messages.clear();
     device.prompts.errors.clear();
 
@@ -362,7 +350,7 @@ int runDownload(const QStringList &args)
     const trovik::ReadDataResult &r = device.ctx.readData;
     const QString file = QDir::toNativeSeparators(r.fileName);
     if (!r.fileWritten)
-        return fail(kMe + QStringLiteral(": File error occured: cannot write %1%2")
+        return fail(QStringLiteral("File error occured: cannot write %1%2")
                               .arg(file, r.fileError.isEmpty() ? QString() : QStringLiteral(": ") + r.fileError));
     out(QStringLiteral("%1 datapoints written to %2").arg(r.datapoint_count).arg(file));
     if (r.memoryChanged)
@@ -374,9 +362,9 @@ int runDownload(const QStringList &args)
         const QString errors = oneLine(device.prompts.errors);
         return fail(QStringLiteral("Error Reading Data.") + (errors.isEmpty() ? QString() : QLatin1Char(' ') + errors));
     }
-    return interrupted ? 130 : 0;
+    return interrupted ? ExitInterrupted : ExitOk;
 }
 
-Registration reg({"download", "read the recorded data into a CSV, TXT, GPX or BIN file", &runDownload});
+Registration reg({"download", "read the recorded data into a CSV, TXT, GPX, BIN, KML or GeoJSON file", &runDownload});
 
 } // namespace

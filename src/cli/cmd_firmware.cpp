@@ -3,11 +3,11 @@
 #include "cli/clidevice.h"
 #include "cli/cliprogress.h"
 #include "cli/command.h"
+#include "cli/commandline.h"
 
 #include "firmware/firmwareimage.h"
 #include "operations/firmwareupdate.h"
 
-#include <QCommandLineParser>
 #include <QFileInfo>
 
 using namespace trovikctl;
@@ -51,14 +51,11 @@ private:
 
 int runFirmware(const QStringList &args)
 {
-    const QString me = QStringLiteral("trovikctl firmware: ");
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
+    CommandLine p(args, QStringLiteral(
         "Loads a firmware image (raw bytes, normally 16384) into the logger through its bootloader. "
         "The logger's flash is erased first: an interrupted update leaves it unusable until updated again. "
         "Progress goes to standard error."));
-    p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("IMAGE"), QStringLiteral("Firmware image file (*.bin)."));
+    p.addPositional(QStringLiteral("IMAGE"), QStringLiteral("Firmware image file (*.bin)."));
     QCommandLineOption yes(QStringList{QStringLiteral("y"), QStringLiteral("yes")},
                            QStringLiteral("Do not ask before erasing and updating the device."));
     QCommandLineOption repeat(QStringLiteral("repeat"),
@@ -66,31 +63,31 @@ int runFirmware(const QStringList &args)
                               QStringLiteral("N"), QStringLiteral("0"));
     p.addOption(yes);
     p.addOption(repeat);
-    p.process(args);
-    if (p.positionalArguments().size() != 1)
-        return fail(me + QStringLiteral("give exactly one IMAGE file (try --help)."));
-    const QString image = p.positionalArguments().first();
+    p.requirePort();
+    if (const auto done = p.parse())
+        return *done;
+    const QString image = p.positional(0);
     bool ok = false;
     const int repeats = p.value(repeat).toInt(&ok);
     if (!ok || repeats < 0)
-        return fail(me + QStringLiteral("--repeat needs a whole number of 0 or more."));
+        return usageError(QStringLiteral("--repeat needs a whole number of 0 or more."));
     {
         // Say so before connecting rather than after.
         trovik::FirmwareImage check;
         if (!check.open(image))
-            return fail(me + FirmwareUpdate::fileErrorText(image, check.errorString()));
+            return fail(FirmwareUpdate::fileErrorText(image, check.errorString()));
     }
 
     CliDevice device;
     device.prompts.assumeYes = p.isSet(yes);
     QString error;
     if (!device.connect(&error))
-        return fail(me + error);
+        return fail(error);
     // The window offers the updater only where the logger's software allows it.
     if (!device.main.enabled(QStringLiteral("But_Updater"))) {
         const QString sw = device.main.text(QStringLiteral("Text_SW"));
         device.disconnect();
-        return fail(me + QStringLiteral("the logger's software %1 cannot be updated with this program.").arg(sw));
+        return fail(QStringLiteral("the logger's software %1 cannot be updated with this program.").arg(sw));
     }
 
     FirmwarePrompts prompts(device.prompts, QFileInfo(image).absoluteFilePath(), repeats);
@@ -118,7 +115,7 @@ int runFirmware(const QStringList &args)
     }
     // A logger that went away says so beside the updater's own status.
     const QString errors = oneLine(device.prompts.errors);
-    return fail(me + status + (errors.isEmpty() ? QString() : QLatin1Char(' ') + errors));
+    return fail(status + (errors.isEmpty() ? QString() : QLatin1Char(' ') + errors));
 }
 
 Registration reg({"firmware", "load a firmware image through the bootloader (asks unless --yes)", &runFirmware});

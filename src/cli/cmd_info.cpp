@@ -1,8 +1,8 @@
 #include "cli/clidevice.h"
 #include "cli/command.h"
+#include "cli/commandline.h"
 #include "device/devicequeries.h"
 
-#include <QCommandLineParser>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -10,17 +10,17 @@ using namespace trovikctl;
 
 static int runInfo(const QStringList &args)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Connects to the logger as the window does and prints what it learns."));
-    parser.addHelpOption();
+    CommandLine parser(args, QStringLiteral("Connects to the logger as the window does and prints what it learns."));
     QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON object."));
     parser.addOption(json);
-    parser.process(args);
+    parser.requirePort();
+    if (const auto done = parser.parse())
+        return *done;
 
     CliDevice device;
     QString error;
     if (!device.connect(&error))
-        return fail(QStringLiteral("trovikctl info: ") + error);
+        return fail(error);
     const trovik::ControlModel &m = device.main;
     const bool status = m.visible("Label_memvolt");
     const bool clockWarning = m.visible("Label_devicetime");
@@ -50,7 +50,7 @@ static int runInfo(const QStringList &args)
     }
     device.disconnect();
     if (!device.ctx.operation_ok && !warning.isEmpty())
-        return fail(QStringLiteral("trovikctl info: ") + warning);
+        return fail(warning);
     return 0;
 }
 

@@ -1,30 +1,30 @@
 #include "cli/clidevice.h"
 #include "cli/command.h"
+#include "cli/commandline.h"
+#include "common/textnum.h"
 #include "operations/maintenance.h"
-
-#include <QCommandLineParser>
 
 using namespace trovikctl;
 
 namespace {
 
-int runOn(const QStringList &args, const char *name, const QString &description, bool askable,
+int runOn(const QStringList &args, const QString &description, bool askable,
           const std::function<int(CliDevice &)> &body)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(description);
-    parser.addHelpOption();
+    CommandLine parser(args, description);
     QCommandLineOption yes(QStringList{QStringLiteral("y"), QStringLiteral("yes")},
                            QStringLiteral("Answer the question with yes."));
     if (askable)
         parser.addOption(yes);
-    parser.process(args);
+    parser.requirePort();
+    if (const auto done = parser.parse())
+        return *done;
 
     CliDevice device;
     device.prompts.assumeYes = askable && parser.isSet(yes);
     QString error;
     if (!device.connect(&error))
-        return fail(QStringLiteral("trovikctl %1: ").arg(QLatin1String(name)) + error);
+        return fail(error);
     device.prompts.messages.clear();
     device.prompts.errors.clear();
     const int rc = body(device);
@@ -34,27 +34,54 @@ int runOn(const QStringList &args, const char *name, const QString &description,
 
 int runErase(const QStringList &args)
 {
-    return runOn(args, "erase", QStringLiteral("Erases the logger's recorded data."), true, [](CliDevice &d) {
+    return runOn(args, QStringLiteral("Erases the logger's recorded data."), true, [](CliDevice &d) {
         d.ctx.operation_ok = false;
         trovik::But_EraseData_Click(d.ctx);
         if (!d.prompts.errors.isEmpty())
-            return fail(QStringLiteral("trovikctl erase: ") + oneLine(d.prompts.errors));
+            return fail(oneLine(d.prompts.errors));
         if (d.prompts.messages.isEmpty())
-            return fail(QStringLiteral("trovikctl erase: not erased."));
+            return fail(QStringLiteral("not erased."));
         out(oneLine(d.prompts.messages));
         return 0;
     });
 }
 
+// Both clocks in ISO 8601 and how far the logger's is ahead (negative: behind).
+QString clockLine(const trovik::ClockComparison &check)
+{
+    const QString computer = check.computer.toString(Qt::ISODate);
+    const QDateTime device = check.deviceTime();
+    if (!device.isValid()) {
+        // The fields as they came, so the user sees what is wrong with them.
+        const trovik::RdtmFields &f = check.device;
+        const QString fields = QStringLiteral("%1-%2-%3T%4:%5:%6")
+                                   .arg(2015 + f.years)
+                                   .arg(trovik::plainNumber(f.month), trovik::plainNumber(f.day),
+                                        trovik::plainNumber(f.hours), trovik::plainNumber(f.minutes),
+                                        trovik::plainNumber(f.seconds));
+        return QStringLiteral("Device: not a valid time (%1)  Computer: %2").arg(fields, computer);
+    }
+    const qint64 difference = *check.difference();
+    if (check.hoursOnly) // this logger's clock reply gives the hour, not the minutes
+        return QStringLiteral("Device: %1  Computer: %2  Difference: %3 h")
+            .arg(device.toString(QStringLiteral("yyyy-MM-ddTHH'Z'")), computer)
+            .arg(difference / 3600);
+    return QStringLiteral("Device: %1  Computer: %2  Difference: %3 s")
+        .arg(device.toString(Qt::ISODate), computer)
+        .arg(difference);
+}
+
 int runClock(const QStringList &args)
 {
-    return runOn(args, "clock", QStringLiteral("Compares the logger's clock with the computer's (UTC)."), false,
+    return runOn(args, QStringLiteral("Compares the logger's clock with the computer's (UTC): the window's two lines, then both times "
+                                "in ISO 8601 and the difference (device minus computer, in seconds)."), false,
                  [](CliDevice &d) {
         trovik::But_Check_Time_Click(d.ctx);
         if (d.prompts.messages.isEmpty())
-            return fail(QStringLiteral("trovikctl clock: the logger did not report its clock."));
+            return fail(QStringLiteral("the logger did not report its clock."));
         for (const QString &line : d.prompts.messages.first().split(QStringLiteral("\r\n")))
             out(line);
+        out(clockLine(d.ctx.clockCheck));
         if (d.main.visible("Label_devicetime"))
             out(d.main.text("Label_devicetime"));
         return 0;
@@ -63,11 +90,11 @@ int runClock(const QStringList &args)
 
 int runTeach(const QStringList &args)
 {
-    return runOn(args, "teach", QStringLiteral("Starts the logger's GPS almanac acquisition (about 20 minutes outside)."),
+    return runOn(args, QStringLiteral("Starts the logger's GPS almanac acquisition (about 20 minutes outside)."),
                  true, [](CliDevice &d) {
         trovik::But_GPS_Click(d.ctx);
         if (d.prompts.messages.isEmpty())
-            return fail(QStringLiteral("trovikctl teach: not started."));
+            return fail(QStringLiteral("not started."));
         out(oneLine(d.prompts.messages));
         return 0;
     });

@@ -1,9 +1,9 @@
 // trovikctl ports: the ports the Connect button would offer.
 #include "cli/command.h"
+#include "cli/commandline.h"
 
 #include "link/portlist.h"
 
-#include <QCommandLineParser>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,20 +15,14 @@ namespace {
 
 int runPorts(const QStringList &args)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
+    trovikctl::CommandLine p(args, QStringLiteral(
         "Lists the usable serial ports, each tried by opening it, the way the port list of "
         "the main window is filled; the last one is preselected there. With --demo the "
         "virtual logger comes first; a port given with --port is listed as well."));
-    p.addHelpOption();
     p.addOptions({{QStringLiteral("verbose"), QStringLiteral("Also list ports that could not be opened, with the reason.")},
                   {QStringLiteral("json"), QStringLiteral("Machine-readable output.")}});
-    if (!p.parse(args))
-        return trovikctl::fail(QStringLiteral("trovikctl ports: ") + p.errorText());
-    if (p.isSet(QStringLiteral("help"))) {
-        QTextStream(stdout) << p.helpText();
-        return 0;
-    }
+    if (const auto done = p.parse())
+        return *done;
     PortList list;
     list.setDemo(trovikctl::globalOptions().demo);
     if (!trovikctl::globalOptions().port.isEmpty())

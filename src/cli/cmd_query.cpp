@@ -1,11 +1,11 @@
 // trovikctl query: identification, battery, memory use and clock of a logger.
 #include "cli/clilink.h"
 #include "cli/command.h"
+#include "cli/commandline.h"
 
 #include "device/devicequeries.h"
 #include "link/devicelink.h"
 
-#include <QCommandLineParser>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
@@ -16,25 +16,20 @@ namespace {
 
 int runQuery(const QStringList &args)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
+    trovikctl::CommandLine p(args, QStringLiteral(
         "Asks the logger on --port PATH (or the virtual logger with --demo) for its identity "
         "(DID), battery voltage (VCC), memory use (MEM) and clock (RDTM) and prints them."));
-    p.addHelpOption();
     p.addOption({QStringLiteral("json"), QStringLiteral("Machine-readable output.")});
-    if (!p.parse(args))
-        return trovikctl::fail(QStringLiteral("trovikctl query: ") + p.errorText());
-    if (p.isSet(QStringLiteral("help"))) {
-        QTextStream(stdout) << p.helpText();
-        return 0;
-    }
+    p.requirePort();
+    if (const auto done = p.parse())
+        return *done;
     QString error, name;
     auto link = trovikctl::openLink(&error, &name);
     if (!link)
-        return trovikctl::fail(QStringLiteral("trovikctl query: ") + error);
+        return trovikctl::fail(error);
     DeviceQueries q(*link);
     if (!q.Device_ID())
-        return trovikctl::fail(QStringLiteral("trovikctl query: no valid answer from a logger on %1").arg(name));
+        return trovikctl::fail(QStringLiteral("no valid answer from a logger on %1").arg(name));
     const QString voltage = q.read_voltage();
     const QString memory = q.read_mem();
     const QString seconds = q.read_datetime();

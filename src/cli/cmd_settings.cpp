@@ -3,6 +3,7 @@
 #include "app/mainwindowcontrols.h"
 #include "cli/clidevice.h"
 #include "cli/command.h"
+#include "cli/commandline.h"
 #include "common/textnum.h"
 #include "operations/readsettings.h"
 #include "operations/writesettings.h"
@@ -10,7 +11,6 @@
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"
 
-#include <QCommandLineParser>
 #include <QDateTime>
 #include <QFile>
 #include <QTextStream>
@@ -26,47 +26,18 @@ namespace {
 
 const char *const kName = "settings";
 
-int failIn(const char *action, const QString &text)
-{
-    return fail(QStringLiteral("trovikctl settings %1: ").arg(QLatin1String(action)) + text);
-}
-
-QCommandLineParser &parserFor(QCommandLineParser &p, const QString &description)
-{
-    p.setApplicationDescription(description);
-    p.addHelpOption();
-    return p;
-}
-
-// -1 to go on; otherwise the exit status after --help or a bad option.
-int parse(QCommandLineParser &p, const QStringList &args)
-{
-    const QString me = args.value(0);
-    if (!p.parse(args))
-        return fail(me + QStringLiteral(": ") + p.errorText());
-    if (!p.isSet(QStringLiteral("help")))
-        return -1;
-    // The parser names the executable; the usage line names the action.
-    QString help = p.helpText();
-    const qsizetype cut = help.indexOf(QLatin1String(" [options]"));
-    if (help.startsWith(QLatin1String("Usage: ")) && cut > 0)
-        help.replace(7, cut - 7, me);
-    QTextStream(stdout) << help;
-    return 0;
-}
-
 // A settings file to FILE, or standard output for "-" or no name.
-int writeSettings(const char *action, const SettingsModel &settings, const QString &path)
+int writeSettings(const SettingsModel &settings, const QString &path)
 {
     if (path.isEmpty() || path == QLatin1String("-")) {
         const QByteArray bytes = SettingsFile::save(settings);
         return std::fwrite(bytes.constData(), 1, bytes.size(), stdout) == size_t(bytes.size())
                    ? 0
-                   : failIn(action, QStringLiteral("cannot write to standard output."));
+                   : fail(QStringLiteral("cannot write to standard output."));
     }
     QString error;
     if (!SettingsFile::save(settings, path, &error))
-        return failIn(action, QStringLiteral("cannot write %1: %2").arg(path, error));
+        return fail(QStringLiteral("cannot write %1: %2").arg(path, error));
     return 0;
 }
 
@@ -80,17 +51,16 @@ struct FreshSettings {
 
 int runDefaults(const QStringList &args)
 {
-    QCommandLineParser p;
-    parserFor(p, QStringLiteral("Writes the settings of a fresh start (no logger attached) as a settings file."));
+    CommandLine p(args, QStringLiteral("Writes the settings of a fresh start (no logger attached) as a settings file."));
     const QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("The settings file to write (- for standard output)."),
                                     QStringLiteral("FILE"));
     p.addOption(outOpt);
-    if (const int rc = parse(p, args); rc >= 0)
-        return rc;
+    if (const auto done = p.parse())
+        return *done;
     if (!p.isSet(outOpt))
-        return failIn("defaults", QStringLiteral("give the file to write with --out FILE (or --out - for standard output)."));
+        return usageError(QStringLiteral("give the file to write with --out FILE (or --out - for standard output)."));
     FreshSettings fresh;
-    return writeSettings("defaults", fresh.settings, p.value(outOpt));
+    return writeSettings(fresh.settings, p.value(outOpt));
 }
 
 // Connects as the window does, which reads the logger's settings into the
@@ -116,50 +86,49 @@ bool connectAndRead(CliDevice &device, QString *error)
 
 int runRead(const QStringList &args)
 {
-    QCommandLineParser p;
-    parserFor(p, QStringLiteral("Connects to the logger (--port or --demo), reads its settings and writes them as a "
-                                "settings file."));
+    CommandLine p(args, QStringLiteral("Connects to the logger (--port or --demo), reads its settings and writes "
+                                       "them as a settings file."));
     const QCommandLineOption outOpt(QStringLiteral("out"),
                                     QStringLiteral("The settings file to write (default: - for standard output)."),
                                     QStringLiteral("FILE"));
     p.addOption(outOpt);
-    if (const int rc = parse(p, args); rc >= 0)
-        return rc;
+    p.requirePort();
+    if (const auto done = p.parse())
+        return *done;
     CliDevice device;
     QString error;
     if (!connectAndRead(device, &error))
-        return failIn("read", error);
-    const int rc = writeSettings("read", *device.ctx.settings, p.value(outOpt));
+        return fail(error);
+    const int rc = writeSettings(*device.ctx.settings, p.value(outOpt));
     device.disconnect();
     return rc;
 }
 
 int runWrite(const QStringList &args)
 {
-    QCommandLineParser p;
-    parserFor(p, QStringLiteral("Connects to the logger (--port or --demo), loads FILE over the settings read from it "
-                                "and writes them as \"Write Settings\" does: plausibility checks, clock, erase, "
-                                "byte writes, read-back compare. Exit status 0 only when the logger holds the "
-                                "settings; otherwise the window's message is the one line on standard error."));
+    CommandLine p(args, QStringLiteral("Connects to the logger (--port or --demo), loads FILE over the settings read "
+                                       "from it and writes them as \"Write Settings\" does: plausibility checks, "
+                                       "clock, erase, byte writes, read-back compare. Exit status 0 only when the "
+                                       "logger holds the settings; otherwise the window's message is the one line "
+                                       "on standard error."));
     const QCommandLineOption keep(QStringLiteral("keep-specifics"),
                                   QStringLiteral("Keep the logger's own voltage thresholds (the name is never in a file)."));
     p.addOption(keep);
-    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The settings file (*.cfg) to write."));
-    if (const int rc = parse(p, args); rc >= 0)
-        return rc;
-    if (p.positionalArguments().size() != 1)
-        return failIn("write", QStringLiteral("give exactly one settings file (try --help)."));
-    const QString path = p.positionalArguments().first();
+    p.addPositional(QStringLiteral("FILE"), QStringLiteral("The settings file (*.cfg) to write."));
+    p.requirePort();
+    if (const auto done = p.parse())
+        return *done;
+    const QString path = p.positional(0);
     {
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly))
-            return failIn("write", QStringLiteral("cannot open %1: %2").arg(path, probe.errorString()));
+            return fail(QStringLiteral("cannot open %1: %2").arg(path, probe.errorString()));
     }
 
     CliDevice device;
     QString error;
     if (!connectAndRead(device, &error))
-        return failIn("write", error);
+        return fail(error);
     if (!device.main.enabled(QStringLiteral("But_WriteSet")))
         return fail(oneLine(device.prompts.errors)); // software this program does not support
 
@@ -167,7 +136,7 @@ int runWrite(const QStringList &args)
     const double u1 = s.U1, u2 = s.U2;
     const int u3 = s.U3;
     if (!SettingsFile::load(s, path, nullptr, &error))
-        return failIn("write", QStringLiteral("cannot open %1: %2").arg(path, error));
+        return fail(QStringLiteral("cannot open %1: %2").arg(path, error));
     if (p.isSet(keep)) {
         s.U1 = u1;
         s.U2 = u2;
@@ -314,21 +283,19 @@ public:
 
 int runShow(const QStringList &args)
 {
-    QCommandLineParser p;
-    parserFor(p, QStringLiteral("Shows a settings file in words, as loading it into the settings of a fresh start "
-                                "gives them: each field's caption and value, the voltage thresholds in volts, the "
-                                "weekly scheduler as a grid, and the lines that loading would skip."));
-    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The settings file (*.cfg) to show."));
-    if (const int rc = parse(p, args); rc >= 0)
-        return rc;
-    if (p.positionalArguments().size() != 1)
-        return failIn("show", QStringLiteral("give exactly one settings file (try --help)."));
-    const QString path = p.positionalArguments().first();
+    CommandLine p(args, QStringLiteral("Shows a settings file in words, as loading it into the settings of a fresh "
+                                       "start gives them: each field's caption and value, the voltage thresholds in "
+                                       "volts, the weekly scheduler as a grid, and the lines that loading would "
+                                       "skip."));
+    p.addPositional(QStringLiteral("FILE"), QStringLiteral("The settings file (*.cfg) to show."));
+    if (const auto done = p.parse())
+        return *done;
+    const QString path = p.positional(0);
     FreshSettings fresh;
     SettingsFile::LoadResult result;
     QString error;
     if (!SettingsFile::load(fresh.settings, path, &result, &error))
-        return failIn("show", QStringLiteral("cannot open %1: %2").arg(path, error));
+        return fail(QStringLiteral("cannot open %1: %2").arg(path, error));
 
     Shower show(fresh.settings, result);
     show.m_out << "Settings file " << path << ": " << result.applied << " entries applied, "
@@ -346,37 +313,15 @@ int runShow(const QStringList &args)
 
 // --- dispatch ---------------------------------------------------------------------------
 
-void printHelp(QTextStream &o)
-{
-    o << "Usage: trovikctl [--port PATH | --demo] settings ACTION [options]\n\n"
-         "Settings files (*.cfg, 229 key=value lines) and the logger's settings.\n\n"
-         "Actions:\n"
-         "  defaults --out FILE          the settings of a fresh start as a settings file\n"
-         "  read [--out FILE]            the logger's settings as a settings file (default: standard output)\n"
-         "  write FILE [--keep-specifics] load FILE over the logger's settings and write them to it\n"
-         "  show FILE                    the file in words, with the lines loading would skip\n\n"
-         "ACTION --help shows an action's own help.\n";
-}
-
 int runSettings(const QStringList &args)
 {
-    const QString action = args.value(1);
-    if (action.isEmpty() || action == QLatin1String("-h") || action == QLatin1String("--help")) {
-        QTextStream o(action.isEmpty() ? stderr : stdout);
-        printHelp(o);
-        return action.isEmpty() ? 2 : 0;
-    }
-    QStringList rest = args.mid(2);
-    rest.prepend(QStringLiteral("trovikctl settings ") + action);
-    if (action == QLatin1String("defaults"))
-        return runDefaults(rest);
-    if (action == QLatin1String("read"))
-        return runRead(rest);
-    if (action == QLatin1String("write"))
-        return runWrite(rest);
-    if (action == QLatin1String("show"))
-        return runShow(rest);
-    return fail(QStringLiteral("trovikctl settings: unknown action '%1' (try --help)").arg(action));
+    return runAction(args, QStringLiteral("Settings files (*.cfg, 229 key=value lines) and the logger's settings."),
+                     {{"defaults", "defaults --out FILE", "the settings of a fresh start as a settings file", &runDefaults},
+                      {"read", "read [--out FILE]", "the logger's settings as a settings file (default: standard output)",
+                       &runRead},
+                      {"write", "write FILE [--keep-specifics]", "load FILE over the logger's settings and write them to it",
+                       &runWrite},
+                      {"show", "show FILE", "the file in words, with the lines loading would skip", &runShow}});
 }
 
 Registration reg({kName, "settings files: defaults, read from and write to a logger, show", &runSettings});

@@ -1,11 +1,11 @@
 // trovikctl simulate: the battery simulator without a window. Prints the four
 // result lines the dialog shows after a run with realtime display off.
 #include "cli/command.h"
+#include "cli/commandline.h"
 
 #include "common/textnum.h"
 #include "simulator/batterysimulation.h"
 
-#include <QCommandLineParser>
 #include <QTextStream>
 
 #include <cmath>
@@ -14,11 +14,9 @@ using namespace trovik;
 
 namespace {
 
-const QString kMe = QStringLiteral("trovikctl simulate");
-
 // A number option; false (with one message line) when it is not a number
 // or lies outside [min, max].
-bool numberOption(const QCommandLineParser &p, const QString &name, double min, double max,
+bool numberOption(const trovikctl::CommandLine &p, const QString &name, double min, double max,
                   bool whole, double &value, QString &error)
 {
     if (!p.isSet(name))
@@ -54,13 +52,11 @@ int runSimulate(const QStringList &args)
                                     QStringLiteral("custom")};
     const QStringList temperatures = {QStringLiteral("above"), QStringLiteral("occasional"),
                                       QStringLiteral("below")};
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
+    trovikctl::CommandLine p(args, QStringLiteral(
         "Estimates how long a logger runs on one battery charge and how many positions it "
         "records, second by second, as the Battery Simulator dialog does. Prints the time, "
         "remaining capacity, positions and note lines the dialog shows after a run with "
         "realtime display off."));
-    p.addHelpOption();
     p.addOptions({
         {QStringLiteral("capacity"), QStringLiteral("Nominal capacity in mAh, 50 to 20000 (default 450)."),
          QStringLiteral("MAH"), QStringLiteral("450")},
@@ -88,31 +84,19 @@ int runSimulate(const QStringList &args)
                         "(day 0 = Sunday). Given means the scheduler is on."),
          QStringLiteral("STRING")},
     });
-    if (!p.parse(args))
-        return trovikctl::fail(kMe + QStringLiteral(": ") + p.errorText());
-    if (p.isSet(QStringLiteral("help"))) {
-        // The parser names the executable; the usage line names the subcommand.
-        QString help = p.helpText();
-        const qsizetype cut = help.indexOf(QLatin1String(" [options]"));
-        if (help.startsWith(QLatin1String("Usage: ")) && cut > 0)
-            help.replace(7, cut - 7, kMe);
-        QTextStream(stdout) << help;
-        return 0;
-    }
-    if (!p.positionalArguments().isEmpty())
-        return trovikctl::fail(kMe + QStringLiteral(": unexpected argument \"%1\" (try --help)")
-                                         .arg(p.positionalArguments().first()));
+    if (const auto done = p.parse())
+        return *done;
 
     SimInputs in;
     QString error;
     const int condition = choice(p.value(QStringLiteral("condition")), conditions);
     if (condition < 0)
-        return trovikctl::fail(kMe + QStringLiteral(": --condition must be one of %1, got \"%2\"")
+        return trovikctl::usageError(QStringLiteral("--condition must be one of %1, got \"%2\"")
                                          .arg(conditions.join(QLatin1Char('|')), p.value(QStringLiteral("condition"))));
     in.condition = condition;
     const int temperature = choice(p.value(QStringLiteral("temperature")), temperatures);
     if (temperature < 0)
-        return trovikctl::fail(kMe + QStringLiteral(": --temperature must be one of %1, got \"%2\"")
+        return trovikctl::usageError(QStringLiteral("--temperature must be one of %1, got \"%2\"")
                                          .arg(temperatures.join(QLatin1Char('|')), p.value(QStringLiteral("temperature"))));
     in.temperature = temperature;
     const double huge = 1e9;
@@ -120,19 +104,19 @@ int runSimulate(const QStringList &args)
         || !numberOption(p, QStringLiteral("interval-a"), -huge, 65535, false, in.interval_a, error)
         || !numberOption(p, QStringLiteral("interval-b"), -huge, 65535, false, in.interval_b, error)
         || !numberOption(p, QStringLiteral("delay"), 0, 255, true, in.delay, error))
-        return trovikctl::fail(kMe + QStringLiteral(": ") + error);
+        return trovikctl::usageError(error);
     in.sync = p.isSet(QStringLiteral("sync"));
     in.require_3d = !p.isSet(QStringLiteral("no-3d"));
     in.led_disabled = p.isSet(QStringLiteral("led-disabled"));
     if (p.isSet(QStringLiteral("grid"))) {
         const QString grid = p.value(QStringLiteral("grid"));
         if (grid.size() != 168)
-            return trovikctl::fail(kMe + QStringLiteral(": --grid needs 168 characters (A, B or -), got %1")
+            return trovikctl::usageError(QStringLiteral("--grid needs 168 characters (A, B or -), got %1")
                                              .arg(grid.size()));
         for (int i = 0; i < 168; ++i) {
             const QChar c = grid.at(i);
             if (c != QLatin1Char('A') && c != QLatin1Char('B') && c != QLatin1Char('-'))
-                return trovikctl::fail(kMe + QStringLiteral(": --grid character %1 is \"%2\"; only A, B and - are allowed")
+                return trovikctl::usageError(QStringLiteral("--grid character %1 is \"%2\"; only A, B and - are allowed")
                                                  .arg(i + 1).arg(c));
             in.grid[i] = char(c.unicode());
         }
@@ -141,7 +125,7 @@ int runSimulate(const QStringList &args)
     // The capacity field is read as the dialog reads it: its leading number.
     in.nominal_capacity = leadingNumber(p.value(QStringLiteral("capacity")));
     if (!capacityAccepted(in.nominal_capacity))
-        return trovikctl::fail(QStringLiteral("Invalid battery capacity value"));
+        return trovikctl::usageError(QStringLiteral("Invalid battery capacity value"));
 
     const SimOutcome o = simulateToEnd(in);
     trovikctl::out(simTimeText(o.state.sim_seconds));

@@ -6,13 +6,17 @@
 
 namespace trovikctl {
 
+// Exit statuses: 0 done, 1 the work failed, 2 the command line was wrong
+// (nothing was touched), 130 stopped by Ctrl-C.
+enum ExitStatus { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitInterrupted = 130 };
+
 // One subcommand of trovikctl. Each lives in its own file and registers itself
-// with a static Registration object.
+// with a static Registration object; where it stands in the help is one row of
+// the command table in main.cpp.
 struct Command {
     const char *name;
     const char *summary;
     // args: the subcommand's own arguments (argv[0] is "trovikctl <name>").
-    // global: the global options seen before the subcommand (--port, --demo).
     std::function<int(const QStringList &args)> run;
 };
 
@@ -30,8 +34,19 @@ struct GlobalOptions {
 };
 GlobalOptions &globalOptions();
 
-// One clear line on standard error, exit status 1.
+// The command running now, as its error lines name it ("download",
+// "settings write"); empty before one is chosen.
+QString currentCommand();
+void setCurrentCommand(const QString &name);
+
+// One clear line on standard error, "trovikctl COMMAND: message", and the exit
+// status: fail() for work that failed (1), usageError() for a command line
+// that cannot be run (2). A message that names the command already keeps it.
 int fail(const QString &message);
+int usageError(const QString &message);
+// "trovikctl COMMAND: " + message, as fail() writes it.
+QString errorLine(const QString &message);
+
 void out(const QString &line);
 
 } // namespace trovikctl

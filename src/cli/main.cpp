@@ -1,9 +1,11 @@
 #include "cli/command.h"
+#include "cli/commandline.h"
 #include "common/appinfo.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -23,12 +25,31 @@ GlobalOptions &globalOptions()
     return options;
 }
 
-int fail(const QString &message)
+static QString &current()
+{
+    static QString name;
+    return name;
+}
+QString currentCommand() { return current(); }
+void setCurrentCommand(const QString &name) { current() = name; }
+
+QString errorLine(const QString &message)
+{
+    if (message.startsWith(QLatin1String("trovikctl ")) || message.startsWith(QLatin1String("trovikctl:")))
+        return message;
+    return (current().isEmpty() ? QStringLiteral("trovikctl: ") : QStringLiteral("trovikctl %1: ").arg(current()))
+           + message;
+}
+
+static int report(const QString &message, int status)
 {
     QTextStream err(stderr);
-    err << message << Qt::endl;
-    return 1;
+    err << errorLine(message) << Qt::endl;
+    return status;
 }
+
+int fail(const QString &message) { return report(message, ExitFailure); }
+int usageError(const QString &message) { return report(message, ExitUsage); }
 
 void out(const QString &line)
 {
@@ -40,19 +61,64 @@ void out(const QString &line)
 
 using namespace trovikctl;
 
-static void printHelp()
+namespace {
+
+// Where each command stands in the help: a new command is one name here.
+// Registered commands missing from the table are listed last.
+struct CommandGroup {
+    const char *title;
+    std::vector<const char *> names;
+};
+const std::vector<CommandGroup> kCommandGroups = {
+    {"Device commands (the logger on --port PATH, or the virtual logger with --demo):",
+     {"info", "query", "clock", "download", "erase", "settings", "firmware", "teach", "batch"}},
+    {"File commands:", {"convert", "track", "simulate"}},
+    {"Ports:", {"ports"}},
+};
+
+const Command *findCommand(const QString &name)
 {
-    QTextStream o(stdout);
-    o << "Usage: trovikctl [--port PATH | --demo] COMMAND [options]\n\n"
-         "Command-line tool of the Trovik GPS Control Center " << trovik::kAppVersion << ".\n\n"
-         "Global options:\n"
+    for (const Command &c : commands())
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+void printHelp(QTextStream &o)
+{
+    o << CommandLine::usage(QStringLiteral("COMMAND [options]")) << "\n\n"
+      << "Command-line tool of the Trovik GPS Control Center " << trovik::kAppVersion << ".\n\n"
+      << "Global options (before the command):\n"
          "  --port PATH   serial device of the logger (for example /dev/ttyUSB0 or COM3)\n"
          "  --demo        use the built-in virtual logger instead of a port\n"
          "  -h, --help    show this help (COMMAND --help shows a command's own help)\n"
-         "  -v, --version show the version\n\nCommands:\n";
-    for (const Command &c : commands())
+         "  -v, --version show the version\n";
+    const auto line = [&o](const Command &c) {
         o << "  " << QString::fromLatin1(c.name).leftJustified(12) << c.summary << "\n";
+    };
+    QStringList listed;
+    for (const CommandGroup &g : kCommandGroups) {
+        o << "\n" << g.title << "\n";
+        for (const char *name : g.names) {
+            if (const Command *c = findCommand(QLatin1String(name)))
+                line(*c);
+            listed << QLatin1String(name);
+        }
+    }
+    std::vector<const Command *> others;
+    for (const Command &c : commands())
+        if (!listed.contains(QLatin1String(c.name)))
+            others.push_back(&c);
+    std::sort(others.begin(), others.end(), [](const Command *a, const Command *b) { return qstrcmp(a->name, b->name) < 0; });
+    if (!others.empty()) {
+        o << "\nOther commands:\n";
+        for (const Command *c : others)
+            line(*c);
+    }
+    o << "\nExit status: 0 done, 1 failed, 2 wrong command line, 130 stopped by Ctrl-C.\n";
 }
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -61,35 +127,40 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QLatin1String(trovik::kAppVersion));
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
+    const QString hint = QStringLiteral(" (see \"trovikctl --help\")");
     while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            printHelp();
-            return 0;
+            QTextStream o(stdout);
+            printHelp(o);
+            return ExitOk;
         }
         if (a == QLatin1String("-v") || a == QLatin1String("--version")) {
             out(QStringLiteral("trovikctl ") + QLatin1String(trovik::kAppVersion));
-            return 0;
+            return ExitOk;
         }
         if (a == QLatin1String("--demo")) {
             globalOptions().demo = true;
-        } else if (a == QLatin1String("--port") && !args.isEmpty()) {
+        } else if (a == QLatin1String("--port")) {
+            if (args.isEmpty())
+                return usageError(QStringLiteral("--port needs a PATH") + hint);
             globalOptions().port = args.takeFirst();
         } else if (a.startsWith(QLatin1String("--port="))) {
             globalOptions().port = a.mid(7);
         } else {
-            return fail(QStringLiteral("trovikctl: unknown option %1 (try --help)").arg(a));
+            return usageError(QStringLiteral("unknown option %1").arg(a) + hint);
         }
     }
     if (args.isEmpty()) {
-        printHelp();
-        return 2;
+        QTextStream err(stderr);
+        printHelp(err);
+        return ExitUsage;
     }
     const QString name = args.first();
-    for (const Command &c : commands())
-        if (name == QLatin1String(c.name)) {
-            args.first() = QStringLiteral("trovikctl ") + name;
-            return c.run(args);
-        }
-    return fail(QStringLiteral("trovikctl: unknown command '%1' (try --help)").arg(name));
+    const Command *command = findCommand(name);
+    if (!command)
+        return usageError(QStringLiteral("unknown command \"%1\"").arg(name) + hint);
+    setCurrentCommand(name);
+    args.first() = QStringLiteral("trovikctl ") + name;
+    return command->run(args);
 }

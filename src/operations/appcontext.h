@@ -1,6 +1,7 @@
 #pragma once
 #include "common/controlmodel.h"
 #include "common/prompts.h"
+#include "device/clockcomparison.h"
 #include "operations/readdatastatus.h"
 #include "settings/settingsimage.h"
 #include "track/track.h"
@@ -75,6 +76,8 @@ struct AppContext {
     // --no-store: leave no copy).
     bool readDataStore = true;
     ReadDataResult readData;
+    // What the last "Check T" compared (`made` false: no device time was shown).
+    ClockComparison clockCheck;
     // Where a download can be looked at: set, a successful Read Data offers
     // "Show Track" beside its result and hands the records over when chosen.
     std::function<void(Track)> showTrack;

@@ -94,13 +94,14 @@ void But_Check_Time_Click(AppContext &c)
 {
     DeviceQueries &q = *c.queries;
     DeviceLink &link = *c.link;
+    c.clockCheck = ClockComparison();
     double t = leadingNumber(q.read_datetime());
     // An unanswered request counts as no device time: never show an old one,
     // and never re-parse what a late or cut-off reply left in the buffer.
     if (!q.datetime_answered)
         t = 0;
     if (t > 0) {
-        q.UTCTime();
+        const QDateTime now = q.UTCTime();
         const UtcClockFields &u = q.utc;
         const QString sw = c.main->text("Text_SW");
         QString device;
@@ -118,6 +119,10 @@ void But_Check_Time_Click(AppContext &c)
             computer = signedNumber(u.second) + "s, " + signedNumber(u.minute) + "m, " + signedNumber(u.hour) + "h, "
                        + signedNumber(u.day) + "d, " + signedNumber(u.month) + "m, " + signedNumber(u.year) + "a";
         }
+        c.clockCheck.made = true;
+        c.clockCheck.device = q.rdtm;
+        c.clockCheck.hoursOnly = versionBelow(sw, "3.1");
+        c.clockCheck.computer = now.addMSecs(-now.time().msec()); // the whole second shown
         c.prompts->message(QStringLiteral("Device time:") + device + QStringLiteral("\r\nComputer time:") + computer);
     }
     link.idle_poll = true;

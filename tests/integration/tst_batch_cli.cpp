@@ -130,11 +130,25 @@ private slots:
         QCOMPARE(report(folder).size(), 2);
     }
 
-    void nothingConnectedNothingRuns()
+    // Without --connect there is no logger to work on: the ticked step cannot
+    // run, and the tool says so instead of reporting success.
+    void aStepWithoutALoggerExitsOne_data()
     {
-        const Run r = run({"--demo", "batch", "--erase"});
-        QCOMPARE(r.code, 0);
-        QCOMPARE(r.out, QStringList{"Erase Data: skipped"});
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("read") << QStringList{"--read", "--add-serial"} << "Read Data";
+        QTest::newRow("erase") << QStringList{"--erase"} << "Erase Data";
+        QTest::newRow("disconnect") << QStringList{"--disconnect"} << "Disconnect";
+    }
+    void aStepWithoutALoggerExitsOne()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, caption);
+        const Run r = run(QStringList{"--demo", "batch"} + steps + QStringList{"--folder", m_work});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QStringList{caption + ": skipped"});
+        QCOMPARE(r.err, "trovikctl batch: " + caption + " could not run: no logger is connected (add --connect).\n");
+        QVERIFY(report(m_work).last().contains(",not run,"));
     }
 
     void readNeedsANameOption()
@@ -154,23 +168,27 @@ private slots:
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no step") << QStringList{"--demo", "batch"} << "no step given";
-        QTest::newRow("format") << QStringList{"--demo", "batch", "--read", "--format", "xls"} << "unknown format 'xls'";
-        QTest::newRow("increment alone") << QStringList{"--demo", "batch", "--connect", "--auto-increment"}
+        QTest::newRow("no step") << QStringList{"--demo", "batch"} << 2 << "no step given";
+        QTest::newRow("format") << QStringList{"--demo", "batch", "--read", "--format", "xls"} << 2
+                                << "unknown format 'xls'";
+        QTest::newRow("increment alone") << QStringList{"--demo", "batch", "--connect", "--auto-increment"} << 2
                                          << "--auto-increment needs --serial N.";
-        QTest::newRow("serial too big") << QStringList{"--demo", "batch", "--write", "x.cfg", "--serial", "65536"}
+        QTest::newRow("serial too big") << QStringList{"--demo", "batch", "--write", "x.cfg", "--serial", "65536"} << 2
                                         << "the serial number must be a number from 0 to 65535.";
-        QTest::newRow("no port") << QStringList{"batch", "--connect"} << "No port given";
+        QTest::newRow("no port") << QStringList{"batch", "--connect"} << 2 << "No port given";
         QTest::newRow("serial without the admin word")
-            << QStringList{"--demo", "batch", "--write", "x.cfg", "--serial", "1041"} << "--serial needs the admin word";
+            << QStringList{"--demo", "batch", "--write", "x.cfg", "--serial", "1041"} << 1
+            << "--serial needs the admin word";
     }
     void badArguments()
     {
         QFETCH(QStringList, args);
+        QFETCH(int, code);
         QFETCH(QString, message);
         const Run r = run(args, "wrong\n");
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains("trovikctl batch: " + message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFile::exists(m_work + "/batch-report.csv"));

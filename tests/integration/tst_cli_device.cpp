@@ -1,26 +1,17 @@
+#include "fakes/clirun.h"
+#include "fakes/ptylogger.h"
 #include "fakes/testenv.h"
 
-#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TestCliDevice : public QObject
 {
     Q_OBJECT
-    struct Run {
-        int code;
-        QString out;
-        QString err;
-    };
-    Run run(const QStringList &args, const QByteArray &input = {})
+    using Run = trovik::test::CliRun;
+    static Run run(const QStringList &args, const QByteArray &input = {})
     {
-        QProcess p;
-        p.start(QStringLiteral(TROVIK_BINARY_DIR) + "/src/cli/trovikctl", args);
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            p.kill();
-        return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-                QString::fromLocal8Bit(p.readAllStandardError())};
+        return trovik::test::runTrovikctl(args, input);
     }
 
 private slots:
@@ -39,12 +30,53 @@ private slots:
         QVERIFY(j.out.contains("\"software\":\"6.2\""));
     }
 
+    // The window's two lines, then both clocks in ISO 8601 and how far the
+    // logger's is ahead. A logger whose clock runs behind by a known offset
+    // shows it (a second either way: the clock may tick between the readings).
+    void clockComparison_data()
+    {
+        QTest::addColumn<QStringList>("loggerOptions"); // empty: the built-in virtual logger
+        QTest::addColumn<int>("offset");
+        QTest::newRow("demo") << QStringList() << 0;
+#ifdef Q_OS_UNIX
+        QTest::newRow("90 s behind") << QStringList{"--clock-offset", "-90"} << -90;
+        QTest::newRow("a day ahead") << QStringList{"--clock-offset", "86400"} << 86400;
+#endif
+    }
     void clockComparison()
     {
-        const Run r = run({"--demo", "clock"});
-        QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.startsWith("Device time: "), qPrintable(r.out));
-        QVERIFY(r.out.contains("\nComputer time: "));
+        QFETCH(QStringList, loggerOptions);
+        QFETCH(int, offset);
+        trovik::test::PtyLogger logger;
+        if (!loggerOptions.isEmpty())
+            QVERIFY(logger.start(loggerOptions));
+        const Run r = run(loggerOptions.isEmpty() ? QStringList{"--demo", "clock"}
+                                                  : QStringList{"--port", logger.path, "clock"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QStringList lines = r.out.split('\n');
+        QVERIFY2(lines.size() >= 3, qPrintable(r.out));
+        QVERIFY2(lines[0].startsWith("Device time: "), qPrintable(r.out));
+        QVERIFY(lines[1].startsWith("Computer time: "));
+        static const QRegularExpression iso(
+            QStringLiteral("^Device: (\\S+)  Computer: (\\S+)  Difference: (-?\\d+) s$"));
+        const QRegularExpressionMatch m = iso.match(lines[2]);
+        QVERIFY2(m.hasMatch(), qPrintable(lines[2]));
+        const QDateTime device = QDateTime::fromString(m.captured(1), Qt::ISODate);
+        const QDateTime computer = QDateTime::fromString(m.captured(2), Qt::ISODate);
+        QVERIFY(device.isValid() && device.timeSpec() == Qt::UTC);
+        QVERIFY(computer.isValid() && computer.timeSpec() == Qt::UTC);
+        QCOMPARE(m.captured(3).toLongLong(), computer.secsTo(device));
+        QVERIFY2(qAbs(m.captured(3).toInt() - offset) <= 1, qPrintable(lines[2]));
+        QVERIFY(qAbs(computer.secsTo(QDateTime::currentDateTimeUtc())) < 120);
+        // The ISO time is the one the first line shows: " 5s,  4m,  13h,  7d,  12m,  11a".
+        const QString shown = QStringLiteral(" %1s,  %2m,  %3h,  %4d,  %5m,  %6a")
+                                  .arg(device.time().second())
+                                  .arg(device.time().minute())
+                                  .arg(device.time().hour())
+                                  .arg(device.date().day())
+                                  .arg(device.date().month())
+                                  .arg(device.date().year() - 2015);
+        QCOMPARE(lines[0], "Device time:" + shown);
     }
 
     void eraseAsksUnlessYes()

@@ -213,8 +213,8 @@ private slots:
         const QString out = tmp("opts.csv");
         QFile::remove(out);
         const Run r = convert(args + QStringList{golden("short.dump"), out});
-        QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(r.code, 2); // the command line, not the files
+        QVERIFY2(r.err.startsWith("trovikctl convert: ") && r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFile::exists(out));
     }
 

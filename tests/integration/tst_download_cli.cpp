@@ -98,32 +98,37 @@ private slots:
     void badOptions_data()
     {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no file") << QStringList{"download"} << "trovikctl download: give either --out FILE or --folder DIR";
-        QTest::newRow("both") << QStringList{"download", "--out", "a.csv", "--folder", "."}
+        QTest::newRow("no file") << QStringList{"--demo", "download"} << 2
+                                 << "trovikctl download: give either --out FILE or --folder DIR";
+        QTest::newRow("both") << QStringList{"--demo", "download", "--out", "a.csv", "--folder", "."} << 2
                               << "trovikctl download: give either --out FILE or --folder DIR";
-        QTest::newRow("speed") << QStringList{"download", "--out", "a.csv", "--speed", "19200"}
+        QTest::newRow("speed") << QStringList{"--demo", "download", "--out", "a.csv", "--speed", "19200"} << 2
                                << "trovikctl download: --speed is 9600, 38400, 57600 or 115200";
-        QTest::newRow("format without folder") << QStringList{"download", "--out", "a.csv", "--format", "gpx"}
-                                               << "trovikctl download: --format goes with --folder; with --out the name decides";
-        QTest::newRow("unknown format") << QStringList{"download", "--folder", ".", "--format", "kmz"}
-                                        << "trovikctl download: unknown format \"kmz\" (use csv|txt|gpx|bin)";
-        QTest::newRow("missing folder") << QStringList{"download", "--out", "/no/such/folder/a.csv"}
+        QTest::newRow("format without folder")
+            << QStringList{"--demo", "download", "--out", "a.csv", "--format", "gpx"} << 2
+            << "trovikctl download: --format goes with --folder; with --out the name's ending decides";
+        QTest::newRow("unknown format") << QStringList{"--demo", "download", "--folder", ".", "--format", "kmz"} << 2
+                                        << "trovikctl download: unknown format \"kmz\" (use csv|txt|gpx|bin|kml|geojson";
+        QTest::newRow("missing folder") << QStringList{"--demo", "download", "--out", "/no/such/folder/a.csv"} << 1
                                         << "trovikctl download: no such folder: /no/such/folder";
-        QTest::newRow("no port") << QStringList{"download", "--out", "a.csv"}
+        QTest::newRow("no port") << QStringList{"download", "--out", "a.csv"} << 2
                                  << "trovikctl download: No port given: use --port PATH or --demo.";
     }
     void badOptions()
     {
         QFETCH(QStringList, args);
+        QFETCH(int, code);
         QFETCH(QString, line);
         QProcess p;
         p.setWorkingDirectory(m_dir.path());
         p.start(trovikctl(), args);
         QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.exitCode(), code);
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-        QVERIFY2(line.startsWith("trovikctl download: unknown format") ? err.startsWith(line.left(40)) : err == line + "\n",
+        // The format list grows with the format table.
+        QVERIFY2(line.startsWith("trovikctl download: unknown format") ? err.startsWith(line) : err == line + "\n",
                  qPrintable(err));
         QVERIFY(p.readAllStandardOutput().isEmpty());
     }
@@ -160,7 +165,7 @@ private slots:
         const QString file = m_dir.filePath("failed.txt");
         const Run r = download(logger, {"--out", file, "--used-only"});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.endsWith("\nError Reading Data.\n"), qPrintable(r.err));
+        QVERIFY2(r.err.endsWith("\ntrovikctl download: Error Reading Data.\n"), qPrintable(r.err));
         QCOMPARE(r.out, QStringLiteral("5 datapoints written to %1\n").arg(file));
         // The records read before the failure are kept.
         QVERIFY(readFile(file).startsWith("Date, Time, Latitude"));

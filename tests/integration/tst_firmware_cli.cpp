@@ -112,22 +112,24 @@ private slots:
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing image") << QStringList{"--demo", "firmware", "/nonexistent/fw.bin"}
+        QTest::newRow("missing image") << QStringList{"--demo", "firmware", "/nonexistent/fw.bin"} << 1
                                        << "trovikctl firmware: Cannot open the firmware file fw.bin: ";
-        QTest::newRow("no image") << QStringList{"--demo", "firmware"} << "trovikctl firmware: give exactly one IMAGE";
-        QTest::newRow("bad repeat") << QStringList{"--demo", "firmware", "x.bin", "--repeat", "-1"}
+        QTest::newRow("no image") << QStringList{"--demo", "firmware"} << 2 << "trovikctl firmware: missing IMAGE";
+        QTest::newRow("bad repeat") << QStringList{"--demo", "firmware", "x.bin", "--repeat", "-1"} << 2
                                     << "trovikctl firmware: --repeat needs";
-        QTest::newRow("no port") << QStringList{"firmware", "IMAGE"} << "trovikctl firmware: No port given";
+        QTest::newRow("no port") << QStringList{"firmware", "IMAGE"} << 2 << "trovikctl firmware: No port given";
     }
     void badArguments()
     {
         QFETCH(QStringList, args);
+        QFETCH(int, code);
         QFETCH(QString, message);
         if (args.last() == "IMAGE")
             args.last() = image(4);
         const Run r = run(args);
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, code);
         QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
         QCOMPARE(r.err.count('\n'), 1);
     }

@@ -130,7 +130,7 @@ private slots:
         writeFile(path, "Text_Timeout=20\r\n");
         const Run r = trovikctl({"--demo", "settings", "write", path});
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.err, QString("GPS Timeout to short. Minimum 30s, better 60-90s.\n"));
+        QCOMPARE(r.err, QString("trovikctl settings write: GPS Timeout to short. Minimum 30s, better 60-90s.\n"));
         QVERIFY(r.out.isEmpty());
 
         const Run missing = trovikctl({"--demo", "settings", "write", m_folder + "none.cfg"});

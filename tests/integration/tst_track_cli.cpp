@@ -76,19 +76,22 @@ private slots:
     void failures_data()
     {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no file") << QStringList() << "trovikctl track: needs one FILE (try --help)";
-        QTest::newRow("missing file") << QStringList{"/nonexistent/x.bin"} << "trovikctl track: Cannot read x.bin: ";
-        QTest::newRow("a CSV") << QStringList{golden("long.csv")} << "trovikctl track: long.csv is not a byte dump (line 1:";
-        QTest::newRow("zone out of range") << QStringList{"--timezone", "13", golden("long.dump")}
+        QTest::newRow("no file") << QStringList() << 2 << "trovikctl track: missing FILE";
+        QTest::newRow("missing file") << QStringList{"/nonexistent/x.bin"} << 1 << "trovikctl track: Cannot read x.bin: ";
+        QTest::newRow("a CSV") << QStringList{golden("long.csv")} << 1
+                               << "trovikctl track: long.csv is not a byte dump (line 1:";
+        QTest::newRow("zone out of range") << QStringList{"--timezone", "13", golden("long.dump")} << 2
                                            << "trovikctl track: --timezone needs whole hours -12..12";
     }
     void failures()
     {
         QFETCH(QStringList, args);
+        QFETCH(int, code);
         QFETCH(QString, message);
         const Run r = track(args);
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, code);
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
         QCOMPARE(r.err.count('\n'), 1);

@@ -24,6 +24,11 @@ options_of() {
 section_words() {
   awk -v title="$1" '$0 == title {on = 1; next} on && /^[^ ]/ {on = 0} on && /^  [a-z]/ {print $1}'
 }
+# The commands of the main help: the first word of each indented line of its
+# groups ("Device commands (...):", "File commands:", "Ports:").
+command_words() {
+  awk '/^[^ ].*:$/ {on = ($0 !~ /^Global options/); next} /^[^ ]/ {on = 0} on && /^  [a-z]/ {print $1}'
+}
 # The man page's text of a subsection (.SS NAME up to the next .SS or .SH).
 man_section() {
   awk -v name="$1" '/^\.S[SH] / {on = ($1 == ".SS" && $2 == name); next} on'
@@ -41,9 +46,9 @@ documented() {  # KEY SECTION_TEXT OPTION
 }
 
 help=$("$CTL" --help) || { echo "FAIL: $CTL --help failed" >&2; exit 1; }
-commands=$(section_words "Commands:" <<<"$help")
+commands=$(command_words <<<"$help")
 [ -n "$commands" ] || { echo "FAIL: no commands in trovikctl --help" >&2; exit 1; }
-global=$(section_words "Global options:" <<<"$help" | tr ',' ' ' | grep -oE -- '--[a-z0-9-]+' | grep -vxE -- '--help|--version')
+global=$(awk '/^Global options/ {on = 1; next} on && /^[^ ]/ {on = 0} on' <<<"$help" | tr ',' ' ' | grep -oE -- '--[a-z0-9-]+' | grep -vxE -- '--help|--version')
 man_all=$(cat "$MAN")
 for opt in $global; do documented - "$man_all" "$opt"; done
 

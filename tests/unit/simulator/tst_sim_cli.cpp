@@ -109,8 +109,8 @@ private slots:
     {
         QFETCH(QString, capacity);
         const Run r = simulate({QStringLiteral("--capacity"), capacity});
-        QVERIFY(r.code != 0);
-        QCOMPARE(r.err, QStringLiteral("Invalid battery capacity value\n"));
+        QCOMPARE(r.code, 2);
+        QCOMPARE(r.err, QStringLiteral("trovikctl simulate: Invalid battery capacity value\n"));
         QVERIFY(r.out.isEmpty());
     }
 
@@ -134,7 +134,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, mentions);
         const Run r = simulate(args);
-        QVERIFY(r.code != 0);
+        QCOMPARE(r.code, 2);
         QVERIFY(r.out.isEmpty());
         QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
         QVERIFY2(r.err.contains(mentions), qPrintable(r.err));

@@ -1,0 +1,89 @@
+#pragma once
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace trovikctl {
+
+// The command line of one subcommand: its options and arguments, its help
+// and its usage errors, the same for every command. Typical use:
+//
+//   CommandLine cl(args, QStringLiteral("What the command does."));
+//   cl.addOption({QStringLiteral("json"), QStringLiteral("Print JSON.")});
+//   cl.addPositional(QStringLiteral("FILE"), QStringLiteral("The file to read."));
+//   if (const auto done = cl.parse())
+//       return *done; // --help shown, or a usage error reported
+//
+// The global options may also follow the command (trovikctl info --demo).
+class CommandLine
+{
+public:
+    // `args` as the command gets them: args[0] names the command
+    // ("trovikctl download", "trovikctl settings write").
+    CommandLine(const QStringList &args, const QString &description);
+
+    void addOption(const QCommandLineOption &option);
+    void addOptions(const QList<QCommandLineOption> &options);
+    // A positional argument. Every required one must be given; optional ones
+    // come after them and show in brackets.
+    void addPositional(const QString &name, const QString &description, bool optional = false);
+
+    // The command talks to a logger: without --port PATH or --demo its
+    // command line is incomplete.
+    void requirePort() { m_needsPort = true; }
+
+    // Reads the arguments. An exit status when the command ends here: 0 after
+    // --help, 2 after a usage error (one line on standard error). Empty: go on.
+    std::optional<int> parse();
+
+    bool isSet(const QString &name) const { return m_parser.isSet(name); }
+    bool isSet(const QCommandLineOption &option) const { return m_parser.isSet(option); }
+    QString value(const QString &name) const { return m_parser.value(name); }
+    QString value(const QCommandLineOption &option) const { return m_parser.value(option); }
+    QStringList positionals() const { return m_parser.positionalArguments(); }
+    QString positional(int index) const { return positionals().value(index); }
+
+    // "trovikctl download", as the usage line and the error lines name it.
+    QString commandText() const { return m_command; }
+    QString usageLine() const;
+    QString helpText() const;
+
+    // "Usage: trovikctl [--port PATH | --demo] " + rest.
+    static QString usage(const QString &rest);
+    // `text` wrapped to the terminal's usual width, paragraphs kept.
+    static QString wrapped(const QString &text, int width = 79);
+    // What a usage error adds: where to read more about the command.
+    QString helpHint() const;
+
+private:
+    QStringList m_args;
+    QString m_command;
+    QCommandLineParser m_parser;
+    QCommandLineOption m_help;
+    QCommandLineOption m_port;
+    QCommandLineOption m_demo;
+    QStringList m_required;
+    QStringList m_optional;
+    bool m_needsPort = false;
+};
+
+// A command made of actions ("settings read", "settings show"): each action
+// parses its own command line; the command alone explains the actions.
+struct Action {
+    const char *name;
+    const char *synopsis; // "write FILE [--keep-specifics]"
+    const char *summary;
+    std::function<int(const QStringList &args)> run;
+};
+int runAction(const QStringList &args, const QString &description, const std::vector<Action> &actions);
+
+// The export formats for a help text: "csv (CSV for Data Viewer), txt (...), ...".
+QString exportFormatList();
+// How a file name's ending chooses the export format, for a help text.
+QString exportFormatByEnding();
+
+} // namespace trovikctl
