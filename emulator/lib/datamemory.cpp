@@ -57,6 +57,44 @@ DataMemory::DataMemory(const LoggerConfig &config, quint8 flagsB)
       m_totalPages(std::min(config.memoryMegabytes * 4096, 0xFFFF))
 {
     generate(config, flagsB);
+    if (config.addedRecords > 0)
+        append(laterRecords(config, flagsB, config.addedRecords));
+    for (int r : config.rewrittenRecords)
+        rewrite(r);
+}
+
+void DataMemory::append(const QByteArray &records)
+{
+    const qsizetype room = qsizetype(m_totalPages) * recordsPerPage() * recordLength() - m_data.size();
+    const qsizetype whole = records.size() / recordLength() * recordLength();
+    m_data.append(records.left(std::min(room, whole)));
+}
+
+void DataMemory::rewrite(int index)
+{
+    if (index < 0 || index >= recordCount())
+        return;
+    // The seconds of its time stamp: still a well-formed record, not the same one.
+    const qsizetype at = qsizetype(index) * recordLength() + 4;
+    m_data[at] = char((quint8(m_data[at]) + 1) % 60);
+}
+
+void DataMemory::refill(const LoggerConfig &config, quint8 flagsB)
+{
+    m_data.clear();
+    generate(config, flagsB);
+}
+
+QByteArray DataMemory::laterRecords(const LoggerConfig &config, quint8 flagsB, int count)
+{
+    LoggerConfig later = config;
+    later.addedRecords = 0;
+    later.rewrittenRecords.clear();
+    later.seed = config.seed + 1000;
+    later.positions = count;
+    later.trackStart = config.trackStart.addSecs(qint64(config.positions) * config.intervalSeconds + 3600);
+    const DataMemory more(later, flagsB);
+    return more.m_data.left(qsizetype(count) * more.recordLength());
 }
 
 QByteArray DataMemory::record(int index) const

@@ -23,6 +23,16 @@ public:
     int usedPages() const;
     int totalPages() const { return m_totalPages; }
     void erase() { m_data.clear(); }
+    // What happens between two downloads: the logger records more (records
+    // of recordLength bytes, behind the last one, as far as the memory goes),
+    // one record is overwritten with other bytes, or the memory is erased and
+    // filled with the track of `config`.
+    void append(const QByteArray &records);
+    void rewrite(int index);
+    void refill(const LoggerConfig &config, quint8 flagsB);
+    // `count` records of a later session: the track of `config` with another
+    // seed, starting an hour after it ends.
+    static QByteArray laterRecords(const LoggerConfig &config, quint8 flagsB, int count);
 
 private:
     void generate(const LoggerConfig &config, quint8 flagsB);

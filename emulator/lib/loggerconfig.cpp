@@ -24,6 +24,8 @@ QString LoggerConfig::usage()
         "  --battery VOLTS     battery voltage (default 3.92)\n"
         "  --clock-offset S    device clock minus UTC in seconds (default 0)\n"
         "  --seed N            randomness of track and faults (default 1)\n"
+        "  --added N           N more records logged after the track, as a later session\n"
+        "  --rewrite R         record R holds other bytes than the track's (repeatable)\n"
         "  --erase-ms MS       data erase duration (default 5000)\n"
         "  --drop RATE         fraction of reply bytes lost (0..1)\n"
         "  --corrupt RATE      fraction of reply bytes with a flipped bit\n"
@@ -105,6 +107,13 @@ bool LoggerConfig::fromArguments(const QStringList &args, LoggerConfig &c, QStri
             c.clockOffsetSeconds = v.toLongLong(&ok);
         } else if (a == QLatin1String("--seed")) {
             c.seed = v.toUInt(&ok);
+        } else if (a == QLatin1String("--added")) {
+            c.addedRecords = v.toInt(&ok);
+            ok = ok && c.addedRecords >= 0;
+        } else if (a == QLatin1String("--rewrite")) {
+            const int r = v.toInt(&ok);
+            ok = ok && r >= 0;
+            c.rewrittenRecords << r;
         } else if (a == QLatin1String("--erase-ms")) {
             c.eraseMs = v.toInt(&ok);
             ok = ok && c.eraseMs >= 0;

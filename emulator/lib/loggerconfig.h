@@ -26,6 +26,8 @@ struct LoggerConfig {
     int batteryRaw = 200;        // "Bat:" value, volts x 51 (200 = 3.92 V)
     qint64 clockOffsetSeconds = 0; // device clock minus true UTC
     quint32 seed = 1;            // track and fault randomness
+    int addedRecords = 0;        // records logged after the track (a later session), on top
+    QList<int> rewrittenRecords; // records whose bytes differ from the track's (memory rewritten)
 
     // Timing.
     int responseDelayUs = 2000;  // command parsed to first reply byte

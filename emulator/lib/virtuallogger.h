@@ -50,6 +50,7 @@ public:
     Mode mode() const { return m_mode; }
     QByteArray memory(int address, int length) const { return m_mem.mid(address, length); }
     const DataMemory &data() const { return *m_data; }
+    DataMemory &data() { return *m_data; }
     QDateTime deviceTime() const;
     QByteArray identityBytes() const; // "ID" + 4 payload bytes + check byte
     quint32 bootChecksum() const { return m_bootSum; }

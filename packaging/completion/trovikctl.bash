@@ -20,6 +20,7 @@ clock
 teach            --yes
 download         --out=file:csv,txt,gpx,bin,kml,geojson --folder=dir --format=csv|txt|gpx|bin|kml|geojson|movebank
                  --add-serial --add-name --speed=9600|38400|57600|115200 --no-page-read --used-only
+                 --new-only --no-store
                  --date=mdy|ymd --separator=comma|semicolon --positions-only --temp-corr= --timezone=
 convert          --format=csv|txt|gpx|bin|kml|geojson|movebank --layout=short|long --temperature-logged --speed-logged
                  --date=mdy|ymd --separator=comma|semicolon --positions-only --temp-corr= --timezone= --name=

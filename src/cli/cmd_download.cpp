@@ -192,7 +192,10 @@ int runDownload(const QStringList &args)
         "device name, UTC date) with the --format ending. Options not given come from the "
         "preferences (setup.cfg in the application folder). An existing file is replaced only "
         "when the download ends. Ctrl-C stops after the current page, completes the file and "
-        "exits with status 130.\n\nFormats: %1.\n%2")
+        "exits with status 130. Every download keeps the pages it read in the application "
+        "folder (archive/<serial>/); with --new-only a logger read before is asked only for "
+        "page 0, the last page kept and the pages behind it, and the file is the same as a "
+        "full download's.\n\nFormats: %1.\n%2")
                           .arg(exportFormatList(), exportFormatByEnding()));
     p.addOptions({
         {QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("FILE")},
@@ -209,6 +212,10 @@ int runDownload(const QStringList &args)
          QStringLiteral("BAUD")},
         {QStringLiteral("no-page-read"), QStringLiteral("Request every record on its own (slow).")},
         {QStringLiteral("used-only"), QStringLiteral("Transfer only the used memory pages.")},
+        {QStringLiteral("new-only"),
+         QStringLiteral("Read only the pages that are new since the last download of this logger; "
+                        "all pages when its memory changed since.")},
+        {QStringLiteral("no-store"), QStringLiteral("Keep no copy of the pages read on this computer.")},
         {QStringLiteral("date"), QStringLiteral("Date form: mdy (mm/dd/yyyy) or ymd."), QStringLiteral("mdy|ymd")},
         {QStringLiteral("separator"), QStringLiteral("TXT separator: comma or semicolon."),
          QStringLiteral("comma|semicolon")},
@@ -302,6 +309,9 @@ int runDownload(const QStringList &args)
     }
     if (p.isSet(QStringLiteral("used-only")))
         prefs.setChecked(QStringLiteral("Check_usemem"), true);
+    if (p.isSet(QStringLiteral("new-only")))
+        prefs.setChecked(QStringLiteral("Check_Newonly"), true);
+    device.ctx.readDataStore = !p.isSet(QStringLiteral("no-store"));
     if (dateForm >= 0)
         prefs.select(QStringLiteral("Opt_Date"), dateForm);
     if (separator >= 0)
@@ -346,6 +356,10 @@ int runDownload(const QStringList &args)
     out(QStringLiteral("%1 datapoints written to %2").arg(r.datapoint_count).arg(file));
     if (trovik::exportFormatForFileName(r.fileName).format == trovik::ExportFormat::Movebank)
         out(trovikctl::leftOutNote(r.leftOutStatus, r.leftOutUntimed));
+    if (r.memoryChanged)
+        out(QStringLiteral("Memory changed since the last download: reading all pages"));
+    else if (r.pagesFromStore > 0)
+        out(trovik::pagesSourceText(r.pagesFromLogger, r.pagesFromStore));
     if (!ok) {
         // A logger that went away says so beside the download's own message.
         const QString errors = oneLine(device.prompts.errors);

@@ -72,6 +72,9 @@ struct AppContext {
     std::function<void(bool)> showReadDataWindow;
     std::function<void(const ReadDataProgress &)> readDataProgress;
     bool readDataKeepSpeed = false; // stay at 9600 (command line --speed 9600)
+    // Keep what a download read in the logger's page store (command line
+    // --no-store: leave no copy).
+    bool readDataStore = true;
     ReadDataResult readData;
     // What the last "Check T" compared (`made` false: no device time was shown).
     ClockComparison clockCheck;

@@ -7,6 +7,7 @@
 #include "link/devicelink.h"
 #include "operations/appcontext.h"
 #include "operations/connection.h"
+#include "operations/loggerstore.h"
 
 #include <QElapsedTimer>
 
@@ -65,6 +66,8 @@ void But_EraseData_Click(AppContext &c)
             success = done && elapsed > 3;
         }
         if (success) {
+            // Only now: an unconfirmed erase may have left the data in place.
+            clearConnectedLoggerStore(c);
             if (c.batch_state != 2)
                 c.prompts->message(QStringLiteral("Data successfully erased."), QStringLiteral("Success!"),
                                    Icon::Information);

@@ -8,7 +8,9 @@
 #include "link/devicelink.h"
 #include "operations/appcontext.h"
 #include "operations/connection.h"
+#include "operations/loggerstore.h"
 #include "retrieval/downloadplan.h"
+#include "retrieval/downloadstore.h"
 #include "retrieval/exportformats.h"
 #include "retrieval/pagescanner.h"
 #include "retrieval/recordexporter.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 #include <memory>
@@ -62,13 +65,17 @@ private:
     void raiseSpeed();
     bool openFile();
     void pageLoop();
+    void readPage(int page, QByteArray &pageData);
+    void takeRecords(const QByteArray &pageData);
+    void checkStoredPages(int lastPage);
+    bool newDataEnds(int page, const QByteArray &pageData) const;
+    void updateStore();
     bool readRecord(int page, const QByteArray &address, int r, bool pageMode,
                     const QByteArray &pageReply, qsizetype &pagePos, quint8 *data, bool &empty);
     bool requestPage(const QByteArray &address, QByteArray &reply);
     bool failedAttempt(int page);
     bool needsConfirmation(int page) const;
     int confirmPage(int page, const QByteArray &address);
-    void writePageRecords(int count);
     void endSteps(bool fileOpened);
 
     void setStatus(const QString &text)
@@ -127,6 +134,17 @@ private:
     QByteArray records;
     ReadDataProgress progress;
     QElapsedTimer loopClock;
+
+    // "Only new data": the pages of earlier downloads of this logger, which
+    // of them this run takes instead of asking the logger (pages 1 up to
+    // before the last stored one, once page 0 and the last stored page were
+    // read again and agree), the pages read for the check, and every whole
+    // page this run went through, for the store.
+    std::unique_ptr<DownloadStore> store;
+    StoredPages stored;
+    bool fromStore = false;
+    QHash<int, QByteArray> readAhead;
+    StoredPages pagesRead;
 };
 
 void ReadDataRun::run()
@@ -204,6 +222,7 @@ bool ReadDataRun::prepare()
     form.setText(QStringLiteral("Text_Filename"), fileName.right(80));
     form.setText(QStringLiteral("Text_Datapoints"), QStringLiteral("0"));
     form.setText(QStringLiteral("Text_Format"), fileName.right(3).toUpper());
+    form.setText(QStringLiteral("Text_Source"), QString());
     setStatus(QStringLiteral("Waiting"));
     if (c.showReadDataWindow)
         c.showReadDataWindow(true);
@@ -284,50 +303,26 @@ void ReadDataRun::pageLoop()
         &link, &DeviceLink::bytesReceived, &link, [this](int n) { progress.bytesReceived += n; });
     loopClock.start();
 
+    checkStoredPages(lastPage);
     for (int page = 0; page <= lastPage; ++page) {
-        // Once one of these holds every later page is skipped.
-        if (c.stop_requested || empty_run >= kEmptyRunLimit || read_error)
+        // Once one of these holds every later page is skipped; pages already
+        // at hand (read for the check of the stored pages, or stored and
+        // found current) are still taken.
+        const bool atHand = readAhead.contains(page) || (fromStore && page < stored.pageCount() - 1);
+        if (((c.stop_requested || read_error) && !atHand) || empty_run >= kEmptyRunLimit)
             break;
-        progress.page = page;
-        form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
-        setStatus(QStringLiteral("Reading page ") + QString::number(page));
-
-        const QByteArray address = hexAddress(page).toLatin1();
-        bool pageMode = false;
-        QByteArray pageReply;
-        if (page_read_mode) {
-            pageMode = requestPage(address, pageReply);
-            if (!pageMode) {
-                setStatus(QStringLiteral("Page Read Error"));
-                read_error = false;
-                lastNoisyPage = page;
-            }
+        QByteArray pageData;
+        if (readAhead.contains(page)) {
+            pageData = readAhead.take(page);
+        } else if (fromStore && page < stored.pageCount() - 1) {
+            pageData = stored.page(page);
+            ++c.readData.pagesFromStore;
+        } else {
+            readPage(page, pageData);
         }
-
-        qsizetype pagePos = 0;
-        int accepted = 0;
-        for (int r = 0; r < plan.records_per_page && !read_error; ++r) {
-            while (true) {
-                PageRecord &record = pageRecords[r];
-                if (readRecord(page, address, r, pageMode, pageReply, pagePos, record.data, record.empty)) {
-                    retry_count = 0;
-                    ++accepted;
-                    break;
-                }
-                // Parsing the same page reply again cannot give another
-                // answer: the next attempts, and the rest of the page, ask
-                // for single records.
-                pageMode = false;
-                if (failedAttempt(page))
-                    break;
-            }
-        }
-        // A page that ended in an error keeps the records before the failed
-        // one, as they came: the run reports the error either way.
-        if (read_error || !needsConfirmation(page))
-            writePageRecords(accepted);
-        else
-            writePageRecords(confirmPage(page, address));
+        takeRecords(pageData);
+        if (pageData.size() == pagesRead.pageBytes())
+            pagesRead.append(pageData);
         if (read_error) {
             setStatus(QStringLiteral("Error reading data"));
             // A pulled cable is logged once at the end, with what was kept.
@@ -335,7 +330,12 @@ void ReadDataRun::pageLoop()
                 c.write_log(QStringLiteral("Error reading data to file"));
         }
         progress.pagesDone = page + 1;
+        if (fromStore)
+            form.setText(QStringLiteral("Text_Source"),
+                         pagesSourceText(c.readData.pagesFromLogger, c.readData.pagesFromStore));
         report();
+        if (newDataEnds(page, pageData))
+            break;
     }
     c.readData.stopped = c.stop_requested;
     // The number of pages was an estimate: a read that reached the end of the
@@ -430,20 +430,160 @@ int ReadDataRun::confirmPage(int page, const QByteArray &address)
     return kept;
 }
 
-void ReadDataRun::writePageRecords(int count)
+// One page from the logger, with a page request or record by record, as the
+// data bytes of its records in order; fewer records when read_error ends it.
+// Pages near a noisy one (or every page, when asked) are confirmed by a
+// second read before they count.
+void ReadDataRun::readPage(int page, QByteArray &pageData)
 {
-    for (int r = 0; r < count; ++r) {
-        const PageRecord &record = pageRecords[r];
-        if (record.empty) {
+    ++c.readData.pagesFromLogger;
+    progress.page = page;
+    form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
+    setStatus(QStringLiteral("Reading page ") + QString::number(page));
+
+    const QByteArray address = hexAddress(page).toLatin1();
+    bool pageMode = false;
+    QByteArray pageReply;
+    if (page_read_mode) {
+        pageMode = requestPage(address, pageReply);
+        if (!pageMode) {
+            setStatus(QStringLiteral("Page Read Error"));
+            read_error = false;
+            lastNoisyPage = page;
+        }
+    }
+
+    qsizetype pagePos = 0;
+    int accepted = 0;
+    for (int r = 0; r < plan.records_per_page && !read_error; ++r) {
+        while (true) {
+            PageRecord &record = pageRecords[r];
+            if (readRecord(page, address, r, pageMode, pageReply, pagePos, record.data, record.empty)) {
+                retry_count = 0;
+                ++accepted;
+                break;
+            }
+            // Parsing the same page reply again cannot give another
+            // answer: the next attempts, and the rest of the page, ask
+            // for single records.
+            pageMode = false;
+            if (failedAttempt(page))
+                break;
+        }
+    }
+    // A page that ended in an error keeps the records before the failed
+    // one, as they came: the run reports the error either way.
+    const int kept = read_error || !needsConfirmation(page) ? accepted : confirmPage(page, address);
+    for (int r = 0; r < kept; ++r)
+        pageData.append(reinterpret_cast<const char *>(pageRecords[r].data), plan.record_length);
+}
+
+// Hands the records of a page to the writer: erased ones only count towards
+// the end of the data.
+void ReadDataRun::takeRecords(const QByteArray &pageData)
+{
+    const int n = plan.record_length;
+    for (qsizetype at = 0; at + n <= pageData.size(); at += n) {
+        const char *data = pageData.constData() + at;
+        if (isEmptyRecord(data, n)) {
             ++empty_run;
             continue;
         }
         empty_run = 0;
         ++datapoint_count;
-        exporter->addRecord(record.data);
+        exporter->addRecord(reinterpret_cast<const quint8 *>(data));
         if (keepRecords)
-            records.append(reinterpret_cast<const char *>(record.data), plan.record_length);
+            records.append(data, n);
     }
+}
+
+// "Only new data": when the store holds pages of this logger, page 0 and the
+// last stored page are read again. When both agree with the store, the pages
+// between them come from the store and the run goes on behind the last one;
+// otherwise the memory was erased or rewritten since, and every page is read.
+void ReadDataRun::checkStoredPages(int lastPage)
+{
+    pagesRead = StoredPages(plan.record_length, plan.records_per_page);
+    const bool wanted = prefs.checked(QStringLiteral("Check_Newonly"));
+    c.readData.newOnly = wanted;
+    if (!wanted && !c.readDataStore)
+        return;
+    store = std::make_unique<DownloadStore>(connectedLoggerStore(c));
+    QString why;
+    if (store->load(stored, &why) == DownloadStore::Loaded::Damaged)
+        c.write_log(QStringLiteral("Stored pages of logger %1 are damaged (%2) and were ignored")
+                        .arg(blockSerial(c.image.image_a))
+                        .arg(why));
+    // Pages of another record layout (the software changed) say nothing here.
+    if (!stored.sameGeometry(pagesRead))
+        stored = StoredPages(plan.record_length, plan.records_per_page);
+    if (!wanted || stored.isEmpty())
+        return;
+
+    const int last = stored.pageCount() - 1;
+    const qint32 used = c.queries->mem_used;
+    // A logger that counts fewer used pages than were stored holds other data.
+    bool agree = last <= lastPage && !(c.queries->mem_total > 0 && used < last);
+    for (const int page : {0, last}) {
+        if (!agree || readAhead.contains(page))
+            continue;
+        if (c.stop_requested)
+            return;
+        QByteArray pageData;
+        readPage(page, pageData);
+        readAhead.insert(page, pageData);
+        if (read_error)
+            return; // the page loop takes what was read and reports the error
+        agree = stored.agrees(page, pageData);
+    }
+    if (agree) {
+        fromStore = true;
+        return;
+    }
+    if (last > 0)
+        readAhead.remove(last); // read again in its turn
+    c.readData.memoryChanged = true;
+    const QString text = QStringLiteral("Memory changed since the last download: reading all pages");
+    form.setText(QStringLiteral("Text_Source"), text);
+    setStatus(text);
+    c.write_log(text);
+}
+
+// Behind the stored pages the logger's data ends in the first page that ends
+// in erased memory, once the used pages of the MEM reply are reached: the
+// logger fills its memory in order, and may count a partly filled page or not.
+// A full last page is therefore followed by one more. With the use unknown the
+// run of empty records ends the run, as in a full read.
+bool ReadDataRun::newDataEnds(int page, const QByteArray &pageData) const
+{
+    if (!fromStore || page < stored.pageCount() - 1 || c.queries->mem_total <= 0)
+        return false;
+    const int n = plan.record_length;
+    return page >= c.queries->mem_used - 1 && pageData.size() == pagesRead.pageBytes()
+           && isEmptyRecord(pageData.constData() + pageData.size() - n, n);
+}
+
+// The store keeps what was read and checked: after a whole run the pages it
+// went through; after a stopped or failed one the stored pages stay when the
+// pages read agree with them and are fewer.
+void ReadDataRun::updateStore()
+{
+    if (!store || !c.readDataStore)
+        return;
+    const bool whole = !read_error && !c.stop_requested && c.readData.fileWritten;
+    if (!whole && stored.pageCount() > pagesRead.pageCount() && stored.agreesWith(pagesRead))
+        return;
+    StoredPages next = pagesRead.trimmed();
+    // Never more than the logger's memory holds.
+    if (c.queries->mem_total > 0 && next.pageCount() > c.queries->mem_total)
+        next.data.truncate(qsizetype(c.queries->mem_total) * next.pageBytes());
+    if (next.data == stored.data)
+        return; // nothing new
+    QString error;
+    if (!store->save(next, &error))
+        c.write_log(QStringLiteral("Stored pages of logger %1 could not be saved: %2")
+                        .arg(blockSerial(c.image.image_a))
+                        .arg(error));
 }
 
 bool ReadDataRun::readRecord(int page, const QByteArray &address, int r, bool pageMode,
@@ -503,6 +643,8 @@ void ReadDataRun::endSteps(bool fileOpened)
         file.reset();
         if (c.readData.fileWritten && !(read_error && link.portLost()))
             c.write_log(QStringLiteral("Read data to file completed"));
+        updateStore();
+        report(); // the file is finished
     }
     // The cable pulled: not a matter of settings. The file keeps what was read;
     // the one message says so together with the disconnect.
@@ -566,6 +708,8 @@ void defineReadDataControls(ControlModel &form)
     form.define(QStringLiteral("Text_Filename"), K::Label);
     form.define(QStringLiteral("Text_Datapoints"), K::Label);
     form.define(QStringLiteral("Text_Status"), K::Label, QStringLiteral("Waiting"));
+    // Where the pages came from, when a run took some from this computer.
+    form.define(QStringLiteral("Text_Source"), K::Label);
     form.define(QStringLiteral("Stop"), K::Button, QStringLiteral("Stop"));
 }
 

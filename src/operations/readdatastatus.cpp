@@ -24,4 +24,12 @@ QString durationText(double seconds)
     return QString::number(s / 60) + QLatin1Char(':') + two(s % 60);
 }
 
+QString pagesSourceText(int fromLogger, int fromStore)
+{
+    return QStringLiteral("%1 of %2 pages read from the logger, %3 from this computer")
+        .arg(fromLogger)
+        .arg(fromLogger + fromStore)
+        .arg(fromStore);
+}
+
 } // namespace trovik

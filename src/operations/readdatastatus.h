@@ -35,7 +35,17 @@ struct ReadDataResult {
     QString fileError;          // why the file could not be written, when it could not
     qint64 leftOutStatus = 0;   // status records the format left out and counted (Movebank)
     qint64 leftOutUntimed = 0;  // fixes left out for a stamp that names no real moment
+    // "Only new data": pages requested from the logger and pages taken from
+    // the store of an earlier download; memoryChanged when the store no
+    // longer matched the logger and every page was read.
+    bool newOnly = false;
+    int pagesFromLogger = 0;
+    int pagesFromStore = 0;
+    bool memoryChanged = false;
 };
+
+// "12 of 2101 pages read from the logger, 2089 from this computer".
+QString pagesSourceText(int fromLogger, int fromStore);
 
 // "950 B/s", "11.2 kB/s"; "-" before anything arrived.
 QString transferRateText(double bytesPerSecond);

@@ -40,6 +40,10 @@ FormReadData::FormReadData(ControlModel &model, QWidget *parent)
         value->setMinimumWidth(360);
         grid->addWidget(value, row++, 1);
     }
+    // Empty unless a run took pages from this computer (or found it could not).
+    auto *source = named<QLabel>(this, QStringLiteral("Text_Source"));
+    source->setWordWrap(true);
+    grid->addWidget(source, row++, 0, 1, 2);
     m_pages = named<QLabel>(this, QStringLiteral("Label_Pages"));
     grid->addWidget(new QLabel(QStringLiteral("Pages:"), this), row, 0);
     grid->addWidget(m_pages, row++, 1);

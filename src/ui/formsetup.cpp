@@ -44,7 +44,8 @@ FormSetup::FormSetup(Preferences &prefs, QWidget *parent)
 
     auto *save = new QGroupBox(QStringLiteral("Save Data:"), this);
     auto *saveLayout = new QVBoxLayout(save);
-    for (const char *c : {"Check_Addname", "Check_Addserial", "Check_No_Pageread", "Check_usemem", "Check_Logfile"})
+    for (const char *c : {"Check_Addname", "Check_Addserial", "Check_No_Pageread", "Check_usemem", "Check_Logfile",
+                          "Check_Newonly"})
         saveLayout->addWidget(named(new QCheckBox(save), QString::fromLatin1(c)));
     // Records without a check byte (software below 3.0) on a doubtful line.
     saveLayout->addWidget(named(new QCheckBox(save), QStringLiteral("Check_Confirm")));

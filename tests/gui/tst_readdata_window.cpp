@@ -48,6 +48,9 @@ private slots:
         model.setText("Text_Status", "Reading page 117");
         QCOMPARE(w.findChild<QLabel *>("Text_Datapoints")->text(), QString("1432"));
         QCOMPARE(status->text(), QString("Reading page 117"));
+        model.setText("Text_Source", pagesSourceText(12, 2089));
+        QCOMPARE(w.findChild<QLabel *>("Text_Source")->text(),
+                 QString("12 of 2101 pages read from the logger, 2089 from this computer"));
 
         ReadDataProgress p;
         p.page = 117;

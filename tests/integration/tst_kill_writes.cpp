@@ -10,6 +10,7 @@
 #include "loggerconfig.h"
 #include "operations/connection.h"
 #include "operations/readdata.h"
+#include "retrieval/downloadstore.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsmodel.h"
 
@@ -56,6 +57,24 @@ struct SettingsCfg {
     }
     QByteArray text() const { return SettingsFile::save(*settings); }
     bool save(const QString &path) const { return SettingsFile::save(*settings, path); }
+};
+
+// The page store of a logger, written into the folder two levels above its
+// file (archive/<serial>/): a short and a long memory.
+struct PageStore {
+    StoredPages pages{23, 11};
+    explicit PageStore(int which)
+    {
+        for (int r = 0; r < (which ? 900 : 300) * 11; ++r)
+            pages.data += QByteArray(23, char(r % 250 + 1));
+    }
+    static DownloadStore storeAt(const QString &path)
+    {
+        return DownloadStore(QFileInfo(path).absoluteDir().absoluteFilePath(QStringLiteral("../..")), 4711,
+                             QStringLiteral("5.0"));
+    }
+    QByteArray text() const { return storeAt(QString()).encode(pages); }
+    bool save(const QString &path) const { return storeAt(path).save(pages); }
 };
 
 template <class W>
@@ -117,6 +136,7 @@ private slots:
         QTest::newRow("setup.cfg") << "setup";
         QTest::newRow("settings file") << "settings";
         QTest::newRow("download") << "download";
+        QTest::newRow("page store of a download") << "store";
     }
     void killedWriterLeavesAWholeFile()
     {
@@ -126,6 +146,7 @@ private slots:
         QVERIFY(QDir().mkpath(dir));
         const QString path = dir + (kind == QLatin1String("setup")      ? QStringLiteral("setup.cfg")
                                     : kind == QLatin1String("settings") ? QStringLiteral("sample.cfg")
+                                    : kind == QLatin1String("store")    ? DownloadStore(dir, 4711, QStringLiteral("5.0")).path().mid(dir.size())
                                                                         : QStringLiteral("track.txt"));
         QByteArray contents[2];
         if (kind == QLatin1String("setup")) {
@@ -134,6 +155,9 @@ private slots:
         } else if (kind == QLatin1String("settings")) {
             contents[0] = SettingsCfg(0).text();
             contents[1] = SettingsCfg(1).text();
+        } else if (kind == QLatin1String("store")) {
+            contents[0] = PageStore(0).text();
+            contents[1] = PageStore(1).text();
         }
 
         int seen[2] = {0, 0};
@@ -143,6 +167,8 @@ private slots:
             child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-forever"), kind, path});
             QVERIFY(child.waitForStarted(5000));
             QVERIFY2(child.waitForReadyRead(30000), qPrintable(child.readAllStandardError()));
+            if (kind == QLatin1String("store") && !QFile::exists(path))
+                QFAIL("the store was not written");
             if (kind == QLatin1String("download") && contents[0].isEmpty()) {
                 for (int k = 0; k < 2; ++k) {
                     QFile kept(path + (k ? ".b" : ".a"));
@@ -182,6 +208,8 @@ int main(int argc, char **argv)
         const QString path = QString::fromLocal8Bit(argv[3]);
         if (qstrcmp(argv[2], "download") == 0)
             return downloadForever(path);
+        if (qstrcmp(argv[2], "store") == 0)
+            return writeForever<PageStore>(path);
         return qstrcmp(argv[2], "setup") == 0 ? writeForever<SetupCfg>(path) : writeForever<SettingsCfg>(path);
     }
     QCoreApplication app(argc, argv);

@@ -53,6 +53,8 @@ Preferences::Preferences(QObject *parent)
     m_model.define("Check_Confirm", K::Check, "Confirm every page on a noisy line", 0,
                    "For loggers with software below 3.0, whose records carry no check byte: every page is "
                    "read twice and kept only when both reads agree (slower)");
+    // Off by default: a download reads every page unless asked otherwise.
+    m_model.define("Check_Newonly", K::Check, "Read only new data when the logger was read before", 0);
     // The password field starts empty: dots in it would look like a password set.
     m_model.define("Text1", K::Text);
     m_model.define("Command1", K::Button, "Ok");
@@ -113,6 +115,7 @@ QByteArray Preferences::setupText() const
     line(QStringLiteral("Text_Timezone=") + m_model.text("Text_Timezone"));
     // Ours, after the keys every reader knows (readers skip keys they do not know).
     line(QStringLiteral("Check_Confirm=") + QString::number(m_model.value("Check_Confirm")));
+    line(QStringLiteral("Check_Newonly=") + QString::number(m_model.value("Check_Newonly")));
     for (const char *key : kRemembered)
         if (!m_model.text(QLatin1String(key)).isEmpty())
             line(QLatin1String(key) + QLatin1Char('=') + m_model.text(QLatin1String(key)));
@@ -139,7 +142,8 @@ void Preferences::applySetupText(const QByteArray &bytes)
         bool isCheck = false;
         for (const char *c : kChecks)
             isCheck = isCheck || key == QLatin1String(c);
-        if (isCheck || key == QLatin1String("Check_Timezone") || key == QLatin1String("Check_Confirm")) {
+        if (isCheck || key == QLatin1String("Check_Timezone") || key == QLatin1String("Check_Confirm")
+            || key == QLatin1String("Check_Newonly")) {
             // A check box holds 0, 1 or 2 (grey); anything else is unreadable.
             const qint64 v = startsWithNumber(value) ? roundHalfEven(leadingNumber(value)) : -1;
             if (v >= 0 && v <= 2)

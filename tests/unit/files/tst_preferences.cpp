@@ -19,7 +19,7 @@ const QByteArray kDefaults =
     "Version=4.2\r\nCheck_Addname=0\r\nCheck_Addserial=1\r\nCheck_No_Pageread=0\r\nCheck_usemem=0\r\n"
     "Check_Logfile=1\r\nSpeed(0)=False\r\nSpeed(1)=False\r\nSpeed(2)=True\r\nOpt_Sepa(0)=True\r\n"
     "Opt_Sepa(1)=False\r\nOpt_Data(0)=False\r\nOpt_Data(1)=True\r\nOpt_Date(0)=True\r\nOpt_Date(1)=False\r\n"
-    "Temp_Corr=0\r\nTX_latency=1\r\nCheck_Timezone=0\r\nText_Timezone=0\r\nCheck_Confirm=0\r\n";
+    "Temp_Corr=0\r\nTX_latency=1\r\nCheck_Timezone=0\r\nText_Timezone=0\r\nCheck_Confirm=0\r\nCheck_Newonly=0\r\n";
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -91,6 +91,8 @@ private slots:
             << QByteArray("Version=4.2\r\nCheck_Logfile=7\r\n") << "Check_Logfile" << "1";
         QTest::newRow("numeric truth for an option")
             << QByteArray("Version=4.2\r\nOpt_Date(1)=-1\r\n") << "Opt_Date" << "1";
+        QTest::newRow("read only new data")
+            << QByteArray("Version=4.2\r\nCheck_Newonly=1\r\n") << "Check_Newonly" << "1";
         QTest::newRow("LF-only file still reads")
             << QByteArray("Version=4.2\nTX_latency=4\n") << "TX_latency" << "4";
     }
