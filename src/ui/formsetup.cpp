@@ -72,21 +72,34 @@ FormSetup::FormSetup(Preferences &prefs, QWidget *parent)
     zoneLayout->addWidget(new QLabel(QStringLiteral("hours"), zone));
     grid->addWidget(zone, 4, 0, 1, 2);
 
+    auto *trace = new QVBoxLayout;
+    trace->addWidget(named(new QCheckBox(this), QStringLiteral("Check_Trace")));
+    m_traceFolder = new QLabel(this);
+    m_traceFolder->setObjectName(QStringLiteral("Label_TraceFolder"));
+    m_traceFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    trace->addWidget(m_traceFolder);
+    grid->addLayout(trace, 5, 0, 1, 2);
+
     auto *admin = new QHBoxLayout;
     admin->addWidget(new QLabel(QStringLiteral("Control Center Admin password"), this));
     auto *password = new QLineEdit(this);
     // The field holds a secret: never shown on screen.
     password->setEchoMode(QLineEdit::Password);
     admin->addWidget(named(password, QStringLiteral("Text1")));
-    grid->addLayout(admin, 5, 0, 1, 2);
+    grid->addLayout(admin, 6, 0, 1, 2);
 
     auto *ok = new QPushButton(this);
     ok->setObjectName(QStringLiteral("Command1"));
     ok->setDefault(true);
-    grid->addWidget(ok, 6, 1, Qt::AlignRight);
+    grid->addWidget(ok, 7, 1, Qt::AlignRight);
     connect(ok, &QPushButton::clicked, this, &FormSetup::okClicked);
 
     ModelBinder::bind(this, prefs.model());
+}
+
+void FormSetup::setTraceFolder(const QString &folder)
+{
+    m_traceFolder->setText(QStringLiteral("One file per connection, kept in ") + folder);
 }
 
 void FormSetup::okClicked()

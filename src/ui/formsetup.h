@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
 
+class QLabel;
+
 namespace trovik {
 
 class Preferences;
@@ -12,6 +14,8 @@ class FormSetup : public QDialog
     Q_OBJECT
 public:
     FormSetup(Preferences &prefs, QWidget *parent = nullptr);
+    // Where "Record the serial exchange" puts its files, shown beside it.
+    void setTraceFolder(const QString &folder);
 
 signals:
     // The dialog was left ("Ok" or the window frame): the main window comes back.
@@ -24,6 +28,7 @@ protected:
 private:
     void okClicked();
     Preferences &m_prefs;
+    QLabel *m_traceFolder = nullptr;
 };
 
 } // namespace trovik

@@ -47,6 +47,7 @@ Preferences::Preferences(QObject *parent)
     m_model.define("Check_Timezone", K::Check, "Convert time/date to local offset:", 0,
                    "Converts Satellite UTC time of data to local time zone ");
     m_model.define("Text_Timezone", K::Text, "0", 0, "+12 to -12 hours relative to UTC");
+    m_model.define("Check_Trace", K::Check, "Record the serial exchange (for support)", 0);
     m_model.define("Text1", K::Text, "00000");
     m_model.define("Command1", K::Button, "Ok");
     installRules();
@@ -102,6 +103,7 @@ QByteArray Preferences::setupText() const
     line(QStringLiteral("TX_latency=") + m_model.text("TX_latency"));
     line(QStringLiteral("Check_Timezone=") + QString::number(m_model.value("Check_Timezone")));
     line(QStringLiteral("Text_Timezone=") + m_model.text("Text_Timezone"));
+    line(QStringLiteral("Check_Trace=") + QString::number(m_model.value("Check_Trace")));
     return out.toLocal8Bit();
 }
 
@@ -125,7 +127,7 @@ void Preferences::applySetupText(const QByteArray &bytes)
         bool isCheck = false;
         for (const char *c : kChecks)
             isCheck = isCheck || key == QLatin1String(c);
-        if (isCheck || key == QLatin1String("Check_Timezone")) {
+        if (isCheck || key == QLatin1String("Check_Timezone") || key == QLatin1String("Check_Trace")) {
             // A check box holds 0, 1 or 2 (grey); anything else is unreadable.
             const qint64 v = startsWithNumber(value) ? roundHalfEven(leadingNumber(value)) : -1;
             if (v >= 0 && v <= 2)
