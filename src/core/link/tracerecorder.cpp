@@ -93,7 +93,8 @@ void TraceRecorder::bytes(SerialTrace::Kind kind, int baud, const QByteArray &da
         m_txBaud = baud;
     }
     m_tx += data;
-    if (m_tx.endsWith('\n'))
+    // A command ends at CR LF; a check character of 10 alone does not end it.
+    if (m_tx.endsWith("\r\n"))
         endTx();
 }
 

@@ -15,7 +15,7 @@ namespace trovik {
 // gathered, so a program that is killed leaves a file that reads up to the
 // moment it stopped; a download is not slowed by a write per chunk.
 // Consecutive writes without a read between them form one "tx" line, which
-// also ends at a line end (one command per line).
+// also ends at CR LF (one command per line).
 class TraceRecorder : public QObject
 {
     Q_OBJECT
