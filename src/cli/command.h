@@ -1,8 +1,15 @@
 #pragma once
 #include <QStringList>
 
+#include <memory>
+
 #include <functional>
 #include <vector>
+
+namespace trovik {
+class SerialTracing;
+class Transport;
+} // namespace trovik
 
 namespace trovikctl {
 
@@ -27,8 +34,14 @@ struct Registration {
 struct GlobalOptions {
     QString port;
     bool demo = false;
+    QString trace; // --trace FILE: record the serial exchange of this command
 };
 GlobalOptions &globalOptions();
+
+// The recording of --trace, or null without it.
+trovik::SerialTracing *cliTracing();
+// The transport as --trace wants it: recorded when tracing, else unchanged.
+std::unique_ptr<trovik::Transport> traced(std::unique_ptr<trovik::Transport> transport);
 
 // One clear line on standard error, exit status 1.
 int fail(const QString &message);

@@ -1,3 +1,4 @@
+#include "cli/clitrace.h"
 #include "cli/command.h"
 #include "common/appinfo.h"
 
@@ -27,6 +28,7 @@ int fail(const QString &message)
 {
     QTextStream err(stderr);
     err << message << Qt::endl;
+    noteCliFailure(message);
     return 1;
 }
 
@@ -48,6 +50,7 @@ static void printHelp()
          "Global options:\n"
          "  --port PATH   serial device of the logger (for example /dev/ttyUSB0 or COM3)\n"
          "  --demo        use the built-in virtual logger instead of a port\n"
+         "  --trace FILE  record the serial exchange of this command in FILE (for support)\n"
          "  -h, --help    show this help (COMMAND --help shows a command's own help)\n"
          "  -v, --version show the version\n\nCommands:\n";
     for (const Command &c : commands())
@@ -77,6 +80,10 @@ int main(int argc, char **argv)
             globalOptions().port = args.takeFirst();
         } else if (a.startsWith(QLatin1String("--port="))) {
             globalOptions().port = a.mid(7);
+        } else if (a == QLatin1String("--trace") && !args.isEmpty()) {
+            globalOptions().trace = args.takeFirst();
+        } else if (a.startsWith(QLatin1String("--trace="))) {
+            globalOptions().trace = a.mid(8);
         } else {
             return fail(QStringLiteral("trovikctl: unknown option %1 (try --help)").arg(a));
         }
@@ -88,8 +95,13 @@ int main(int argc, char **argv)
     const QString name = args.first();
     for (const Command &c : commands())
         if (name == QLatin1String(c.name)) {
+            QString error;
+            if (!globalOptions().trace.isEmpty() && !startCliTrace(globalOptions().trace, args, &error))
+                return fail(QStringLiteral("trovikctl: ") + error);
             args.first() = QStringLiteral("trovikctl ") + name;
-            return c.run(args);
+            const int status = c.run(args);
+            finishCliTrace(status);
+            return status;
         }
     return fail(QStringLiteral("trovikctl: unknown command '%1' (try --help)").arg(name));
 }
