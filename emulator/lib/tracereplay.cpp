@@ -10,9 +10,17 @@ namespace trovik::emu {
 using Kind = SerialTrace::Kind;
 
 namespace {
+// The clock setting "TS" carries the moment it was sent: any time matches.
+bool freeByte(const QByteArray &command, int at)
+{
+    return command.startsWith("TS") && at >= 2 && at < command.size() - 2;
+}
+
+constexpr int kShownBytes = 48;
+
 QString shown(const QByteArray &bytes)
 {
-    constexpr int kMax = 48;
+    constexpr int kMax = kShownBytes;
     QByteArray b = SerialTrace::readable(bytes.left(kMax));
     if (bytes.size() > kMax)
         b.insert(b.size() - 1, "...");
@@ -33,7 +41,9 @@ TraceReplay::TraceReplay(const SerialTrace::Parsed &trace, MonoClock mono) : m_m
     bool inReply = true; // what comes before the first command
     for (const SerialTrace::Event &e : trace.events) {
         if (e.kind == Kind::Tx) {
-            if (inReply) {
+            // A new command after a reply, or after a line that ended in CR LF
+            // (a command the logger did not answer).
+            if (inReply || step.command.endsWith("\r\n")) {
                 if (!step.command.isEmpty() || !step.replies.isEmpty())
                     m_steps << step;
                 step = Step{QByteArray(), e.ms, e.baud, e.line, {}};
@@ -77,6 +87,12 @@ void TraceReplay::depart(const QString &why)
     m_input.clear();
 }
 
+void TraceReplay::finishDeparture()
+{
+    depart(m_pendingDeparture + QStringLiteral(", received ") + shown(m_live));
+    m_pendingDeparture.clear();
+}
+
 void TraceReplay::complete(const Step &step)
 {
     // Replies keep their recorded distance from the start of their command.
@@ -98,6 +114,14 @@ void TraceReplay::hostWrite(const QByteArray &bytes, int hostBaud)
 
 void TraceReplay::process(int hostBaud)
 {
+    if (!m_pendingDeparture.isEmpty()) {
+        // The rest of the host's line, to show what it sent instead.
+        m_live += m_input;
+        m_input.clear();
+        if (m_live.contains("\r\n") || m_live.size() >= kShownBytes)
+            finishDeparture();
+        return;
+    }
     while (!departed() && !m_input.isEmpty()) {
         if (m_step >= m_steps.size()) {
             depart(QStringLiteral("The live exchange goes on after the trace has ended: received %1 (byte %2 of "
@@ -120,14 +144,15 @@ void TraceReplay::process(int hostBaud)
             }
         }
         const char c = m_input.at(0);
-        if (c != step.command.at(m_matched)) {
-            m_live += m_input.left(step.command.size() - m_matched);
-            depart(QStringLiteral("The live exchange departs from the trace at %1, byte %2 of the command (byte %3 "
-                                  "of everything sent): expected %4, received %5")
-                       .arg(commandName(m_step))
-                       .arg(m_matched + 1)
-                       .arg(m_sentBefore + m_matched + 1)
-                       .arg(shown(step.command), shown(m_live)));
+        if (c != step.command.at(m_matched) && !freeByte(step.command, m_matched)) {
+            m_pendingDeparture = QStringLiteral("The live exchange departs from the trace at %1, byte %2 of the "
+                                                "command (byte %3 of everything sent): expected %4")
+                                     .arg(commandName(m_step))
+                                     .arg(m_matched + 1)
+                                     .arg(m_sentBefore + m_matched + 1)
+                                     .arg(shown(step.command));
+            m_out.clear();
+            process(hostBaud);
             return;
         }
         m_live += c;
@@ -143,6 +168,10 @@ void TraceReplay::process(int hostBaud)
 
 void TraceReplay::hostStalled()
 {
+    if (!m_pendingDeparture.isEmpty()) {
+        finishDeparture();
+        return;
+    }
     if (!midCommand())
         return;
     const Step &step = m_steps[m_step];

@@ -33,7 +33,7 @@ public:
 
     // The host has sent part of a command and nothing for a while (the front
     // end decides how long): that is a departure too.
-    bool midCommand() const { return m_matched > 0 && !departed(); }
+    bool midCommand() const { return (m_matched > 0 || !m_pendingDeparture.isEmpty()) && !departed(); }
     void hostStalled();
 
     bool departed() const { return !m_departure.isEmpty(); }
@@ -66,6 +66,7 @@ private:
     void process(int hostBaud);
     void complete(const Step &step);
     void depart(const QString &why);
+    void finishDeparture();
     QString commandName(int step) const;
 
     QVector<Step> m_steps;
@@ -80,6 +81,7 @@ private:
     qint64 m_lastOutAt = 0;
     int m_commandsMatched = 0;
     QString m_departure;
+    QString m_pendingDeparture; // left the trace; waiting for the rest of the host's line
 };
 
 } // namespace trovik::emu

@@ -1,7 +1,10 @@
 #include "cli/clitrace.h"
 
+#include "cli/clilink.h"
 #include "cli/command.h"
 #include "common/appinfo.h"
+#include "files/appfolder.h"
+#include "files/preferences.h"
 #include "link/transport.h"
 #include "operations/serialtracing.h"
 
@@ -80,11 +83,16 @@ bool startCliTrace(const QString &path, const QStringList &command, QString *err
             extra.append({QStringLiteral("input"), QString::number(i) + QLatin1Char(' ') +
                                                        QString::fromLatin1(f.readAll().toBase64())});
     }
+    // The preferences change what is sent (speed, pacing): a replay needs them.
+    QFile setup(trovik::Preferences::setupPath(trovik::appFolderPath()));
+    if (setup.open(QIODevice::ReadOnly))
+        extra.append({QStringLiteral("setup"), QString::fromLatin1(setup.readAll().toBase64())});
     s.tracing = std::make_unique<trovik::SerialTracing>(QStringLiteral("Trovik GPS Control Center ") +
                                                         QLatin1String(trovik::kAppVersion) +
                                                         QStringLiteral(" (trovikctl)"));
     const QString json = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(command)).toJson(QJsonDocument::Compact));
-    if (!s.tracing->recordToFile(path, json, error, extra)) {
+    QString ignored; // a command without a port simply records nothing
+    if (!s.tracing->recordToFile(path, portEntry(&ignored), json, error, extra)) {
         s.tracing.reset();
         return false;
     }

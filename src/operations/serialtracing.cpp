@@ -23,12 +23,12 @@ void SerialTracing::recordInFolder(const QString &folder)
     m_folder = folder;
 }
 
-bool SerialTracing::recordToFile(const QString &path, const QString &command, QString *error,
-                                 const QList<QPair<QString, QString>> &extraHeader)
+bool SerialTracing::recordToFile(const QString &path, const QString &port, const QString &command,
+                                 QString *error, const QList<QPair<QString, QString>> &extraHeader)
 {
     stop();
     auto recorder = std::make_shared<TraceRecorder>();
-    TraceRecorder::Header h{m_program, QString(), command, extraHeader};
+    TraceRecorder::Header h{m_program, port, command, extraHeader};
     if (!recorder->open(path, h, error))
         return false;
     m_recorder = std::move(recorder);

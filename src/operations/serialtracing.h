@@ -27,8 +27,9 @@ public:
 
     // A new file per connection in `folder`.
     void recordInFolder(const QString &folder);
-    // Every connection of this run into `path`, the command line in its header.
-    bool recordToFile(const QString &path, const QString &command, QString *error,
+    // Every connection of this run into `path`, the port and the command line
+    // in its header.
+    bool recordToFile(const QString &path, const QString &port, const QString &command, QString *error,
                       const QList<QPair<QString, QString>> &extraHeader = {});
     void stop();
     bool active() const { return m_mode != Mode::Off; }

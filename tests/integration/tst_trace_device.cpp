@@ -29,7 +29,7 @@ QByteArray readFile(const QString &path)
 struct Traced : test::DeviceFixture {
     explicit Traced(const QString &path, const emu::LoggerConfig &config = {}) : DeviceFixture(config)
     {
-        tracing.recordToFile(path, QStringLiteral("test"), nullptr);
+        tracing.recordToFile(path, QStringLiteral("Virtual logger (demo)"), QStringLiteral("test"), nullptr);
         auto plain = ctx.makeTransport;
         ctx.makeTransport = [this, plain](const QString &entry) { return tracing.wrap(plain(entry)); };
         ctx.identified = [this] { tracing.identified(ctx.image); };

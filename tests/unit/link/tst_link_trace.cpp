@@ -37,7 +37,7 @@ QByteArray readFile(const QString &path)
 struct TracedRig {
     explicit TracedRig(const QString &path) : link([] { return QStringLiteral("0"); })
     {
-        tracing.recordToFile(path, QStringLiteral("query"), nullptr);
+        tracing.recordToFile(path, QStringLiteral("scripted"), QStringLiteral("query"), nullptr);
         auto t = std::make_unique<ScriptedTransport>();
         fake = t.get();
         link.setTransport(tracing.wrap(std::move(t)));
