@@ -6,6 +6,9 @@
 // delay (2 ms) per request; and the CPU time of this process in that time
 // (the waits must idle, not spin).
 //
+// Page mode runs a second time with the serial exchange recorded into a trace
+// file, and the overhead of recording is printed (target: at most 2 %).
+//
 //   bench_download [--positions N] [--record-positions N] [--latency MS] [--logger PATH]
 
 #include "common/controlmodel.h"
@@ -15,12 +18,14 @@
 #include "operations/connection.h"
 #include "operations/headlesssession.h"
 #include "operations/readdata.h"
+#include "operations/serialtracing.h"
 
 #include "benchsupport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -40,7 +45,8 @@ struct Figures {
     QString message;
 };
 
-Figures runOnce(const QString &exe, int positions, bool pageMode, const QString &latency, const QString &folder)
+Figures runOnce(const QString &exe, int positions, bool pageMode, const QString &latency, const QString &folder,
+                const QString &tracePath = QString())
 {
     Figures fig;
     bench::VirtualLoggerProcess logger;
@@ -55,8 +61,11 @@ Figures runOnce(const QString &exe, int positions, bool pageMode, const QString 
     HeadlessSession session(folder + "/", prompts);
     session.prefs->model().setText(QStringLiteral("TX_latency"), latency);
     session.ctx.selectedPort = [path] { return path; };
-    session.ctx.makeTransport = [](const QString &p) -> std::unique_ptr<Transport> {
-        return std::make_unique<SerialTransport>(p);
+    SerialTracing tracing(QStringLiteral("bench_download"));
+    if (!tracePath.isEmpty() && !tracing.recordToFile(tracePath, path, QStringLiteral("bench"), &fig.message))
+        return fig;
+    session.ctx.makeTransport = [&tracing](const QString &p) -> std::unique_ptr<Transport> {
+        return tracing.wrap(std::make_unique<SerialTransport>(p));
     };
     But_Connect_Click(session.ctx);
     if (!session.ctx.connected) {
@@ -142,8 +151,16 @@ int main(int argc, char **argv)
     const Figures pages = runOnce(exe, p.value(QStringLiteral("positions")).toInt(), true, latency, folder.path());
     print(out, "page mode (XB)", pages, latency);
     out << "  targets: ratio <= 1.05, CPU <= 5 %\n" << Qt::flush;
+    const QString tracePath = folder.path() + "/pages.trace";
+    const Figures traced = runOnce(exe, p.value(QStringLiteral("positions")).toInt(), true, latency, folder.path(), tracePath);
+    print(out, "page mode (XB), serial exchange recorded", traced, latency);
+    out << QStringLiteral("  trace file %1 MB; recording costs %2 % wall time, %3 s CPU time\n")
+               .arg(QFileInfo(tracePath).size() / 1e6, 0, 'f', 1)
+               .arg(100.0 * (traced.wall - pages.wall) / pages.wall, 0, 'f', 2)
+               .arg(traced.cpu - pages.cpu, 0, 'f', 3);
+    out << "  target: <= 2 % wall time\n" << Qt::flush;
     const Figures records =
         runOnce(exe, p.value(QStringLiteral("record-positions")).toInt(), false, latency, folder.path());
     print(out, "record mode (XR)", records, latency);
-    return pages.ok && records.ok ? 0 : 1;
+    return pages.ok && traced.ok && records.ok ? 0 : 1;
 }

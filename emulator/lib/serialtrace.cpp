@@ -94,6 +94,14 @@ QByteArray SerialTrace::readable(const QByteArray &bytes)
     return out;
 }
 
+QString SerialTrace::preview(const QByteArray &bytes, int maxBytes)
+{
+    QByteArray text = readable(bytes.left(maxBytes));
+    if (bytes.size() > maxBytes)
+        text.insert(text.size() - 1, "...");
+    return QString::fromLatin1(text);
+}
+
 QByteArray SerialTrace::bytesLine(qint64 ms, Kind kind, int baud, const QByteArray &bytes)
 {
     QByteArray line = prefix(ms, kind, baud);

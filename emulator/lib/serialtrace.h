@@ -72,6 +72,9 @@ struct SerialTrace {
     static QByteArray headerLine(const QString &key, const QString &value);
     // Bytes as the readable half of a line: C escapes inside double quotes.
     static QByteArray readable(const QByteArray &bytes);
+    // The same for at most `maxBytes` of them, "..." inside the quotes when
+    // there were more: for messages.
+    static QString preview(const QByteArray &bytes, int maxBytes);
     // Bytes as space-separated upper-case hex pairs.
     static QByteArray hex(const QByteArray &bytes);
 

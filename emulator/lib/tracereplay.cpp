@@ -20,11 +20,7 @@ constexpr int kShownBytes = 48;
 
 QString shown(const QByteArray &bytes)
 {
-    constexpr int kMax = kShownBytes;
-    QByteArray b = SerialTrace::readable(bytes.left(kMax));
-    if (bytes.size() > kMax)
-        b.insert(b.size() - 1, "...");
-    return QString::fromLatin1(b);
+    return SerialTrace::preview(bytes, kShownBytes);
 }
 } // namespace
 

@@ -25,10 +25,7 @@ QString seconds(qint64 ms)
 
 QString preview(const QByteArray &bytes)
 {
-    QByteArray text = SerialTrace::readable(bytes.left(kPreview));
-    if (bytes.size() > kPreview)
-        text.insert(text.size() - 1, "...");
-    return QString::fromLatin1(text);
+    return SerialTrace::preview(bytes, kPreview);
 }
 
 class Printer
@@ -39,9 +36,10 @@ public:
     void event(const SerialTrace::Event &e)
     {
         if (e.kind == Kind::Tx) {
-            if (!m_inCommand)
+            // A new command after a reply, or after a line ended with CR LF
+            // that got none.
+            if (!m_inCommand || m_command.endsWith("\r\n")) {
                 endCommand();
-            if (!m_inCommand) {
                 gap(e.ms);
                 m_commandMs = e.ms;
                 m_commandBaud = e.baud;
@@ -76,7 +74,6 @@ public:
         m_out << seconds(e.ms) << "  " << what << "\n";
         m_lastMs = e.ms;
         m_last = e;
-        ++m_commandsOrEvents;
     }
 
     void endCommand()
@@ -143,7 +140,6 @@ private:
     int m_replyBytes = 0;
     int m_dropped = 0;
     int m_commands = 0;
-    int m_commandsOrEvents = 0;
     bool m_inCommand = false;
     SerialTrace::Event m_last;
 };
