@@ -26,6 +26,37 @@ QByteArray prefix(qint64 ms, SerialTrace::Kind kind, int baud)
     return line;
 }
 
+// Appends the bytes in double quotes, C escapes for what is not plain text.
+void appendReadable(QByteArray &out, const QByteArray &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const qsizetype start = out.size();
+    out.resize(start + 4 * bytes.size() + 2);
+    char *o = out.data() + start;
+    *o++ = '"';
+    for (char ch : bytes) {
+        const auto c = static_cast<quint8>(ch);
+        switch (c) {
+        case '\r': *o++ = '\\'; *o++ = 'r'; break;
+        case '\n': *o++ = '\\'; *o++ = 'n'; break;
+        case '\t': *o++ = '\\'; *o++ = 't'; break;
+        case '"': *o++ = '\\'; *o++ = '"'; break;
+        case '\\': *o++ = '\\'; *o++ = '\\'; break;
+        default:
+            if (c >= 0x20 && c < 0x7F) {
+                *o++ = ch;
+            } else {
+                *o++ = '\\';
+                *o++ = 'x';
+                *o++ = digits[c >> 4];
+                *o++ = digits[c & 15];
+            }
+        }
+    }
+    *o++ = '"';
+    out.resize(o - out.data());
+}
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -63,34 +94,10 @@ SerialTrace::Kind SerialTrace::kindFromName(const QByteArray &name)
     return Kind::Unknown;
 }
 
-QByteArray SerialTrace::hex(const QByteArray &bytes)
-{
-    return bytes.toHex(' ').toUpper();
-}
-
 QByteArray SerialTrace::readable(const QByteArray &bytes)
 {
     QByteArray out;
-    out.reserve(bytes.size() + 2);
-    out += '"';
-    for (char ch : bytes) {
-        const auto c = static_cast<quint8>(ch);
-        switch (c) {
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c >= 0x20 && c < 0x7F) {
-                out += ch;
-            } else {
-                out += "\\x";
-                out += QByteArray::number(c, 16).rightJustified(2, '0').toUpper();
-            }
-        }
-    }
-    out += '"';
+    appendReadable(out, bytes);
     return out;
 }
 
@@ -104,12 +111,23 @@ QString SerialTrace::preview(const QByteArray &bytes, int maxBytes)
 
 QByteArray SerialTrace::bytesLine(qint64 ms, Kind kind, int baud, const QByteArray &bytes)
 {
+    // Written for every chunk of a download: one pass, no temporaries.
+    static const char digits[] = "0123456789ABCDEF";
     QByteArray line = prefix(ms, kind, baud);
-    line.reserve(line.size() + bytes.size() * 5 + 8);
-    line += ' ';
-    line += hex(bytes);
-    line += ' ';
-    line += readable(bytes);
+    const qsizetype start = line.size();
+    line.resize(start + 3 * bytes.size() + 1);
+    char *o = line.data() + start;
+    *o++ = ' ';
+    for (char ch : bytes) {
+        const auto c = static_cast<quint8>(ch);
+        *o++ = digits[c >> 4];
+        *o++ = digits[c & 15];
+        *o++ = ' ';
+    }
+    if (bytes.isEmpty())
+        *o++ = ' ';
+    line.resize(o - line.data());
+    appendReadable(line, bytes);
     line += '\n';
     return line;
 }

@@ -75,8 +75,6 @@ struct SerialTrace {
     // The same for at most `maxBytes` of them, "..." inside the quotes when
     // there were more: for messages.
     static QString preview(const QByteArray &bytes, int maxBytes);
-    // Bytes as space-separated upper-case hex pairs.
-    static QByteArray hex(const QByteArray &bytes);
 
     static Parsed parse(const QByteArray &text);
 };

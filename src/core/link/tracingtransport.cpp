@@ -13,6 +13,7 @@ TracingTransport::TracingTransport(std::unique_ptr<Transport> inner, std::shared
 {
     connect(m_inner.get(), &Transport::received, this, &Transport::received);
     connect(m_inner.get(), &Transport::lost, this, &TracingTransport::onLost);
+    noteSpeed();
 }
 
 TracingTransport::~TracingTransport()
@@ -24,8 +25,13 @@ TracingTransport::~TracingTransport()
 
 int TracingTransport::baud() const
 {
+    return m_baud;
+}
+
+void TracingTransport::noteSpeed()
+{
     LineSettings s;
-    return LineSettings::parse(m_inner->lineSettings(), s) ? s.baud : 0;
+    m_baud = LineSettings::parse(m_inner->lineSettings(), s) ? s.baud : 0;
 }
 
 void TracingTransport::onLost()
@@ -41,6 +47,7 @@ bool TracingTransport::open()
     clearError();
     m_lost = false;
     const bool ok = m_inner->open();
+    noteSpeed();
     if (ok) {
         m_recorder->event(Kind::Open, baud(), m_inner->lineSettings());
     } else {
@@ -66,6 +73,7 @@ bool TracingTransport::setLineSettings(const QString &settings)
 {
     const QString before = m_inner->lineSettings();
     const bool ok = m_inner->setLineSettings(settings);
+    noteSpeed();
     if (!ok) {
         setError(m_inner->errorString());
         m_recorder->event(Kind::Error, baud(), QStringLiteral("Line settings %1 refused: %2").arg(settings, errorString()));

@@ -32,12 +32,15 @@ public:
     void discardInput() override;
 
 private:
+    // The speed is kept at hand: every chunk of a download carries it.
     int baud() const;
+    void noteSpeed();
     void onLost();
 
     std::unique_ptr<Transport> m_inner;
     std::shared_ptr<TraceRecorder> m_recorder;
     bool m_lost = false;
+    int m_baud = 0;
 };
 
 } // namespace trovik
