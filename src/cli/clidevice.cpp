@@ -53,10 +53,7 @@ CliDevice::CliDevice() : m_session(appFolderPath(), m_prompts)
     const QString entry = portEntry(&ignored);
     ctx.selectedPort = [entry] { return entry; };
     ctx.makeTransport = [](const QString &e) { return traced(TransportFactory::create(e)); };
-    ctx.identified = [this] {
-        if (SerialTracing *t = cliTracing())
-            t->identified(ctx.image);
-    };
+
 }
 
 CliDevice::~CliDevice()
@@ -74,6 +71,8 @@ bool CliDevice::connect(QString *error)
         *error = oneLine(prompts.messages + prompts.errors);
         return false;
     }
+    if (SerialTracing *t = cliTracing())
+        t->identified(ctx.image);
     return true;
 }
 

@@ -5,7 +5,6 @@
 
 #include "serialtrace.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QTextStream>
 
@@ -147,22 +146,18 @@ private:
 int runTrace(const QStringList &args)
 {
     const QString me = QStringLiteral("trovikctl trace");
-    QCommandLineParser p;
-    p.setApplicationDescription(
-        QStringLiteral("Recorded serial exchanges (*.trace, made with \"Record the serial exchange\" in "
-                       "Setup or trovikctl --trace FILE).\n\n"
-                       "  show FILE   the exchange in words: commands, reply sizes and times, pauses, "
-                       "speed changes, port events and where the recording ended"));
-    p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("show"), QStringLiteral("What to do (show)."));
-    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The trace."));
-    if (!p.parse(args))
-        return trovikctl::fail(me + QStringLiteral(": ") + p.errorText());
-    if (p.isSet(QStringLiteral("help"))) {
-        QTextStream(stdout) << p.helpText();
+    const QString action = args.value(1);
+    if (action == QLatin1String("-h") || action == QLatin1String("--help")) {
+        QTextStream(stdout)
+            << "Usage: trovikctl trace ACTION FILE\n\n"
+               "Recorded serial exchanges (*.trace), made with \"Record the serial exchange (for support)\"\n"
+               "in Setup Center or with trovikctl --trace FILE COMMAND.\n\n"
+               "Actions:\n"
+               "  show FILE   the exchange in words: commands, reply sizes and times, pauses,\n"
+               "              speed changes, port events and where the recording ended\n";
         return 0;
     }
-    const QStringList pos = p.positionalArguments();
+    const QStringList pos = args.mid(1);
     if (pos.size() != 2 || pos[0] != QLatin1String("show"))
         return trovikctl::fail(me + QStringLiteral(": use trace show FILE (try --help)"));
     QFile file(pos[1]);

@@ -62,9 +62,6 @@ struct AppContext {
     // ticked and batch_state is not 0, Write Settings keeps the logger's own
     // name and voltage thresholds. Unset means not ticked.
     std::function<bool()> keepDeviceSpecifics;
-    // A connect has read the logger's identity (serial, versions and name
-    // in image.image_a); for whoever keeps records of the connection.
-    std::function<void()> identified;
     // Read Settings ("But_ReadSet"), run at the end of a connect.
     std::function<void()> readSettings;
     // Read Data: the progress window's values ("Form_ReadData": Text_Format,

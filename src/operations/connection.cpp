@@ -131,8 +131,6 @@ void connectSteps(AppContext &c)
     if (!c.admin_mode)
         m.setText("Text_Ser", QString::number(serial));
     c.write_log(QStringLiteral("Connected Device Serial: ") + QString::number(serial));
-    if (c.identified)
-        c.identified();
 
     q.refresh_status(m, m.text("Text_SW"), c.identity_ok);
 

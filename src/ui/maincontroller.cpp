@@ -80,7 +80,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
                                                 QLatin1String(kAppVersion));
     m_ctx.makeTransport = [this](const QString &entry) {
         auto transport = TransportFactory::create(entry);
-        if (!transport || !m_prefs->traceEnabled())
+        if (!transport || !m_prefs->model().checked(QStringLiteral("Check_Trace")))
             return transport;
         transport = m_tracing->wrap(std::move(transport));
         if (!m_tracing->currentPath().isEmpty())
@@ -88,13 +88,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
                             QDir::toNativeSeparators(m_tracing->currentPath()));
         return transport;
     };
-    m_ctx.identified = [this] {
-        const QString before = m_tracing->currentPath();
-        m_tracing->identified(m_ctx.image);
-        if (m_tracing->currentPath() != before)
-            m_ctx.write_log(QStringLiteral("Serial exchange recorded in ") +
-                            QDir::toNativeSeparators(m_tracing->currentPath()));
-    };
+
     m_ctx.readSettings = [this] { But_ReadSet_Click(m_ctx); };
     m_ctx.keepDeviceSpecifics = [this] { return m_batchModel->checked("Check_Keepn"); };
     connect(m_link.get(), &DeviceLink::lampColorChanged, this,
@@ -200,7 +194,12 @@ void MainController::connectButtons()
     };
     for (const auto &[name, handler] : handlers) {
         auto fn = handler;
-        connect(m_main->button(name), &QPushButton::clicked, this, [this, fn] { guarded([this, fn] { fn(m_ctx); }); });
+        const bool connects = fn == &But_Connect_Click;
+        connect(m_main->button(name), &QPushButton::clicked, this, [this, fn, connects] {
+            guarded([this, fn] { fn(m_ctx); });
+            if (connects && m_ctx.connected)
+                traceIdentified();
+        });
     }
     connect(m_main->button("But_Updater"), &QPushButton::clicked, this,
             [this] { guarded([this] { m_updater->But_Updater_Click(m_ctx); }); });
@@ -215,6 +214,16 @@ void MainController::connectButtons()
     connect(m_main->button("But_LoadSet"), &QPushButton::clicked, this, [this] { But_LoadSet_Click(m_ctx); });
     connect(m_main->button("But_Incserial"), &QPushButton::clicked, this, [this] { m_settings->But_Incserial_Click(); });
     connect(m_main->button("But_ViewTrack"), &QPushButton::clicked, this, [this] { m_tracks->But_ViewTrack_Click(); });
+}
+
+void MainController::traceIdentified()
+{
+    // The trace of this connection names the logger it found.
+    const QString before = m_tracing->currentPath();
+    m_tracing->identified(m_ctx.image);
+    if (m_tracing->currentPath() != before)
+        m_ctx.write_log(QStringLiteral("Serial exchange recorded in ") +
+                        QDir::toNativeSeparators(m_tracing->currentPath()));
 }
 
 void MainController::guarded(const std::function<void()> &handler)

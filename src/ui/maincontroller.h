@@ -88,6 +88,7 @@ private:
     void unloadWindows();
     void connectButtons();
     void showPortList();
+    void traceIdentified();
     // Runs a handler unless another exchange is already running.
     void guarded(const std::function<void()> &handler);
 

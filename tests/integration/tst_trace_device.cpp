@@ -32,7 +32,6 @@ struct Traced : test::DeviceFixture {
         tracing.recordToFile(path, QStringLiteral("Virtual logger (demo)"), QStringLiteral("test"), nullptr);
         auto plain = ctx.makeTransport;
         ctx.makeTransport = [this, plain](const QString &entry) { return tracing.wrap(plain(entry)); };
-        ctx.identified = [this] { tracing.identified(ctx.image); };
     }
     SerialTracing tracing{QStringLiteral("test")};
 };
@@ -59,6 +58,7 @@ private slots:
             Traced f(path);
             But_Connect_Click(f.ctx);
             QVERIFY(f.ctx.connected);
+            f.tracing.identified(f.ctx.image);
             f.main.setText("Text_DevName", "Field 7");
             But_WriteSet_Click(f.ctx);
             QVERIFY2(f.ctx.operation_ok, qPrintable(f.prompts.texts().join('|')));

@@ -22,8 +22,6 @@ public:
 
     // Readers.
     bool logfileEnabled() const { return m_model.checked(QStringLiteral("Check_Logfile")); }
-    // "Record the serial exchange (for support)".
-    bool traceEnabled() const { return m_model.checked(QStringLiteral("Check_Trace")); }
     // TX_latency as the pause in ms: rounded to 16 bits, a non-number is 0.
     int txLatencyMs() const;
 

@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(b.setupText(), a.setupText());
         QCOMPARE(b.model().selected("Speed"), 0);
         QCOMPARE(b.model().text("Temp_corr"), QString("-2.5"));
-        QVERIFY(b.traceEnabled());
+        QVERIFY(b.model().checked("Check_Trace"));
     }
 
     void loading_data()
