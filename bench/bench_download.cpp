@@ -6,6 +6,10 @@
 // delay (2 ms) per request; and the CPU time of this process in that time
 // (the waits must idle, not spin).
 //
+// Then page mode runs in alternating pairs without and with the serial exchange
+// recorded into a trace file, and the cost of recording is printed (target: at
+// most 2 % of the wall time).
+//
 //   bench_download [--positions N] [--record-positions N] [--latency MS] [--logger PATH]
 
 #include "common/controlmodel.h"
@@ -15,12 +19,14 @@
 #include "operations/connection.h"
 #include "operations/headlesssession.h"
 #include "operations/readdata.h"
+#include "operations/serialtracing.h"
 
 #include "benchsupport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -40,7 +46,8 @@ struct Figures {
     QString message;
 };
 
-Figures runOnce(const QString &exe, int positions, bool pageMode, const QString &latency, const QString &folder)
+Figures runOnce(const QString &exe, int positions, bool pageMode, const QString &latency, const QString &folder,
+                const QString &tracePath = QString())
 {
     Figures fig;
     bench::VirtualLoggerProcess logger;
@@ -55,8 +62,11 @@ Figures runOnce(const QString &exe, int positions, bool pageMode, const QString 
     HeadlessSession session(folder + "/", prompts);
     session.prefs->model().setText(QStringLiteral("TX_latency"), latency);
     session.ctx.selectedPort = [path] { return path; };
-    session.ctx.makeTransport = [](const QString &p) -> std::unique_ptr<Transport> {
-        return std::make_unique<SerialTransport>(p);
+    SerialTracing tracing(QStringLiteral("bench_download"));
+    if (!tracePath.isEmpty() && !tracing.recordToFile(tracePath, path, QStringLiteral("bench"), &fig.message))
+        return fig;
+    session.ctx.makeTransport = [&tracing](const QString &p) -> std::unique_ptr<Transport> {
+        return tracing.wrap(std::make_unique<SerialTransport>(p));
     };
     But_Connect_Click(session.ctx);
     if (!session.ctx.connected) {
@@ -126,7 +136,11 @@ int main(int argc, char **argv)
     p.addOptions({{QStringLiteral("positions"), QStringLiteral("Positions for page mode (default 22500, about 2070 pages)."),
                    QStringLiteral("N"), QStringLiteral("22500")},
                   {QStringLiteral("record-positions"), QStringLiteral("Positions for record mode (default 2200)."),
-                   QStringLiteral("N"), QStringLiteral("2200")}});
+                   QStringLiteral("N"), QStringLiteral("2200")},
+                  {QStringLiteral("trace-positions"), QStringLiteral("Positions for the runs with and without a trace (default 5500)."),
+                   QStringLiteral("N"), QStringLiteral("5500")},
+                  {QStringLiteral("trace-pairs"), QStringLiteral("Alternating runs without and with a trace (default 3)."),
+                   QStringLiteral("N"), QStringLiteral("3")}});
     p.addOptions(bench::deviceOptions());
     p.process(app);
     QTextStream out(stdout);
@@ -142,8 +156,34 @@ int main(int argc, char **argv)
     const Figures pages = runOnce(exe, p.value(QStringLiteral("positions")).toInt(), true, latency, folder.path());
     print(out, "page mode (XB)", pages, latency);
     out << "  targets: ratio <= 1.05, CPU <= 5 %\n" << Qt::flush;
+    // Recording the exchange: untraced and traced runs alternate, so that the
+    // load of the machine falls on both alike; the best of each is compared.
+    const QString tracePath = folder.path() + "/pages.trace";
+    const int pairs = p.value(QStringLiteral("trace-pairs")).toInt();
+    const int tracePositions = p.value(QStringLiteral("trace-positions")).toInt();
+    Figures plainBest, tracedBest;
+    bool traced = true;
+    for (int i = 0; i < pairs; ++i) {
+        const Figures a = runOnce(exe, tracePositions, true, latency, folder.path());
+        const Figures b = runOnce(exe, tracePositions, true, latency, folder.path(), tracePath);
+        traced = traced && a.ok && b.ok;
+        if (i == 0 || a.wall < plainBest.wall)
+            plainBest = a;
+        if (i == 0 || b.wall < tracedBest.wall)
+            tracedBest = b;
+    }
+    print(out, "page mode (XB), best untraced of the pairs", plainBest, latency);
+    print(out, "page mode (XB), best with the serial exchange recorded", tracedBest, latency);
+    out << QStringLiteral("  trace file %1 MB; recording costs %2 % wall time (best of %3 alternating pairs), "
+                          "%4 s CPU time = %5 % of the untraced wall time\n")
+               .arg(QFileInfo(tracePath).size() / 1e6, 0, 'f', 2)
+               .arg(100.0 * (tracedBest.wall - plainBest.wall) / plainBest.wall, 0, 'f', 2)
+               .arg(pairs)
+               .arg(tracedBest.cpu - plainBest.cpu, 0, 'f', 3)
+               .arg(100.0 * (tracedBest.cpu - plainBest.cpu) / plainBest.wall, 0, 'f', 2);
+    out << "  target: <= 2 % wall time\n" << Qt::flush;
     const Figures records =
         runOnce(exe, p.value(QStringLiteral("record-positions")).toInt(), false, latency, folder.path());
     print(out, "record mode (XR)", records, latency);
-    return pages.ok && records.ok ? 0 : 1;
+    return pages.ok && traced && records.ok ? 0 : 1;
 }

@@ -11,7 +11,7 @@
 # The line "-" holds the options that go before the command.
 # To add an option, add one word to its command's line.
 _trovikctl_table='
--                --port=port --demo --help --version
+-                --port=port --demo --trace=file:trace --help --version
 ports            --verbose --json
 query            --json
 info             --json
@@ -35,6 +35,8 @@ settings.defaults --out=file:cfg
 settings.read    --out=file:cfg
 settings.write   --keep-specifics @file:cfg
 settings.show    @file:cfg
+trace            @show
+trace.show       @file:trace
 batch            --connect --read --erase --write=file:cfg --keep-specifics --disconnect --folder=dir
                  --format=csv|txt|gpx|bin|kml|geojson --add-serial --add-name --serial= --auto-increment --loop
 '

@@ -7,6 +7,7 @@
 #include "link/transport.h"
 #include "link/transportfactory.h"
 #include "operations/connection.h"
+#include "operations/serialtracing.h"
 
 #include <QTextStream>
 
@@ -51,7 +52,8 @@ CliDevice::CliDevice() : m_session(appFolderPath(), m_prompts)
     QString ignored; // connect() reports a missing port
     const QString entry = portEntry(&ignored);
     ctx.selectedPort = [entry] { return entry; };
-    ctx.makeTransport = [](const QString &e) { return TransportFactory::create(e); };
+    ctx.makeTransport = [](const QString &e) { return traced(TransportFactory::create(e)); };
+
 }
 
 CliDevice::~CliDevice()
@@ -69,6 +71,8 @@ bool CliDevice::connect(QString *error)
         *error = oneLine(prompts.messages + prompts.errors);
         return false;
     }
+    if (SerialTracing *t = cliTracing())
+        t->identified(ctx.image);
     return true;
 }
 

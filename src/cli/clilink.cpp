@@ -30,7 +30,7 @@ std::unique_ptr<trovik::DeviceLink> openLink(QString *error, QString *name)
     const QString entry = portEntry(error);
     if (entry.isEmpty())
         return nullptr;
-    auto transport = trovik::TransportFactory::create(entry);
+    auto transport = traced(trovik::TransportFactory::create(entry));
     if (!transport) {
         *error = QStringLiteral("not a port: %1").arg(entry);
         return nullptr;

@@ -1,8 +1,15 @@
 #pragma once
 #include <QStringList>
 
+#include <memory>
+
 #include <functional>
 #include <vector>
+
+namespace trovik {
+class SerialTracing;
+class Transport;
+} // namespace trovik
 
 namespace trovikctl {
 
@@ -31,6 +38,7 @@ struct Registration {
 struct GlobalOptions {
     QString port;
     bool demo = false;
+    QString trace; // --trace FILE: record the serial exchange of this command
 };
 GlobalOptions &globalOptions();
 
@@ -38,6 +46,11 @@ GlobalOptions &globalOptions();
 // "settings write"); empty before one is chosen.
 QString currentCommand();
 void setCurrentCommand(const QString &name);
+
+// The recording of --trace, or null without it.
+trovik::SerialTracing *cliTracing();
+// The transport as --trace wants it: recorded when tracing, else unchanged.
+std::unique_ptr<trovik::Transport> traced(std::unique_ptr<trovik::Transport> transport);
 
 // One clear line on standard error, "trovikctl COMMAND: message", and the exit
 // status: fail() for work that failed (1), usageError() for a command line

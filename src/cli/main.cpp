@@ -1,3 +1,4 @@
+#include "cli/clitrace.h"
 #include "cli/command.h"
 #include "cli/commandline.h"
 #include "cli/testtimescale.h"
@@ -46,6 +47,7 @@ static int report(const QString &message, int status)
 {
     QTextStream err(stderr);
     err << errorLine(message) << Qt::endl;
+    noteCliFailure(errorLine(message));
     return status;
 }
 
@@ -73,7 +75,7 @@ struct CommandGroup {
 const std::vector<CommandGroup> kCommandGroups = {
     {"Device commands (the logger on --port PATH, or the virtual logger with --demo):",
      {"info", "query", "clock", "download", "erase", "settings", "firmware", "teach", "batch"}},
-    {"File commands:", {"convert", "track", "simulate"}},
+    {"File commands:", {"convert", "track", "simulate", "trace"}},
     {"Ports:", {"ports"}},
 };
 
@@ -92,6 +94,7 @@ void printHelp(QTextStream &o)
       << "Global options (before the command):\n"
          "  --port PATH   serial device of the logger (for example /dev/ttyUSB0 or COM3)\n"
          "  --demo        use the built-in virtual logger instead of a port\n"
+         "  --trace FILE  record the serial exchange of this command in FILE (for support)\n"
          "  -h, --help    show this help (COMMAND --help shows a command's own help)\n"
          "  -v, --version show the version\n";
     const auto line = [&o](const Command &c) {
@@ -149,6 +152,10 @@ int main(int argc, char **argv)
             globalOptions().port = args.takeFirst();
         } else if (a.startsWith(QLatin1String("--port="))) {
             globalOptions().port = a.mid(7);
+        } else if (a == QLatin1String("--trace") && !args.isEmpty()) {
+            globalOptions().trace = args.takeFirst();
+        } else if (a.startsWith(QLatin1String("--trace="))) {
+            globalOptions().trace = a.mid(8);
         } else {
             return usageError(QStringLiteral("unknown option %1").arg(a) + hint);
         }
@@ -163,6 +170,11 @@ int main(int argc, char **argv)
     if (!command)
         return usageError(QStringLiteral("unknown command \"%1\"").arg(name) + hint);
     setCurrentCommand(name);
+    QString error;
+    if (!globalOptions().trace.isEmpty() && !startCliTrace(globalOptions().trace, args, &error))
+        return fail(error);
     args.first() = QStringLiteral("trovikctl ") + name;
-    return command->run(args);
+    const int status = command->run(args);
+    finishCliTrace(status);
+    return status;
 }

@@ -75,13 +75,21 @@ FormSetup::FormSetup(Preferences &prefs, QWidget *parent)
     zoneLayout->addWidget(new QLabel(QStringLiteral("hours"), zone));
     grid->addWidget(zone, 4, 0, 1, 2);
 
+    auto *trace = new QVBoxLayout;
+    trace->addWidget(named(new QCheckBox(this), QStringLiteral("Check_Trace")));
+    m_traceFolder = new QLabel(this);
+    m_traceFolder->setObjectName(QStringLiteral("Label_TraceFolder"));
+    m_traceFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    trace->addWidget(m_traceFolder);
+    grid->addLayout(trace, 5, 0, 1, 2);
+
     auto *admin = new QHBoxLayout;
     admin->addWidget(new QLabel(QStringLiteral("Control Center Admin password"), this));
     auto *password = new QLineEdit(this);
     // The field holds a secret: never shown on screen.
     password->setEchoMode(QLineEdit::Password);
     admin->addWidget(named(password, QStringLiteral("Text1")));
-    grid->addLayout(admin, 5, 0, 1, 2);
+    grid->addLayout(admin, 6, 0, 1, 2);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -93,11 +101,16 @@ FormSetup::FormSetup(Preferences &prefs, QWidget *parent)
     cancel->setObjectName(QStringLiteral("But_Cancel"));
     cancel->setToolTip(QStringLiteral("Leave without the changes made since the window was opened"));
     buttons->addWidget(cancel);
-    grid->addLayout(buttons, 6, 0, 1, 2);
+    grid->addLayout(buttons, 7, 0, 1, 2);
     connect(ok, &QPushButton::clicked, this, &FormSetup::okClicked);
     connect(cancel, &QPushButton::clicked, this, &FormSetup::cancelClicked);
 
     ModelBinder::bind(this, prefs.model());
+}
+
+void FormSetup::setTraceFolder(const QString &folder)
+{
+    m_traceFolder->setText(QStringLiteral("One file per connection, kept in ") + folder);
 }
 
 void FormSetup::okClicked()

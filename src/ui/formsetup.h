@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+class QLabel;
+
 namespace trovik {
 
 class Preferences;
@@ -14,6 +16,8 @@ class FormSetup : public QDialog
     Q_OBJECT
 public:
     FormSetup(Preferences &prefs, QWidget *parent = nullptr);
+    // Where "Record the serial exchange" puts its files, shown beside it.
+    void setTraceFolder(const QString &folder);
 
 signals:
     // The dialog was left ("Ok" or the window frame): the main window comes back.
@@ -37,6 +41,7 @@ private:
     };
     Preferences &m_prefs;
     QList<Kept> m_opened; // the values when the window was opened
+    QLabel *m_traceFolder = nullptr;
 };
 
 } // namespace trovik

@@ -20,6 +20,7 @@
 #include "operations/maintenance.h"
 #include "operations/readdata.h"
 #include "operations/readsettings.h"
+#include "operations/serialtracing.h"
 #include "operations/settingsdialogs.h"
 #include "operations/settingsfiles.h"
 #include "operations/writesettings.h"
@@ -40,6 +41,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -76,7 +78,19 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_ctx.queries = m_queries.get();
     m_ctx.prompts = prompts;
     m_ctx.selectedPort = [this] { return m_ports->selectedItem(); };
-    m_ctx.makeTransport = [](const QString &entry) { return TransportFactory::create(entry); };
+    m_tracing = std::make_unique<SerialTracing>(QStringLiteral("Trovik GPS Control Center ") +
+                                                QLatin1String(kAppVersion));
+    m_ctx.makeTransport = [this](const QString &entry) {
+        auto transport = TransportFactory::create(entry);
+        if (!transport || !m_prefs->model().checked(QStringLiteral("Check_Trace")))
+            return transport;
+        transport = m_tracing->wrap(std::move(transport));
+        if (!m_tracing->currentPath().isEmpty())
+            m_ctx.write_log(QStringLiteral("Serial exchange recorded in ") +
+                            QDir::toNativeSeparators(m_tracing->currentPath()));
+        return transport;
+    };
+
     m_ctx.readSettings = [this] { But_ReadSet_Click(m_ctx); };
     m_ctx.keepDeviceSpecifics = [this] { return m_batchModel->checked("Check_Keepn"); };
     connect(m_link.get(), &DeviceLink::lampColorChanged, this,
@@ -188,7 +202,12 @@ void MainController::connectButtons()
     };
     for (const auto &[name, handler] : handlers) {
         auto fn = handler;
-        connect(m_main->button(name), &QPushButton::clicked, this, [this, fn] { guarded([this, fn] { fn(m_ctx); }); });
+        const bool connects = fn == &But_Connect_Click;
+        connect(m_main->button(name), &QPushButton::clicked, this, [this, fn, connects] {
+            guarded([this, fn] { fn(m_ctx); });
+            if (connects && m_ctx.connected)
+                traceIdentified();
+        });
     }
     connect(m_main->button("But_Updater"), &QPushButton::clicked, this,
             [this] { guarded([this] { m_updater->But_Updater_Click(m_ctx); }); });
@@ -203,6 +222,16 @@ void MainController::connectButtons()
     connect(m_main->button("But_LoadSet"), &QPushButton::clicked, this, [this] { But_LoadSet_Click(m_ctx); });
     connect(m_main->button("But_Incserial"), &QPushButton::clicked, this, [this] { m_settings->But_Incserial_Click(); });
     connect(m_main->button("But_ViewTrack"), &QPushButton::clicked, this, [this] { m_tracks->But_ViewTrack_Click(); });
+}
+
+void MainController::traceIdentified()
+{
+    // The trace of this connection names the logger it found.
+    const QString before = m_tracing->currentPath();
+    m_tracing->identified(m_ctx.image);
+    if (m_tracing->currentPath() != before)
+        m_ctx.write_log(QStringLiteral("Serial exchange recorded in ") +
+                        QDir::toNativeSeparators(m_tracing->currentPath()));
 }
 
 void MainController::guarded(const std::function<void()> &handler)
@@ -249,6 +278,8 @@ void MainController::startup()
     m_ctx.log = m_log.get();
     m_prefs->setAdminWords(AdminWords::load(m_ctx.appFolder));
     m_ctx.updateUrl = CenterSettings::load(m_ctx.appFolder).updateUrl;
+    m_tracing->recordInFolder(SerialTracing::folderFor(m_ctx.appFolder));
+    m_setup->setTraceFolder(QDir::toNativeSeparators(SerialTracing::folderFor(m_ctx.appFolder)));
     m_ctx.admin_mode = false;
     const QDateTime utcNow = m_queries->UTCTime();
     m_settings->load_defaults(false, utcNow.date());

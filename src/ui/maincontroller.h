@@ -21,6 +21,7 @@ class FormReadData;
 class FormUpdater;
 class FirmwareUpdate;
 class PortList;
+class SerialTracing;
 class SettingsModel;
 class FormSetup;
 class FormWait;
@@ -87,6 +88,7 @@ private:
     void unloadWindows();
     void connectButtons();
     void showPortList();
+    void traceIdentified();
     // Runs a handler unless another exchange is already running.
     void guarded(const std::function<void()> &handler);
 
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<DeviceLink> m_link;
     std::unique_ptr<DeviceQueries> m_queries;
     std::unique_ptr<PortList> m_ports;
+    std::unique_ptr<SerialTracing> m_tracing;
     std::unique_ptr<SettingsModel> m_settings;
     std::unique_ptr<FormEstimate> m_estimate;
     std::unique_ptr<FormConfig> m_config;

@@ -55,6 +55,7 @@ Preferences::Preferences(QObject *parent)
                    "read twice and kept only when both reads agree (slower)");
     // Off by default: a download reads every page unless asked otherwise.
     m_model.define("Check_Newonly", K::Check, "Read only new data when the logger was read before", 0);
+    m_model.define("Check_Trace", K::Check, "Record the serial exchange (for support)", 0);
     // The password field starts empty: dots in it would look like a password set.
     m_model.define("Text1", K::Text);
     m_model.define("Command1", K::Button, "Ok");
@@ -116,6 +117,7 @@ QByteArray Preferences::setupText() const
     // Ours, after the keys every reader knows (readers skip keys they do not know).
     line(QStringLiteral("Check_Confirm=") + QString::number(m_model.value("Check_Confirm")));
     line(QStringLiteral("Check_Newonly=") + QString::number(m_model.value("Check_Newonly")));
+    line(QStringLiteral("Check_Trace=") + QString::number(m_model.value("Check_Trace")));
     for (const char *key : kRemembered)
         if (!m_model.text(QLatin1String(key)).isEmpty())
             line(QLatin1String(key) + QLatin1Char('=') + m_model.text(QLatin1String(key)));
@@ -143,7 +145,8 @@ void Preferences::applySetupText(const QByteArray &bytes)
         for (const char *c : kChecks)
             isCheck = isCheck || key == QLatin1String(c);
         if (isCheck || key == QLatin1String("Check_Timezone") || key == QLatin1String("Check_Confirm")
-            || key == QLatin1String("Check_Newonly")) {
+            || key == QLatin1String("Check_Newonly")
+            || key == QLatin1String("Check_Trace")) {
             // A check box holds 0, 1 or 2 (grey); anything else is unreadable.
             const qint64 v = startsWithNumber(value) ? roundHalfEven(leadingNumber(value)) : -1;
             if (v >= 0 && v <= 2)

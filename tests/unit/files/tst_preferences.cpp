@@ -19,7 +19,7 @@ const QByteArray kDefaults =
     "Version=4.2\r\nCheck_Addname=0\r\nCheck_Addserial=1\r\nCheck_No_Pageread=0\r\nCheck_usemem=0\r\n"
     "Check_Logfile=1\r\nSpeed(0)=False\r\nSpeed(1)=False\r\nSpeed(2)=True\r\nOpt_Sepa(0)=True\r\n"
     "Opt_Sepa(1)=False\r\nOpt_Data(0)=False\r\nOpt_Data(1)=True\r\nOpt_Date(0)=True\r\nOpt_Date(1)=False\r\n"
-    "Temp_Corr=0\r\nTX_latency=1\r\nCheck_Timezone=0\r\nText_Timezone=0\r\nCheck_Confirm=0\r\nCheck_Newonly=0\r\n";
+    "Temp_Corr=0\r\nTX_latency=1\r\nCheck_Timezone=0\r\nText_Timezone=0\r\nCheck_Confirm=0\r\nCheck_Newonly=0\r\nCheck_Trace=0\r\n";
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -61,6 +61,7 @@ private slots:
         m.setChecked("Check_Timezone", true);
         m.setText("Text_Timezone", "-5");
         m.setChecked("Check_Confirm", true);
+        m.setChecked("Check_Trace", true);
         QVERIFY(a.save_setup(folder));
 
         Preferences b;
@@ -68,6 +69,7 @@ private slots:
         QCOMPARE(b.setupText(), a.setupText());
         QCOMPARE(b.model().selected("Speed"), 0);
         QCOMPARE(b.model().text("Temp_corr"), QString("-2.5"));
+        QVERIFY(b.model().checked("Check_Trace"));
     }
 
     void loading_data()

@@ -1,0 +1,190 @@
+// Every trace in tests/data/traces, replayed by the virtual logger on a
+// pseudo-terminal while trovikctl runs the recorded command again through
+// the real serial port: the same exit status, message and file bytes, with
+// every recorded command answered. A run that leaves the trace is told so
+// at once instead of waiting out time-outs.
+#include "fakes/ptylogger.h"
+#include "serialtrace.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace trovik;
+using Kind = SerialTrace::Kind;
+
+namespace {
+
+const QString kTraces = QStringLiteral(TROVIK_TEST_DATA_DIR "/traces");
+
+SerialTrace::Parsed load(const QString &path)
+{
+    QFile f(path);
+    return SerialTrace::parse(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+}
+
+QByteArray sha256(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+// What the recorded run did and how it ended.
+struct Recorded {
+    QStringList command;
+    QHash<int, QByteArray> inputs; // argument index -> file bytes
+    QByteArray setup;              // setup.cfg of the run, if it had one
+    QHash<int, QByteArray> files;  // argument index -> SHA-256 of what it wrote
+    QString message;
+    int exit = -1;
+};
+
+Recorded recorded(const SerialTrace::Parsed &p)
+{
+    Recorded r;
+    for (const QVariant &v : QJsonDocument::fromJson(p.headerValue("command").toUtf8()).array().toVariantList())
+        r.command << v.toString();
+    for (const auto &kv : p.header) {
+        if (kv.first == QLatin1String("input"))
+            r.inputs.insert(kv.second.section(' ', 0, 0).toInt(), QByteArray::fromBase64(kv.second.section(' ', 1).toLatin1()));
+        if (kv.first == QLatin1String("setup"))
+            r.setup = QByteArray::fromBase64(kv.second.toLatin1());
+    }
+    for (const auto &e : p.events) {
+        if (e.kind != Kind::Outcome)
+            continue;
+        const QString what = e.text.section(' ', 0, 0);
+        if (what == QLatin1String("exit"))
+            r.exit = e.text.section(' ', 1).toInt();
+        else if (what == QLatin1String("message"))
+            r.message = e.text.section(' ', 1);
+        else if (what == QLatin1String("file"))
+            r.files.insert(e.text.section(' ', 1, 1).toInt(), e.text.section(' ', 3, 3).toLatin1());
+    }
+    return r;
+}
+
+struct Run {
+    int exit = -1;
+    QByteArray err;
+    qint64 ms = 0;
+};
+
+Run trovikctl(const QString &appFolder, const QString &workDir, const QStringList &args)
+{
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("TROVIK_APP_FOLDER", appFolder);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(workDir);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl"), args);
+    p.closeWriteChannel();
+    Run r;
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = p.readAllStandardError();
+    r.ms = clock.elapsed();
+    return r;
+}
+
+// The replaying logger's report, once it has had a moment to finish talking.
+QByteArray loggerReport(test::PtyLogger &logger)
+{
+    logger.process.waitForFinished(300); // ends on its own only when the host departed
+    return logger.process.readAllStandardError();
+}
+
+} // namespace
+
+class TestTraceReplay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void replaysTheRecordedOutcome_data()
+    {
+        QTest::addColumn<QString>("trace");
+        const QStringList traces = QDir(kTraces).entryList({"*.trace"}, QDir::Files, QDir::Name);
+        QVERIFY2(traces.size() >= 8, qPrintable("traces missing in " + kTraces));
+        for (const QString &t : traces)
+            QTest::newRow(qPrintable(t)) << kTraces + "/" + t;
+    }
+    void replaysTheRecordedOutcome()
+    {
+        QFETCH(QString, trace);
+        const SerialTrace::Parsed p = load(trace);
+        QVERIFY2(p.error.isEmpty(), qPrintable(p.error));
+        const Recorded rec = recorded(p);
+        QVERIFY2(!rec.command.isEmpty() && rec.exit >= 0, "the trace names no command or outcome");
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString app = dir.path() + "/app/";
+        QVERIFY(QDir().mkpath(app));
+        if (!rec.setup.isEmpty()) {
+            QFile setup(app + "setup.cfg");
+            QVERIFY(setup.open(QIODevice::WriteOnly));
+            setup.write(rec.setup);
+        }
+        // Files the command read or wrote, in the scratch folder.
+        QStringList args = rec.command;
+        for (auto it = rec.inputs.begin(); it != rec.inputs.end(); ++it) {
+            args[it.key()] = dir.path() + "/" + QFileInfo(args[it.key()]).fileName();
+            QFile f(args[it.key()]);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(it.value());
+        }
+        for (int i : rec.files.keys())
+            args[i] = dir.path() + "/" + QFileInfo(args[i]).fileName();
+
+        test::PtyLogger logger({"--replay", trace});
+        QVERIFY2(!logger.path.isEmpty(), "the virtual logger did not start");
+        const Run run = trovikctl(app, dir.path(), QStringList{"--port", logger.path} + args);
+        const QByteArray report = loggerReport(logger);
+
+        QVERIFY2(!report.contains("departs"), report.constData());
+        QVERIFY2(report.contains("played to its end"), report.constData());
+        QCOMPARE(run.exit, rec.exit);
+        if (!rec.message.isEmpty())
+            QVERIFY2(run.err.contains(rec.message.toUtf8()), run.err.constData());
+        for (auto it = rec.files.begin(); it != rec.files.end(); ++it)
+            QCOMPARE(sha256(args[it.key()]), it.value());
+    }
+
+    // Another operation against a download's trace: the connect matches, then
+    // Read Settings asks for a block where the trace raised the speed. The
+    // logger says so and ends; the command fails at once.
+    void anotherOrderDeparts()
+    {
+        const QString trace = kTraces + "/download-pages.trace";
+        test::PtyLogger logger({"--replay", trace});
+        QVERIFY(!logger.path.isEmpty());
+        QTemporaryDir dir;
+        const Run run = trovikctl(dir.path() + "/", dir.path(),
+                                  {"--port", logger.path, "settings", "read", "--out", dir.path() + "/x.cfg"});
+        QVERIFY(logger.process.waitForFinished(5000));
+        QCOMPARE(logger.process.exitCode(), 3);
+        const QByteArray report = logger.process.readAllStandardError();
+        QVERIFY2(report.contains("departs from the trace at command 12"), report.constData());
+        QVERIFY2(report.contains("expected \"BDH3\\r\\n\", received \"TR1000\\r\\n\""), report.constData());
+        QVERIFY2(report.contains("byte 1 of the command"), report.constData());
+        QVERIFY(run.exit != 0);
+        QVERIFY2(run.ms < 30000, qPrintable(QString::number(run.ms)));
+        QVERIFY(!QFile::exists(dir.path() + "/x.cfg"));
+    }
+};
+
+QTEST_MAIN(TestTraceReplay)
+#include "tst_trace_replay.moc"
