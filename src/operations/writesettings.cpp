@@ -35,28 +35,38 @@ public:
     bool compare_error = false;
 
     // Empties the buffer, sends, waits once. The reply must hold `positive`
-    // and must not hold `negative` (when given).
-    void exchange(const QByteArray &command, const char *positive, const char *negative = nullptr)
+    // and must not hold `negative` (when given). False when it did not.
+    bool exchange(const QByteArray &command, const char *positive, const char *negative = nullptr)
     {
-        m_link.discardStaleInput();
-        if (!m_link.send_command(command)) {
-            // A port that refuses one byte refuses the next as well: say it once.
-            if (!m_sendErrorShown)
-                m_c.prompts->message(QStringLiteral("Error while sending."), kProblem, Icon::Error);
-            m_sendErrorShown = true;
+        if (!sendOnce(command, positive, negative)) {
             transfer_error = true;
-            return;
+            return false;
         }
-        if (m_link.wait_reply() != 1 || !m_link.rx_buffer.contains(positive)
-            || (negative && m_link.rx_buffer.contains(negative)))
-            transfer_error = true;
+        return true;
     }
 
-    // Every byte of the block is sent, also after a failed one.
+    // Every byte of the block is sent, also after a failed one. Writing a
+    // byte is idempotent, so one whose acknowledgement was lost or garbled is
+    // written again, up to kByteTries in all; the read-back proves the result.
+    // A "NOK" is the logger's own answer and is not asked again.
     void writeBlock(int base, const SettingsImage::Block &bytes)
     {
-        for (int n = 1; n <= 64; ++n)
-            exchange(checkedCommand(writeByteText(base + n - 1, bytes[n])), "WRITE", "NOK");
+        for (int n = 1; n <= 64; ++n) {
+            const QByteArray text = writeByteText(base + n - 1, bytes[n]);
+            bool written = false;
+            for (int attempt = 1; attempt <= kByteTries && !written; ++attempt) {
+                if (attempt > 1) {
+                    if (!mayRepeat())
+                        break;
+                    m_c.write_log(QStringLiteral("Repeating %1 - try %2").arg(QString::fromLatin1(text)).arg(attempt));
+                }
+                written = sendOnce(checkedCommand(text), "WRITE", "NOK");
+                if (m_link.rx_buffer.contains("NOK"))
+                    break;
+            }
+            if (!written)
+                transfer_error = true;
+        }
     }
 
     // Whether running the write again can help: not once the port refused a
@@ -64,6 +74,22 @@ public:
     bool mayRepeat() const { return !m_sendErrorShown && !m_link.portLost(); }
 
 private:
+    static constexpr int kByteTries = 3;
+
+    bool sendOnce(const QByteArray &command, const char *positive, const char *negative)
+    {
+        m_link.discardStaleInput();
+        if (!m_link.send_command(command)) {
+            // A port that refuses one byte refuses the next as well: say it once.
+            if (!m_sendErrorShown)
+                m_c.prompts->message(QStringLiteral("Error while sending."), kProblem, Icon::Error);
+            m_sendErrorShown = true;
+            return false;
+        }
+        return m_link.wait_reply() == 1 && m_link.rx_buffer.contains(positive)
+               && !(negative && m_link.rx_buffer.contains(negative));
+    }
+
     AppContext &m_c;
     DeviceLink &m_link;
     bool m_sendErrorShown = false;

@@ -7,6 +7,8 @@
 // trovikctl with the test-only TROVIK_TEST_TIME_SCALE (scaledTrovikctl), so
 // that line times, answer delays, time-outs and the tool's pauses all shrink
 // together. Each path keeps one run at real time.
+#include "fakes/clirun.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -25,11 +27,6 @@ constexpr double kPtyTimeScale = 0.2;
 inline QString virtualLoggerPath()
 {
     return QStringLiteral(TROVIK_BINARY_DIR "/emulator/trovik-virtual-logger");
-}
-
-inline QString trovikctlPath()
-{
-    return QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl");
 }
 
 // trovikctl at the given time scale (1: real time); call before start().

@@ -163,6 +163,7 @@ private slots:
     void clockCommand();
     void failedExchanges_data();
     void failedExchanges();
+    void lostAcknowledgementWritesAgain_data();
     void lostAcknowledgementWritesAgain();
     void sendErrorIsShownOnce();
     void stopsBeforeWriting_data();
@@ -303,38 +304,54 @@ void WriteSettingsLoggerTest::failedExchanges()
     QCOMPARE(sent.mid(sent.size() - 9, 6), commands(readCommands())); // read back in every case
 }
 
+void WriteSettingsLoggerTest::lostAcknowledgementWritesAgain_data()
+{
+    QTest::addColumn<int>("losses");
+    QTest::addColumn<bool>("wholeWriteAgain");
+    // One lost "W": the byte alone is written again.
+    QTest::newRow("lost once") << 1 << false;
+    // Lost on every try of the same byte: the whole write runs once more.
+    QTest::newRow("lost three times in a row") << 3 << true;
+}
+
 void WriteSettingsLoggerTest::lostAcknowledgementWritesAgain()
 {
+    QFETCH(int, losses);
+    QFETCH(bool, wholeWriteAgain);
     Connected f;
     editEverything(*f.settings);
-    // The "W" of the first byte's "WRITE" is lost on the line.
-    bool lost = false;
-    f.replyFilter = [&f, &lost](const QByteArray &in) {
+    // The "W" of the first byte's "WRITE" is lost on the line, `losses` times.
+    int lost = 0;
+    f.replyFilter = [&f, &lost, losses](const QByteArray &in) {
         QByteArray out = in;
         const qsizetype w = out.indexOf('W');
-        if (!lost && w >= 0 && f.written.contains("TW")) {
+        if (lost < losses && w >= 0 && f.written.contains("TW")) {
             out.remove(w, 1);
-            lost = true;
+            ++lost;
         }
         return out;
     };
 
     But_WriteSet_Click(f.ctx);
 
-    QVERIFY(lost);
+    QCOMPARE(lost, losses);
     QCOMPARE(f.texts(), QStringList{"Device successfully configured."});
     QVERIFY(f.ctx.operation_ok);
     const SettingsImage &img = f.ctx.image;
     QCOMPARE(f.logger->memory(0x1000, 64), bytesOf(img.write_a));
     QCOMPARE(f.logger->memory(0x1080, 64), bytesOf(img.write_b));
-    // Block B was skipped the first time; everything ran once more and was read back.
-    const QByteArray again = timeSetText("6.2", f.queries->utc) + "\r\n" + checkedCommand("TE1000")
-                             + checkedCommand("TE1080") + blockWrites(0x1000, img.write_a)
-                             + blockWrites(0x1080, img.write_b) + readCommands() + "VCC\r\nMEM\r\nRDTM\r\n";
-    QVERIFY(f.written.endsWith(again));
-    QCOMPARE(f.written.count(checkedCommand("TE1000")), 2);
-    QCOMPARE(f.written.count(blockWrites(0x1080, img.write_b)), 1);
-    QVERIFY(f.logText().contains(": Repeating Write Settings - try 2\r\n"));
+    const QByteArray first = checkedCommand(writeByteText(0x1000, img.write_a[1]));
+    const QString firstText = QString::fromLatin1(writeByteText(0x1000, img.write_a[1]));
+    QVERIFY(f.logText().contains(": Repeating " + firstText + " - try 2\r\n"));
+    QCOMPARE(f.logText().contains(": Repeating " + firstText + " - try 3\r\n"), losses >= 3);
+    // Written again right away, and nothing in between.
+    QVERIFY(f.written.contains(first + first));
+    const QByteArray rest = blockWrites(0x1000, img.write_a).mid(first.size()) + blockWrites(0x1080, img.write_b)
+                            + readCommands() + "VCC\r\nMEM\r\nRDTM\r\n";
+    QVERIFY(f.written.endsWith(rest));
+    QCOMPARE(f.written.count(checkedCommand("TE1000")), wholeWriteAgain ? 2 : 1);
+    QCOMPARE(f.written.count(blockWrites(0x1080, img.write_b)), 1); // block B never followed a failed block A
+    QCOMPARE(f.logText().contains(": Repeating Write Settings - try 2\r\n"), wholeWriteAgain);
     QVERIFY(f.logText().contains(": Write settings successfully\r\n"));
 }
 

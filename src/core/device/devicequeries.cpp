@@ -64,7 +64,9 @@ bool DeviceQueries::ask(const QByteArray &line, const std::function<int()> &wait
     int tries = kQueryTries;
     int waited = 0;
     bool passed = false;
+    m_lastTries = 0;
     for (int attempt = 1; attempt <= tries && !passed; ++attempt) {
+        m_lastTries = attempt;
         if (attempt > 1) {
             // Nothing of a port that went away comes back by asking again.
             if (m_link.portLost())
@@ -375,13 +377,17 @@ bool DeviceQueries::read_settings_memory(SettingsImage &image, bool checkByteReq
 {
     SettingsImage::Block *targets[6] = {&image.image_a, &image.image_a, &image.image_b,
                                         &image.image_b, &image.image_c, &image.image_c};
+    std::array<quint8, 33> blocks[6] = {};
+    int read = 0; // blocks read before any failure
     bool ok = true;
+    bool noisy = false;
     unchecked_blocks = 0;
     for (int k = 0; k < 6; ++k) {
         const QString address = QLatin1String(kSettingsAddresses[k]);
         int result = 0;
         if (ok) {
             result = device_mem_read(address, checkByteRequired);
+            noisy = noisy || m_lastTries > 1;
         } else {
             // Nothing is copied after a failure: one try is enough.
             pauseOneMs();
@@ -391,14 +397,41 @@ bool DeviceQueries::read_settings_memory(SettingsImage &image, bool checkByteReq
         }
         if (result == 1 && ok) {
             unchecked_blocks += mem_block_unchecked ? 1 : 0;
-            const int offset = (k % 2) * 32;
-            for (int i = 1; i <= 32; ++i)
-                (*targets[k])[offset + i] = mem_block[i];
+            std::copy(mem_block.begin(), mem_block.begin() + 33, blocks[k].begin());
+            read = k + 1;
         } else {
             ok = false;
         }
     }
+    // On a noisy line a block that passed its check may still hold two
+    // changes that cancel out in it: only a second read that agrees proves it.
+    for (int k = 0; k < 6 && ok && noisy; ++k)
+        ok = confirm_block(QLatin1String(kSettingsAddresses[k]), checkByteRequired, blocks[k]);
+    for (int k = 0; k < read; ++k) {
+        const int offset = (k % 2) * 32;
+        for (int i = 1; i <= 32; ++i)
+            (*targets[k])[offset + i] = blocks[k][i];
+    }
     return ok;
+}
+
+bool DeviceQueries::confirm_block(const QString &address, bool checkByteRequired, std::array<quint8, 33> &block)
+{
+    std::vector<std::array<quint8, 33>> reads{block};
+    for (int n = 0; n < kQueryTries; ++n) {
+        if (m_link.portLost() || device_mem_read(address, checkByteRequired) != 1)
+            return false;
+        std::array<quint8, 33> again{};
+        std::copy(mem_block.begin(), mem_block.begin() + 33, again.begin());
+        if (std::find(reads.begin(), reads.end(), again) != reads.end()) {
+            block = again;
+            return true;
+        }
+        if (m_retryReport)
+            m_retryReport(QStringLiteral("Repeating TR%1 - the reads disagree").arg(address));
+        reads.push_back(again);
+    }
+    return false;
 }
 
 // --- Status line ---------------------------------------------------------------------

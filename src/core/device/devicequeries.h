@@ -75,7 +75,10 @@ public:
     // byte on the way: it is asked for again and fails at the end.
     int device_mem_read(const QString &address, bool checkByteRequired = false);
     // All six blocks, always all requested; once one has failed, the rest are
-    // asked for once each (nothing more is copied).
+    // asked for once each (nothing more is copied). When any block needed a
+    // repeat the line is noisy, and a check byte cannot catch two changes
+    // that cancel out: every block is then read once more and kept only when
+    // two reads agree byte for byte.
     bool read_settings_memory(SettingsImage &image, bool checkByteRequired = false);
     // Label_memvolt / Label_devicetime of the main window, for software "3.9" on.
     void refresh_status(ControlModel &hauptform, const QString &softwareText, bool identity_ok);
@@ -148,8 +151,13 @@ private:
 
     DeviceLink &m_link;
     Clock m_clock;
+    // A further read of the block at `address` until two reads agree;
+    // false when none does within kQueryTries reads.
+    bool confirm_block(const QString &address, bool checkByteRequired, std::array<quint8, 33> &block);
+
     RetryReport m_retryReport;
     bool m_haveDeviceTime = false;
+    int m_lastTries = 0; // tries the last ask() took
 };
 
 } // namespace trovik

@@ -21,6 +21,17 @@ QByteArray blockReply(const char *address, char fill, bool goodCheck = true)
     return QByteArray("READ 0x") + address + ":<" + data + check + ">\r\nTRDY\r\n";
 }
 
+// A block whose first two bytes changed on the way so that their changes
+// cancel out in the check byte: it passes as good.
+QByteArray cancellingBlockReply(const char *address, char fill)
+{
+    QByteArray reply = blockReply(address, fill);
+    const qsizetype at = reply.indexOf('<') + 1;
+    reply[at] = char(reply[at] ^ 0x01);
+    reply[at + 1] = char(reply[at + 1] ^ 0x01);
+    return reply;
+}
+
 QByteArray idReply(bool goodCheck = true)
 {
     char check = char(0x0D ^ 0x02 ^ 0x04 ^ 0x3E ^ 0x20);
@@ -89,6 +100,62 @@ private slots:
         QCOMPARE(image.image_b[64], quint8('D'));
         QCOMPARE(image.image_c[1], quint8('E'));
         QCOMPARE(image.image_c[64], quint8('F'));
+    }
+
+    // A block that needed a repeat shows a noisy line: every block is then
+    // read once more and kept only when two reads agree, which catches a
+    // block whose changes cancel out in its check byte. On a clean line the
+    // same block is taken at once: nothing can tell it from a good one.
+    void settingsMemoryConfirmedOnANoisyLine_data()
+    {
+        QTest::addColumn<bool>("noisy");
+        QTest::newRow("a block needed a repeat") << true;
+        QTest::newRow("clean line") << false;
+    }
+    void settingsMemoryConfirmedOnANoisyLine()
+    {
+        QFETCH(bool, noisy);
+        Rig rig;
+        QStringList logged;
+        rig.queries.setRetryReport([&logged](const QString &line) { logged << line; });
+        const char *addresses[6] = {"1000", "1020", "1080", "10A0", "1040", "1060"};
+        if (noisy)
+            rig.fake->expect("TR1000", blockReply("1000", 'A', false));
+        rig.fake->expect("TR1020", cancellingBlockReply("1020", 'B'));
+        for (int k = 0; k < 6; ++k)
+            rig.fake->expect(QByteArray("TR") + addresses[k], blockReply(addresses[k], char('A' + k)), 0, true);
+        SettingsImage image;
+        QVERIFY(rig.queries.read_settings_memory(image));
+
+        QList<QByteArray> expected{"TR1000", "TR1020", "TR1080", "TR10A0", "TR1040", "TR1060"};
+        if (noisy) {
+            // The repeat, then the second reads; the block that disagreed a third time.
+            expected = {"TR1000", "TR1000", "TR1020", "TR1080", "TR10A0", "TR1040", "TR1060",
+                        "TR1000", "TR1020", "TR1020", "TR1080", "TR10A0", "TR1040", "TR1060"};
+        }
+        QCOMPARE(rig.fake->lines(), expected);
+        QCOMPARE(image.image_a[33], quint8(noisy ? 'B' : 'B' ^ 0x01));
+        QCOMPARE(image.image_a[34], quint8(noisy ? 'B' : 'B' ^ 0x01));
+        QCOMPARE(image.image_a[35], quint8('B'));
+        QCOMPARE(image.image_c[64], quint8('F'));
+        const QStringList repeats = noisy ? QStringList{"Repeating TR1000 - try 2", "Repeating TR1020 - the reads disagree"}
+                                          : QStringList{};
+        QCOMPARE(logged, repeats);
+    }
+
+    void settingsMemoryUnconfirmedFails()
+    {
+        // Every read of a block on a noisy line differs: it is not taken.
+        Rig rig;
+        rig.fake->expect("TR1000", blockReply("1000", 'A', false));
+        rig.fake->expect("TR1000", blockReply("1000", 'A'), 0, true);
+        for (char fill : {'1', '2', '3', '4'})
+            rig.fake->expect("TR1020", blockReply("1020", fill));
+        for (const char *a : {"1080", "10A0", "1040", "1060"})
+            rig.fake->expect(QByteArray("TR") + a, blockReply(a, 'x'), 0, true);
+        SettingsImage image;
+        QVERIFY(!rig.queries.read_settings_memory(image));
+        QCOMPARE(rig.fake->lines().count("TR1020"), 4); // the first read and three more
     }
 
     void statusCommandsToggleIdlePoll()
