@@ -29,7 +29,7 @@ track            --json --timezone= --speed-logged --temperature-logged @file:bi
 simulate         --capacity= --condition=perfect|good|ok|poor|custom --ttf=
                  --temperature=above|occasional|below --interval-a= --interval-b= --delay= --sync --no-3d
                  --led-disabled --grid= --plan= --advanced-sync --json
-firmware         --yes --repeat= @file:bin
+firmware         --yes --repeat= --any-size @file:bin
 settings         @defaults|read|write|show
 settings.defaults --out=file:cfg
 settings.read    --out=file:cfg

@@ -74,7 +74,7 @@ private slots:
     // before the logger is even asked anything.
     void wrongSizeRefused()
     {
-        Logger logger({"--firmware-bytes", "40"});
+        PtyLogger logger({"--firmware-bytes", "40"});
         QVERIFY(logger.path.startsWith("/dev/"));
         const QString path = image(40);
         const Run r = run({"--port", logger.path, "firmware", path, "--yes"});

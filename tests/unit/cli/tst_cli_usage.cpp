@@ -134,7 +134,7 @@ private slots:
                 listed << QStringLiteral("|"); // a group's title
         }
         QCOMPARE(listed.join(' '), QStringLiteral("| | info query clock download erase settings firmware teach batch "
-                                                  "| convert track simulate | ports"));
+                                                  "| convert track simulate trace | ports"));
     }
 
     void downloadHelpNamesEveryFormat()
