@@ -2,6 +2,7 @@
 // records (a full logger holds fewer), against the floor of writing the same
 // output bytes to the same file with no decoding at all.
 #include "files/preferences.h"
+#include "controls/preferenceoptions.h"
 #include "retrieval/exportformats.h"
 #include "retrieval/recorddecoder.h"
 #include "retrieval/recordexporter.h"
@@ -143,7 +144,7 @@ int main(int argc, char **argv)
         const ExportFormatInfo &f = exportFormatInfo(c.format);
         const QString path = dir.filePath(QStringLiteral("bench.") + QLatin1String(f.name));
         const RecordExporter::OptionsSource options =
-            c.live ? RecordExporter::liveOptions(prefs) : RecordExporter::fixedOptions({});
+            c.live ? liveExportOptions(prefs) : RecordExporter::fixedOptions({});
         Result best;
         for (int run = 0; run < kRuns; ++run) {
             const Result r = exportOnce(c.format, records, path, options);

@@ -2,6 +2,7 @@
 // of a whole dialog run (window events handled in slices) and of the plain
 // per-second loop, and how fast the dialog answers "Close" during a run.
 #include "common/controlmodel.h"
+#include "controls/siminputcontrols.h"
 #include "common/prompts.h"
 #include "simulator/batterysimulation.h"
 #include "simulator/referencesimulation.h"

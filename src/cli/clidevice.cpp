@@ -5,7 +5,7 @@
 #include "files/appfolder.h"
 #include "files/preferences.h"
 #include "link/transport.h"
-#include "link/transportfactory.h"
+#include "demo/transportfactory.h"
 #include "operations/connection.h"
 #include "operations/serialtracing.h"
 
@@ -27,8 +27,6 @@ void CliPrompts::message(const QString &text, const QString &, Icon icon)
 
 bool CliPrompts::askYesNo(const QString &text, const QString &title, Icon)
 {
-    if (presetAnswers.contains(title))
-        return presetAnswers.value(title);
     if (assumeYes)
         return true;
     QTextStream err(stderr);

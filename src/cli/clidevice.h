@@ -18,8 +18,6 @@ public:
     bool assumeYes = false;
     QStringList errors;   // error and warning boxes, in order
     QStringList messages; // the other boxes
-    // Questions the command line has answered already, by their title.
-    QHash<QString, bool> presetAnswers;
     // The file a save dialog would return; none: the dialog is cancelled.
     std::function<FileChoice(const FileRequest &)> saveAnswer;
 

@@ -5,7 +5,7 @@
 #include "files/preferences.h"
 #include "link/devicelink.h"
 #include "link/portlist.h"
-#include "link/transportfactory.h"
+#include "demo/transportfactory.h"
 
 namespace trovikctl {
 
@@ -13,7 +13,7 @@ QString txLatencyText()
 {
     trovik::Preferences prefs;
     prefs.load_setup(trovik::appFolderPath());
-    return prefs.model().text(QStringLiteral("TX_latency"));
+    return prefs.txLatencyText();
 }
 
 QString portEntry(QString *error)

@@ -6,8 +6,10 @@
 #include "files/adminwords.h"
 #include "files/appfolder.h"
 #include "files/preferences.h"
+#include "operations/batchcontrols.h"
 #include "operations/batchrun.h"
 #include "operations/connection.h"
+#include "operations/readdata.h"
 #include "operations/writesettings.h"
 #include "retrieval/exportformats.h"
 #include "settings/settingsfile.h"
@@ -153,7 +155,6 @@ int runBatch(const QStringList &args)
 
     CliDevice device;
     AppContext &ctx = device.ctx;
-    ControlModel &b = *ctx.batch;
 
     const QDir target(parser.isSet(folder) ? parser.value(folder) : QDir::currentPath());
     if (!QDir().mkpath(target.absolutePath()))
@@ -161,8 +162,7 @@ int runBatch(const QStringList &args)
     ctx.batch_folder = QDir::toNativeSeparators(target.absolutePath() + QLatin1Char('/'));
     ctx.batch_suffix = QLatin1Char('.') + QLatin1String(fmt->name);
     if (parser.isSet(addSerial) || parser.isSet(addName)) {
-        ctx.prefs->model().setChecked("Check_Addserial", parser.isSet(addSerial));
-        ctx.prefs->model().setChecked("Check_Addname", parser.isSet(addName));
+        setDownloadNaming(ctx, parser.isSet(addSerial), parser.isSet(addName));
     }
 
     BatchSteps steps = BatchSteps::standard();
@@ -191,17 +191,19 @@ int runBatch(const QStringList &args)
     }
     BatchRun run(ctx, steps);
     run.But_Batch_Click();
-    b.setChecked("Check_Connect", parser.isSet(connect));
-    b.setChecked("Check_Read", parser.isSet(read));
-    b.setChecked("Check_Erase", parser.isSet(erase));
-    b.setChecked("Check_Settings", parser.isSet(write));
-    b.setChecked("Check_Keepn", parser.isSet(keep));
-    b.setChecked("Check_Disconnect", parser.isSet(disconnect));
+    BatchChoice choice;
+    choice.connect = parser.isSet(connect);
+    choice.readData = parser.isSet(read);
+    choice.eraseData = parser.isSet(erase);
+    choice.writeSettings = parser.isSet(write);
+    choice.keepDeviceSpecifics = parser.isSet(keep);
+    choice.disconnect = parser.isSet(disconnect);
     if (parser.isSet(serial)) {
         ctx.admin_mode = true;
-        b.setChecked("Check_Serial", true);
-        b.setText("Serial", QString::number(firstSerial));
+        choice.incrementSerial = true;
+        choice.firstSerial = firstSerial;
     }
+    applyBatchChoice(*ctx.batch, choice);
 
     QObject::connect(&run, &BatchRun::stepFinished, [&](int step, const QString &status) {
         flushMessages(device.prompts);
@@ -213,7 +215,7 @@ int runBatch(const QStringList &args)
     bool couldNotRun = false;
     QObject::connect(&run, &BatchRun::stepSkipped, [&](int step) {
         out(BatchRun::stepCaption(step) + QStringLiteral(": skipped"));
-        if (step != BatchRun::Connect && ctx.batch_state == 2 && !ctx.connected) {
+        if (step != BatchRun::Connect && ctx.batch_state == BatchState::Running && !ctx.connected) {
             couldNotRun = true;
             err(QStringLiteral("%1 could not run: no logger is connected (add --connect).")
                     .arg(BatchRun::stepCaption(step)));
@@ -223,7 +225,7 @@ int runBatch(const QStringList &args)
     bool anyFailed = false;
     for (;;) {
         if (parser.isSet(serial) && !parser.isSet(increment))
-            b.setText("Serial", QString::number(firstSerial));
+            setNextBatchSerial(*ctx.batch, firstSerial);
         run.set_batch_start();
         flushMessages(device.prompts);
         anyFailed = anyFailed || run.lastRunFailed() || couldNotRun;

@@ -295,35 +295,25 @@ int runDownload(const QStringList &args)
 
     // The options go into this session's preferences after connecting: the
     // connect adapts the page-read and used-memory options to the software.
-    trovik::ControlModel &prefs = device.ctx.prefs->model();
-    if (p.isSet(QStringLiteral("add-serial")))
-        prefs.setChecked(QStringLiteral("Check_Addserial"), true);
-    if (p.isSet(QStringLiteral("add-name")))
-        prefs.setChecked(QStringLiteral("Check_Addname"), true);
-    if (speedIndex >= 0)
-        prefs.select(QStringLiteral("Speed"), speedIndex);
-    device.ctx.readDataKeepSpeed = keepSpeed;
-    if (p.isSet(QStringLiteral("no-page-read"))) {
-        prefs.setChecked(QStringLiteral("Check_No_Pageread"), true);
-        device.prompts.presetAnswers.insert(QStringLiteral("Data Read Acceleration"), false);
-    }
-    if (p.isSet(QStringLiteral("used-only")))
-        prefs.setChecked(QStringLiteral("Check_usemem"), true);
-    if (p.isSet(QStringLiteral("new-only")))
-        prefs.setChecked(QStringLiteral("Check_Newonly"), true);
-    device.ctx.readDataStore = !p.isSet(QStringLiteral("no-store"));
-    if (dateForm >= 0)
-        prefs.select(QStringLiteral("Opt_Date"), dateForm);
-    if (separator >= 0)
-        prefs.select(QStringLiteral("Opt_Sepa"), separator);
-    if (p.isSet(QStringLiteral("positions-only")))
-        prefs.select(QStringLiteral("Opt_Data"), 0);
+    trovik::ReadDataRequest request;
+    request.addSerial = p.isSet(QStringLiteral("add-serial"));
+    request.addName = p.isSet(QStringLiteral("add-name"));
+    request.speedIndex = speedIndex;
+    request.keepSpeed = keepSpeed;
+    request.slowRead = p.isSet(QStringLiteral("no-page-read"));
+    request.usedMemoryOnly = p.isSet(QStringLiteral("used-only"));
+    request.newOnly = p.isSet(QStringLiteral("new-only"));
+    request.store = !p.isSet(QStringLiteral("no-store"));
+    request.dateForm = dateForm;
+    request.separator = separator;
+    request.positionsOnly = p.isSet(QStringLiteral("positions-only"));
     if (p.isSet(QStringLiteral("temp-corr")))
-        prefs.setText(QStringLiteral("Temp_corr"), p.value(QStringLiteral("temp-corr")));
+        request.temperatureCorrection = p.value(QStringLiteral("temp-corr"));
     if (p.isSet(QStringLiteral("timezone"))) {
-        prefs.setChecked(QStringLiteral("Check_Timezone"), true);
-        prefs.setText(QStringLiteral("Text_Timezone"), p.value(QStringLiteral("timezone")));
+        request.timezoneSet = true;
+        request.timezoneHours = p.value(QStringLiteral("timezone")).toInt();
     }
+    trovik::applyReadDataRequest(device.ctx, request);
 
     const QString extension = format->extension();
     device.prompts.saveAnswer = [&](const trovik::Prompts::FileRequest &request) {

@@ -3,6 +3,7 @@
 #include "cli/clidevice.h"
 #include "cli/cliprogress.h"
 #include "cli/command.h"
+#include "operations/connectedlogger.h"
 #include "cli/commandline.h"
 
 #include "firmware/firmwareimage.h"
@@ -103,8 +104,9 @@ int runFirmware(const QStringList &args)
     if (!device.connect(&error))
         return fail(error);
     // The window offers the updater only where the logger's software allows it.
-    if (!device.main.enabled(QStringLiteral("But_Updater"))) {
-        const QString sw = device.main.text(QStringLiteral("Text_SW"));
+    const trovik::ConnectedLogger logger = trovik::connectedLogger(device.main);
+    if (!logger.canUpdateFirmware) {
+        const QString sw = logger.software;
         device.disconnect();
         return fail(QStringLiteral("the logger's software %1 cannot be updated with this program.").arg(sw));
     }

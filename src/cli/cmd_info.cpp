@@ -1,5 +1,6 @@
 #include "cli/clidevice.h"
 #include "cli/command.h"
+#include "operations/connectedlogger.h"
 #include "cli/commandline.h"
 #include "device/devicequeries.h"
 
@@ -21,32 +22,30 @@ static int runInfo(const QStringList &args)
     QString error;
     if (!device.connect(&error))
         return fail(error);
-    const trovik::ControlModel &m = device.main;
-    const bool status = m.visible("Label_memvolt");
-    const bool clockWarning = m.visible("Label_devicetime");
+    const trovik::ConnectedLogger logger = trovik::connectedLogger(device.main);
     // Compatibility problems are reported but the logger is still described.
     const QString warning = oneLine(device.prompts.errors);
     if (parser.isSet(json)) {
-        QJsonObject o{{"hardware", m.text("Text_HW")},
-                      {"software", m.text("Text_SW")},
-                      {"serial", m.text("Text_Ser").toInt()},
-                      {"name", m.text("Text_DevName")},
+        QJsonObject o{{"hardware", logger.hardware},
+                      {"software", logger.software},
+                      {"serial", logger.serial.toInt()},
+                      {"name", logger.name},
                       {"identified", device.ctx.identity_ok},
                       {"camera", device.queries().cameraModel()},
                       {"memoryMB", device.queries().memoryMegabytes()},
-                      {"status", status ? m.text("Label_memvolt") : QString()},
-                      {"clockOutOfSync", clockWarning},
+                      {"status", logger.statusShown ? logger.status : QString()},
+                      {"clockOutOfSync", logger.clockWarningShown},
                       {"supported", device.ctx.operation_ok}};
         out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
     } else {
-        out(QStringLiteral("Hardware: ") + m.text("Text_HW"));
-        out(QStringLiteral("Software: ") + m.text("Text_SW"));
-        out(QStringLiteral("Serial: ") + m.text("Text_Ser"));
-        out(QStringLiteral("Name: ") + m.text("Text_DevName"));
-        if (status)
-            out(QStringLiteral("Status: ") + m.text("Label_memvolt").trimmed());
-        if (clockWarning)
-            out(QStringLiteral("Clock: ") + m.text("Label_devicetime"));
+        out(QStringLiteral("Hardware: ") + logger.hardware);
+        out(QStringLiteral("Software: ") + logger.software);
+        out(QStringLiteral("Serial: ") + logger.serial);
+        out(QStringLiteral("Name: ") + logger.name);
+        if (logger.statusShown)
+            out(QStringLiteral("Status: ") + logger.status.trimmed());
+        if (logger.clockWarningShown)
+            out(QStringLiteral("Clock: ") + logger.clockWarning);
     }
     device.disconnect();
     if (!device.ctx.operation_ok && !warning.isEmpty())

@@ -1,5 +1,6 @@
 #include "cli/clidevice.h"
 #include "cli/command.h"
+#include "operations/connectedlogger.h"
 #include "cli/commandline.h"
 #include "common/textnum.h"
 #include "operations/maintenance.h"
@@ -82,8 +83,9 @@ int runClock(const QStringList &args)
         for (const QString &line : d.prompts.messages.first().split(QStringLiteral("\r\n")))
             out(line);
         out(clockLine(d.ctx.clockCheck));
-        if (d.main.visible("Label_devicetime"))
-            out(d.main.text("Label_devicetime"));
+        const trovik::ConnectedLogger logger = trovik::connectedLogger(d.main);
+        if (logger.clockWarningShown)
+            out(logger.clockWarning);
         return 0;
     });
 }

@@ -1,8 +1,10 @@
 // trovikctl settings: settings files from the defaults or a logger, onto a
 // logger, and in words.
-#include "app/mainwindowcontrols.h"
+#include "controls/mainwindowcontrols.h"
+#include "controls/settingscontrols.h"
 #include "cli/clidevice.h"
 #include "cli/command.h"
+#include "operations/connectedlogger.h"
 #include "cli/commandline.h"
 #include "operations/numberboxes.h"
 #include "common/textnum.h"
@@ -161,7 +163,7 @@ int runWrite(const QStringList &args)
     CliDevice device;
     if (!connectAndRead(device, &error))
         return fail(error);
-    if (!device.main.enabled(QStringLiteral("But_WriteSet")))
+    if (!trovik::connectedLogger(device.main).canWriteSettings)
         return fail(oneLine(device.prompts.errors)); // software this program does not support
 
     SettingsModel &s = *device.ctx.settings;
@@ -220,7 +222,7 @@ public:
     void grid()
     {
         const ControlModel &m = m_s.main();
-        m_out << "\nWeekly scheduler (\"Enable Scheduler\": " << checkWord(m.value(QStringLiteral("Check_Schedul")))
+        m_out << "\nWeekly scheduler (\"Enable Scheduler\": " << checkWord(m.value(QLatin1String(trovik::SettingsControls::kSchedulerEnable)))
               << "; A = interval A, B = interval B, - = off)\n    ";
         for (int h = 0; h < trovik::WeeklyScheduler::Hours; ++h)
             m_out << QString::number(h).rightJustified(2, QLatin1Char('0')).rightJustified(3);

@@ -20,6 +20,10 @@ class DeviceQueries;  // query routines and their results (device/)
 class SettingsModel;  // settings fields and their rules (settings/)
 class Transport;
 
+// What the batch dialog last asked for: nothing (or a run that ended), to
+// cancel the run, a run going on, or a target folder being chosen.
+enum class BatchState { Idle, Cancel, Running, ChoosingFolder };
+
 // Everything the main window owns, gathered for the button handlers. The
 // handlers work on models and the Prompts interface only, so they run the same
 // with the real window, in tests (scripted prompts, no widgets) and in batch mode.
@@ -40,7 +44,7 @@ struct AppContext {
     bool admin_mode = false;
     bool identity_ok = false;
     bool operation_ok = false;
-    int batch_state = 0; // 0 idle, 1 cancel, 2 batch run, 3 choose folder
+    BatchState batch_state = BatchState::Idle;
     bool stop_requested = false;
     bool page_read_mode = true;
     // Port losses (DeviceLink::portLossCount) already reported to the user.
@@ -60,7 +64,7 @@ struct AppContext {
     std::function<QString()> selectedPort;
     std::function<std::unique_ptr<Transport>(const QString &entry)> makeTransport;
     // The batch dialog's "Keep Device Specifics" (Check_Keepn): while it is
-    // ticked and batch_state is not 0, Write Settings keeps the logger's own
+    // ticked and batch_state is not Idle, Write Settings keeps the logger's own
     // name and voltage thresholds. Unset means not ticked.
     std::function<bool()> keepDeviceSpecifics;
     // Read Settings ("But_ReadSet"), run at the end of a connect.
@@ -72,6 +76,10 @@ struct AppContext {
     std::function<void(bool)> showReadDataWindow;
     std::function<void(const ReadDataProgress &)> readDataProgress;
     bool readDataKeepSpeed = false; // stay at 9600 (command line --speed 9600)
+    // With the Setup window's slow read chosen, a logger that can read pages
+    // is met with the offer to read fast; a slow read asked for on the
+    // command line is not questioned.
+    bool readDataOfferFastRead = true;
     // Keep what a download read in the logger's page store (command line
     // --no-store: leave no copy).
     bool readDataStore = true;

@@ -39,4 +39,23 @@ void defineBatchControls(ControlModel &b)
     });
 }
 
+void applyBatchChoice(ControlModel &b, const BatchChoice &choice)
+{
+    b.setChecked("Check_Connect", choice.connect);
+    b.setChecked("Check_Read", choice.readData);
+    b.setChecked("Check_Erase", choice.eraseData);
+    b.setChecked("Check_Settings", choice.writeSettings);
+    b.setChecked("Check_Keepn", choice.keepDeviceSpecifics);
+    b.setChecked("Check_Disconnect", choice.disconnect);
+    if (choice.incrementSerial) {
+        b.setChecked("Check_Serial", true);
+        setNextBatchSerial(b, choice.firstSerial);
+    }
+}
+
+void setNextBatchSerial(ControlModel &b, qint64 serial)
+{
+    b.setText("Serial", QString::number(serial));
+}
+
 } // namespace trovik

@@ -1,4 +1,5 @@
 #pragma once
+#include <QtGlobal>
 
 namespace trovik {
 
@@ -9,6 +10,23 @@ class ControlModel;
 // changed while "Write Settings" is ticked. The model exists from start-up:
 // writing settings reads Check_Keepn whether or not the dialog was ever shown.
 void defineBatchControls(ControlModel &batch);
+
+// The steps and options of a run chosen without the dialog (the command-line
+// tool), put into its controls as a user would tick them.
+struct BatchChoice
+{
+    bool connect = false;
+    bool readData = false;
+    bool eraseData = false;
+    bool writeSettings = false;
+    bool keepDeviceSpecifics = false;
+    bool disconnect = false;
+    bool incrementSerial = false; // "Auto increment serial#", from firstSerial
+    qint64 firstSerial = 0;
+};
+void applyBatchChoice(ControlModel &batch, const BatchChoice &choice);
+// The serial number the next Write Settings of the run gives ("Serial").
+void setNextBatchSerial(ControlModel &batch, qint64 serial);
 
 // The step results a status label shows.
 namespace BatchStatus {

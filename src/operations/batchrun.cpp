@@ -139,7 +139,7 @@ void BatchRun::But_Batch_Click()
         emit showDialog();
         return;
     }
-    m_ctx.batch_state = 0;
+    m_ctx.batch_state = BatchState::Idle;
     m_b.setText("But_Start", QStringLiteral("Start"));
     m_b.setEnabled("But_Start", true);
     m_b.setChecked("Check_Serial", false);
@@ -163,13 +163,13 @@ void BatchRun::set_batch_start()
 {
     if (m_running) // "Start" is disabled during a run
         return;
-    m_ctx.batch_state = 2;
+    m_ctx.batch_state = BatchState::Running;
     runOnce();
 }
 
 void BatchRun::set_batch_stop()
 {
-    m_ctx.batch_state = 1;
+    m_ctx.batch_state = BatchState::Cancel;
     // During a run the remaining steps see it; the run ends in idle.
     if (!m_running)
         close();
@@ -177,12 +177,12 @@ void BatchRun::set_batch_stop()
 
 void BatchRun::set_target_folder()
 {
-    m_ctx.batch_state = 3;
+    m_ctx.batch_state = BatchState::ChoosingFolder;
     // During a run the remaining steps see it, and the request is dropped.
     if (m_running)
         return;
     chooseFolder();
-    m_ctx.batch_state = 0;
+    m_ctx.batch_state = BatchState::Idle;
 }
 
 void BatchRun::frameClosed()
@@ -194,7 +194,7 @@ void BatchRun::frameClosed()
 
 void BatchRun::close()
 {
-    m_ctx.batch_state = 0;
+    m_ctx.batch_state = BatchState::Idle;
     m_open = false;
     m_closeAfterRun = false;
     emit hideDialog();
@@ -258,7 +258,7 @@ void BatchRun::runOnce()
 
     const ControlModel *prefs = m_ctx.prefs ? &m_ctx.prefs->model() : nullptr;
     if (m_b.checked("Check_Read") && prefs && !prefs->checked("Check_Addname") && !prefs->checked("Check_Addserial")) {
-        m_ctx.batch_state = 0;
+        m_ctx.batch_state = BatchState::Idle;
         m_ctx.prompts->message(QStringLiteral("Reading device data in Batchmode requires to set Option Add Serial or "
                                               "Add Devicename in Setup Dialog."));
         if (!*alive)
@@ -273,12 +273,12 @@ void BatchRun::runOnce()
             return;
     }
 
-    if (m_ctx.batch_state == 2 && m_b.checked("Check_Serial") && m_ctx.admin_mode) {
+    if (m_ctx.batch_state == BatchState::Running && m_b.checked("Check_Serial") && m_ctx.admin_mode) {
         // 16 bits: the serial after 65535 is 0.
         const qint64 serial = roundHalfEven(leadingNumber(m_b.text("Serial").trimmed()));
         m_b.setText("Serial", QString::number(static_cast<quint16>(serial + 1)));
     }
-    m_lastFailed = m_ctx.batch_state == 0;
+    m_lastFailed = m_ctx.batch_state == BatchState::Idle;
     m_ctx.prompts->beep(m_lastFailed);
     m_b.setText("But_Start", QStringLiteral("Start"));
     m_b.setEnabled("But_Start", true);
@@ -287,7 +287,7 @@ void BatchRun::runOnce()
         return;
 
     m_running = false;
-    m_ctx.batch_state = 0;
+    m_ctx.batch_state = BatchState::Idle;
     if (m_closeAfterRun)
         close();
     emit runFinished(m_lastFailed);
@@ -300,10 +300,10 @@ void BatchRun::runStep(int step)
         return;
     const BatchSteps::Step *fn[StepCount] = {&m_steps.connect, &m_steps.readData, &m_steps.eraseData,
                                             &m_steps.writeSettings, &m_steps.disconnect};
-    if (m_ctx.batch_state != 2 || m_ctx.connected != s.needsConnected || !*fn[step]) {
+    if (m_ctx.batch_state != BatchState::Running || m_ctx.connected != s.needsConnected || !*fn[step]) {
         // The window leaves a skipped step without status; the report tells a
         // Connect that had nothing to do from one that did not run.
-        if (step == Connect && m_ctx.batch_state == 2 && m_ctx.connected)
+        if (step == Connect && m_ctx.batch_state == BatchState::Running && m_ctx.connected)
             m_record.results[step] = QLatin1String(BatchStatus::AlreadyConnected);
         emit stepSkipped(step);
         return;
@@ -328,7 +328,7 @@ void BatchRun::runStep(int step)
     setStatus(step, status);
     m_record.results[step] = status;
     if (!ok)
-        m_ctx.batch_state = 0;
+        m_ctx.batch_state = BatchState::Idle;
     frontAgain();
     emit stepFinished(step, status);
 }

@@ -31,7 +31,7 @@ struct BatchSteps {
 
 // "Batch Mode": the handlers of the batch dialog on its "Form_Batch" model,
 // widget-free. `batch_state` on the shared state is the one record of what
-// was asked for (0 idle, 1 cancel, 2 run, 3 choose folder); the dialog's
+// was asked for (BatchState); the dialog's
 // buttons call set_batch_start / set_batch_stop / set_target_folder and the
 // work they ask for starts right in the click, instead of in a polling loop,
 // in the same order and with the same states. A run's steps process window

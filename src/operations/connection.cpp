@@ -4,13 +4,15 @@
 #include "common/textnum.h"
 #include "common/waits.h"
 #include "device/devicequeries.h"
-#include "device/firmwaregating.h"
+#include "controls/firmwaregating.h"
 #include "files/preferences.h"
 #include "link/devicelink.h"
 #include "link/transport.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsmodel.h"
 #include "operations/appcontext.h"
+#include "operations/statusline.h"
+#include "settings/devicename.h"
 
 namespace trovik {
 
@@ -116,10 +118,7 @@ void connectSteps(AppContext &c)
         m.setText("Text_SW", sw);
     c.write_log(QStringLiteral("Connected Device SW: ") + sw);
 
-    QString name;
-    for (int i = 21; i <= 40; ++i)
-        if (a[i] > 27)
-            name += QChar::fromLatin1(static_cast<char>(a[i]));
+    const QString name = deviceNameOf(a);
     if (!c.admin_mode)
         m.setText("Text_DevName", name);
     m.setEnabled("Text_DevName", true);
@@ -142,7 +141,7 @@ void connectSteps(AppContext &c)
         m.setText("Text_Ser", QString::number(serial));
     c.write_log(QStringLiteral("Connected Device Serial: ") + QString::number(serial));
 
-    q.refresh_status(m, m.text("Text_SW"), c.identity_ok);
+    refresh_status(q, m, m.text("Text_SW"), c.identity_ok);
 
     m.setText("But_Connect", QStringLiteral("Disconnect"));
     c.connected = true;
@@ -161,7 +160,7 @@ void connectSteps(AppContext &c)
                                QStringLiteral("\r\n\r\nOption Write Settings disabled, other functionality not guaranteed."),
                            QStringLiteral("Software Compatibility Issue"), Icon::Error);
         c.operation_ok = false;
-    } else if (!c.admin_mode && c.batch_state != 2 && c.readSettings) {
+    } else if (!c.admin_mode && c.batch_state != BatchState::Running && c.readSettings) {
         c.readSettings();
     }
 }

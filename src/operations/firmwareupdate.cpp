@@ -205,7 +205,7 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
         endSequence(c, image, Outcome::WrongSize);
         return;
     }
-    m_pauseMs = DeviceLink::pauseForLatencyText(c.prefs ? c.prefs->model().text(QStringLiteral("TX_latency")) : QString());
+    m_pauseMs = DeviceLink::pauseForLatencyText(c.prefs ? c.prefs->txLatencyText() : QString());
     if (m_pauseMs == 0)
         m_pauseMs = 1;
 

@@ -8,6 +8,7 @@
 #include "operations/appcontext.h"
 #include "operations/connection.h"
 #include "operations/loggerstore.h"
+#include "operations/statusline.h"
 
 #include <QElapsedTimer>
 
@@ -36,7 +37,7 @@ void But_EraseData_Click(AppContext &c)
     DeviceLink &link = *c.link;
     mainEnabled(c, false);
     bool failed = false;
-    const bool yes = c.batch_state == 2
+    const bool yes = c.batch_state == BatchState::Running
                      || c.prompts->askYesNo(QStringLiteral("Are you sure you want to erase the data in the device?"),
                                             QStringLiteral("Erase Memory"), Icon::Question);
     link.idle_poll = false;
@@ -68,7 +69,7 @@ void But_EraseData_Click(AppContext &c)
         if (success) {
             // Only now: an unconfirmed erase may have left the data in place.
             clearConnectedLoggerStore(c);
-            if (c.batch_state != 2)
+            if (c.batch_state != BatchState::Running)
                 c.prompts->message(QStringLiteral("Data successfully erased."), QStringLiteral("Success!"),
                                    Icon::Information);
             c.write_log(QStringLiteral("Data erased successfully"));
@@ -86,7 +87,7 @@ void But_EraseData_Click(AppContext &c)
         c.operation_ok = true;
     link.idle_poll = true;
     mainEnabled(c, true);
-    c.queries->refresh_status(*c.main, c.main->text("Text_SW"), c.identity_ok);
+    refresh_status(*c.queries, *c.main, c.main->text("Text_SW"), c.identity_ok);
     handle_port_lost(c);
 }
 
@@ -126,7 +127,7 @@ void But_Check_Time_Click(AppContext &c)
         c.prompts->message(QStringLiteral("Device time:") + device + QStringLiteral("\r\nComputer time:") + computer);
     }
     link.idle_poll = true;
-    q.refresh_status(*c.main, c.main->text("Text_SW"), c.identity_ok);
+    refresh_status(q, *c.main, c.main->text("Text_SW"), c.identity_ok);
     handle_port_lost(c);
 }
 

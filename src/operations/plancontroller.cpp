@@ -1,4 +1,5 @@
 #include "operations/plancontroller.h"
+#include "controls/siminputcontrols.h"
 
 #include "common/controlmodel.h"
 #include "common/prompts.h"

@@ -1,4 +1,5 @@
 #include "operations/readdata.h"
+#include "controls/preferenceoptions.h"
 
 #include "common/controlmodel.h"
 #include "common/textnum.h"
@@ -171,7 +172,7 @@ bool ReadDataRun::prepare()
     page_read_mode = c.page_read_mode;
     if (prefs.checked(QStringLiteral("Check_No_Pageread"))) {
         page_read_mode = false;
-        if (QString::compare(sw, QLatin1String("3.6")) > 0
+        if (QString::compare(sw, QLatin1String("3.6")) > 0 && c.readDataOfferFastRead
             && c.prompts->askYesNo(QStringLiteral("Currently slow data read mode is set (Setup -> Page Read command "
                                                   "disabled), but device SW supports faster mode. Turn fast read "
                                                   "mode on?"),
@@ -190,7 +191,7 @@ bool ReadDataRun::prepare()
                                               c.queries->UTCTime().date());
     c.operation_ok = false;
 
-    if (c.batch_state == 2) {
+    if (c.batch_state == BatchState::Running) {
         // Set Folder leaves the folder with its separator; until it is used the
         // application folder and CSV are taken.
         const QString folder = c.batch_folder.isEmpty() ? c.appFolder : c.batch_folder;
@@ -280,13 +281,13 @@ bool ReadDataRun::openFile()
     context.fileName = fileName;
     context.serial = QString::number(blockSerial(a));
     exporter = std::make_unique<RecordExporter>(export_format, file.get(), context,
-                                                RecordExporter::liveOptions(*c.prefs));
+                                                liveExportOptions(*c.prefs));
     exporter->writeHeader();
     read_error = false;
     datapoint_count = 0;
     empty_run = 0;
     retry_count = 0;
-    keepRecords = c.showTrack && c.batch_state == 0;
+    keepRecords = c.showTrack && c.batch_state == BatchState::Idle;
     return true;
 }
 
@@ -672,7 +673,7 @@ void ReadDataRun::endSteps(bool fileOpened)
         c.prompts->message(QStringLiteral("Error Reading Data.\r\n\r\nTry again with different settings."),
                            QStringLiteral("Error!"), Icon::Information);
     bool showTrack = false;
-    if (!read_error && c.batch_state == 0) {
+    if (!read_error && c.batch_state == BatchState::Idle) {
         const QString text = QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: ")
             + QString::number(datapoint_count);
         if (keepRecords && datapoint_count > 0)
@@ -721,6 +722,45 @@ void set_stop(AppContext &ctx)
 void But_ReadData_Click(AppContext &ctx)
 {
     ReadDataRun(ctx).run();
+}
+
+void applyReadDataRequest(AppContext &c, const ReadDataRequest &r)
+{
+    ControlModel &prefs = c.prefs->model();
+    if (r.addSerial)
+        prefs.setChecked(QStringLiteral("Check_Addserial"), true);
+    if (r.addName)
+        prefs.setChecked(QStringLiteral("Check_Addname"), true);
+    if (r.speedIndex >= 0)
+        prefs.select(QStringLiteral("Speed"), r.speedIndex);
+    c.readDataKeepSpeed = r.keepSpeed;
+    if (r.slowRead) {
+        prefs.setChecked(QStringLiteral("Check_No_Pageread"), true);
+        c.readDataOfferFastRead = false;
+    }
+    if (r.usedMemoryOnly)
+        prefs.setChecked(QStringLiteral("Check_usemem"), true);
+    if (r.newOnly)
+        prefs.setChecked(QStringLiteral("Check_Newonly"), true);
+    c.readDataStore = r.store;
+    if (r.dateForm >= 0)
+        prefs.select(QStringLiteral("Opt_Date"), r.dateForm);
+    if (r.separator >= 0)
+        prefs.select(QStringLiteral("Opt_Sepa"), r.separator);
+    if (r.positionsOnly)
+        prefs.select(QStringLiteral("Opt_Data"), 0);
+    if (!r.temperatureCorrection.isEmpty())
+        prefs.setText(QStringLiteral("Temp_corr"), r.temperatureCorrection);
+    if (r.timezoneSet) {
+        prefs.setChecked(QStringLiteral("Check_Timezone"), true);
+        prefs.setText(QStringLiteral("Text_Timezone"), QString::number(r.timezoneHours));
+    }
+}
+
+void setDownloadNaming(AppContext &c, bool addSerial, bool addName)
+{
+    c.prefs->model().setChecked(QStringLiteral("Check_Addserial"), addSerial);
+    c.prefs->model().setChecked(QStringLiteral("Check_Addname"), addName);
 }
 
 } // namespace trovik

@@ -7,6 +7,7 @@
 #include "settings/settingsmodel.h"
 #include "operations/appcontext.h"
 #include "operations/connection.h"
+#include "operations/statusline.h"
 
 namespace trovik {
 
@@ -50,7 +51,7 @@ void But_ReadSet_Click(AppContext &c)
         c.write_log(QStringLiteral("Reading settings B: ") + blockDigits(c.image.image_b));
     }
 
-    c.queries->refresh_status(*c.main, c.main->text(QStringLiteral("Text_SW")), c.identity_ok);
+    refresh_status(*c.queries, *c.main, c.main->text(QStringLiteral("Text_SW")), c.identity_ok);
     if (c.showWaitWindow)
         c.showWaitWindow(false);
     if (c.setMainWindowEnabled)

@@ -1,4 +1,5 @@
 #include "operations/serialtracing.h"
+#include "settings/devicename.h"
 
 #include "link/tracerecorder.h"
 #include "link/tracingtransport.h"
@@ -77,7 +78,7 @@ QString SerialTracing::identityText(const SettingsImage &image)
         .arg(a[2])
         .arg(a[3])
         .arg(a[4])
-        .arg(blockDeviceName(a));
+        .arg(deviceNameOf(a));
 }
 
 void SerialTracing::identified(const SettingsImage &image)

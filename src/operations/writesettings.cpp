@@ -3,12 +3,13 @@
 #include "common/controlmodel.h"
 #include "common/textnum.h"
 #include "device/devicequeries.h"
-#include "device/firmwaregating.h"
+#include "controls/firmwaregating.h"
 #include "files/preferences.h"
 #include "link/devicelink.h"
 #include "operations/appcontext.h"
 #include "operations/connection.h"
 #include "operations/readsettings.h"
+#include "operations/statusline.h"
 #include "settings/plausibility.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsmodel.h"
@@ -137,7 +138,7 @@ void writeAndCompare(AppContext &c, SettingsWriter &w)
 {
     SettingsImage &img = c.image;
     const bool keep = c.keepDeviceSpecifics && c.keepDeviceSpecifics();
-    encode_settings(*c.settings, img, {c.admin_mode, c.batch_state, keep});
+    encode_settings(*c.settings, img, {c.admin_mode, c.batch_state != BatchState::Idle, keep});
 
     c.write_log(QStringLiteral("Write Device Serial: #") + QString::number(img.write_a[5] * 256 + img.write_a[6]));
     c.write_log(QStringLiteral("Write Device HW: ") + versionOf(img.write_a, 1));
@@ -159,7 +160,7 @@ void writeAndCompare(AppContext &c, SettingsWriter &w)
     c.write_log(QStringLiteral("Write settings B: ") + blockDigits(img.write_b));
 
     if (!w.transfer_error) {
-        if (c.batch_state != 2)
+        if (c.batch_state != BatchState::Running)
             c.prompts->message(QStringLiteral("Device successfully configured."), QStringLiteral("Success!"),
                                Icon::Information);
         c.write_log(QStringLiteral("Write settings successfully"));
@@ -257,7 +258,7 @@ void But_WriteSet_Click(AppContext &c)
         c.setMainWindowEnabled(true);
     if (!writer.transfer_error && !stopped)
         c.operation_ok = true;
-    q.refresh_status(m, m.text(QStringLiteral("Text_SW")), c.identity_ok);
+    refresh_status(q, m, m.text(QStringLiteral("Text_SW")), c.identity_ok);
     c.link->idle_poll = true;
     handle_port_lost(c);
 }

@@ -1,7 +1,7 @@
 #include "ui/formestimate.h"
 #include "ui/namedwidget.h"
 
-#include "simulator/estimatecontrols.h"
+#include "controls/estimatecontrols.h"
 #include "ui/modelbinder.h"
 
 #include <QApplication>

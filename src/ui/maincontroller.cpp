@@ -1,6 +1,6 @@
 #include "ui/maincontroller.h"
 
-#include "app/mainwindowcontrols.h"
+#include "controls/mainwindowcontrols.h"
 #include "common/appinfo.h"
 #include "common/waits.h"
 #include "files/adminwords.h"
@@ -12,16 +12,18 @@
 #include "link/devicelink.h"
 #include "link/portlist.h"
 #include "link/transport.h"
-#include "link/transportfactory.h"
+#include "demo/transportfactory.h"
 #include "settings/settingsmodel.h"
 #include "operations/batchcontrols.h"
 #include "operations/connection.h"
 #include "operations/firmwareupdate.h"
 #include "operations/maintenance.h"
+#include "operations/portscan.h"
 #include "operations/readdata.h"
 #include "operations/readsettings.h"
 #include "operations/serialtracing.h"
 #include "operations/settingsdialogs.h"
+#include "operations/session.h"
 #include "operations/settingsfiles.h"
 #include "operations/writesettings.h"
 #include "ui/formbatch.h"
@@ -49,34 +51,22 @@
 namespace trovik {
 
 MainController::MainController(Prompts *prompts, MainOptions options, QObject *parent)
-    : QObject(parent), m_options(std::move(options))
+    : QObject(parent), m_options(std::move(options)),
+      m_ownPrompts(prompts ? nullptr : std::make_unique<QtPrompts>()),
+      m_session(std::make_unique<Session>(prompts ? *prompts : *m_ownPrompts)),
+      m_ctx(m_session->ctx),
+      m_mainModel(&m_session->main),
+      m_batchModel(&m_session->batch),
+      m_prefs(m_session->prefs.get()),
+      m_settings(m_session->settings.get()),
+      m_link(m_session->link.get()),
+      m_queries(m_session->queries.get())
 {
-    if (!prompts) {
-        m_ownPrompts = std::make_unique<QtPrompts>();
-        prompts = m_ownPrompts.get();
-    }
-    m_mainModel = std::make_unique<ControlModel>(QStringLiteral("hauptform"));
-    defineMainWindowControls(*m_mainModel);
-    // Batch mode's "Keep Device Specifics" is preset before the batch dialog exists.
-    m_batchModel = std::make_unique<ControlModel>(QStringLiteral("Form_Batch"));
-    defineBatchControls(*m_batchModel);
-    m_prefs = std::make_unique<Preferences>();
-    m_settings = std::make_unique<SettingsModel>(*m_mainModel);
-    m_settings->setAdminModeSource([this] { return m_ctx.admin_mode; });
-    m_link = std::make_unique<DeviceLink>([this] { return m_prefs->model().text("TX_latency"); });
-    m_queries = std::make_unique<DeviceQueries>(*m_link);
-    m_queries->setRetryReport([this](const QString &line) { m_ctx.write_log(line); });
+    prompts = m_ctx.prompts;
     m_ports = std::make_unique<PortList>();
     m_ports->setDemo(m_options.demo);
     m_ports->setExtraPorts(m_options.extraPorts);
 
-    m_ctx.main = m_mainModel.get();
-    m_ctx.prefs = m_prefs.get();
-    m_ctx.batch = m_batchModel.get();
-    m_ctx.settings = m_settings.get();
-    m_ctx.link = m_link.get();
-    m_ctx.queries = m_queries.get();
-    m_ctx.prompts = prompts;
     m_ctx.selectedPort = [this] { return m_ports->selectedItem(); };
     m_tracing = std::make_unique<SerialTracing>(QStringLiteral("Trovik GPS Control Center ") +
                                                 QLatin1String(kAppVersion));
@@ -92,12 +82,11 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     };
 
     m_ctx.readSettings = [this] { But_ReadSet_Click(m_ctx); };
-    m_ctx.keepDeviceSpecifics = [this] { return m_batchModel->checked("Check_Keepn"); };
-    connect(m_link.get(), &DeviceLink::lampColorChanged, this,
+    connect(m_link, &DeviceLink::lampColorChanged, this,
             [this](quint32 rgb) { m_mainModel->setColor("Shape1", rgb); });
     // A logger unplugged while nothing runs: say so and disconnect at once.
     // A running operation reports it itself when it ends.
-    connect(m_link.get(), &DeviceLink::connectionLost, this, [this] {
+    connect(m_link, &DeviceLink::connectionLost, this, [this] {
         if (!m_busy && !(m_batch && m_batch->run().running()))
             handle_port_lost(m_ctx);
     });
@@ -160,10 +149,10 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
         }
     };
 
-    connect(m_prefs.get(), &Preferences::adminRequested, this, &MainController::set_admin);
-    connect(m_prefs.get(), &Preferences::unbrickUnlocked, this, [this] { m_mainModel->setVisible("But_Unbrick", true); });
-    connect(m_prefs.get(), &Preferences::updaterUnlocked, this, [this] { m_mainModel->setVisible("But_Updater", true); });
-    connect(m_prefs.get(), &Preferences::cameraUnlocked, this, [this] { m_mainModel->setVisible("But_camera", true); });
+    connect(m_prefs, &Preferences::adminRequested, this, &MainController::set_admin);
+    connect(m_prefs, &Preferences::unbrickUnlocked, this, [this] { m_mainModel->setVisible("But_Unbrick", true); });
+    connect(m_prefs, &Preferences::updaterUnlocked, this, [this] { m_mainModel->setVisible("But_Updater", true); });
+    connect(m_prefs, &Preferences::cameraUnlocked, this, [this] { m_mainModel->setVisible("But_camera", true); });
     connect(m_setup.get(), &FormSetup::finishedEditing, this, [this] {
         m_main->setEnabled(true);
         m_main->raise();
@@ -188,7 +177,7 @@ void MainController::connectButtons()
     connect(m_main->button("But_Exit"), &QPushButton::clicked, this, &MainController::But_Exit_Click);
     connect(m_main->button("But_Setup"), &QPushButton::clicked, this, &MainController::But_Setup_Click);
     connect(m_main->button("But_Scan"), &QPushButton::clicked, this, [this] {
-        guarded([this] { m_ports->But_Scan_Click(*m_mainModel); });
+        guarded([this] { But_Scan_Click(*m_ports, *m_mainModel); });
     });
     connect(m_ports.get(), &PortList::changed, this, &MainController::showPortList);
     connect(m_main->portCombo(), QOverload<int>::of(&QComboBox::activated), this,
@@ -272,12 +261,10 @@ void MainController::startup()
     m_splash->show();
     wait_seconds(1);
 
-    m_ctx.appFolder = appFolderPath();
-    ensureAppFolder(m_ctx.appFolder);
-    m_log = std::make_unique<EventLog>(m_ctx.appFolder, [this] { return m_prefs->logfileEnabled(); });
-    m_ctx.log = m_log.get();
+    const QString appFolder = appFolderPath();
+    ensureAppFolder(appFolder);
+    m_session->openAppFolder(appFolder);
     m_prefs->setAdminWords(AdminWords::load(m_ctx.appFolder));
-    m_ctx.updateUrl = CenterSettings::load(m_ctx.appFolder).updateUrl;
     m_tracing->recordInFolder(SerialTracing::folderFor(m_ctx.appFolder));
     m_setup->setTraceFolder(QDir::toNativeSeparators(SerialTracing::folderFor(m_ctx.appFolder)));
     m_ctx.admin_mode = false;

@@ -22,6 +22,7 @@ class FormUpdater;
 class FirmwareUpdate;
 class PortList;
 class SerialTracing;
+class Session;
 class SettingsModel;
 class FormSetup;
 class FormWait;
@@ -94,15 +95,17 @@ private:
 
     MainOptions m_options;
     std::unique_ptr<Prompts> m_ownPrompts;
-    std::unique_ptr<ControlModel> m_mainModel;
-    std::unique_ptr<ControlModel> m_batchModel;
-    std::unique_ptr<Preferences> m_prefs;
-    std::unique_ptr<EventLog> m_log;
-    std::unique_ptr<DeviceLink> m_link;
-    std::unique_ptr<DeviceQueries> m_queries;
+    // The models, preferences, link, queries and log the handlers run on.
+    std::unique_ptr<Session> m_session;
+    AppContext &m_ctx;
+    ControlModel *m_mainModel;
+    ControlModel *m_batchModel;
+    Preferences *m_prefs;
+    SettingsModel *m_settings;
+    DeviceLink *m_link;
+    DeviceQueries *m_queries;
     std::unique_ptr<PortList> m_ports;
     std::unique_ptr<SerialTracing> m_tracing;
-    std::unique_ptr<SettingsModel> m_settings;
     std::unique_ptr<FormEstimate> m_estimate;
     std::unique_ptr<FormConfig> m_config;
     std::unique_ptr<FormCamera> m_camera;
@@ -116,7 +119,6 @@ private:
     std::unique_ptr<ControlModel> m_readDataModel;
     std::unique_ptr<FormReadData> m_readData;
     std::unique_ptr<TrackViewer> m_tracks;
-    AppContext m_ctx;
     bool m_splashShowing = false;
     bool m_unloaded = false;
     bool m_busy = false;

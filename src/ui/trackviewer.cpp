@@ -1,4 +1,5 @@
 #include "ui/trackviewer.h"
+#include "controls/preferenceoptions.h"
 
 #include "files/preferences.h"
 #include "operations/appcontext.h"
@@ -21,7 +22,7 @@ TrackView &TrackViewer::window()
         Preferences *prefs = m_ctx.prefs;
         m_view = std::make_unique<TrackView>(
             *m_ctx.prompts,
-            [prefs] { return prefs ? ExportOptions::fromPreferences(*prefs) : ExportOptions(); },
+            [prefs] { return prefs ? exportOptionsFrom(*prefs) : ExportOptions(); },
             m_ctx.appFolder);
         ownWindow(m_view.get(), m_owner);
     }

@@ -5,7 +5,7 @@
 #include "files/preferences.h"
 #include "fakes/testenv.h"
 #include "link/devicelink.h"
-#include "link/loopbacktransport.h"
+#include "demo/loopbacktransport.h"
 #include "loggerconfig.h"
 #include "virtuallogger.h"
 

@@ -1,6 +1,6 @@
 #include "fakes/loopbacklogger.h"
 
-#include "link/loopbacktransport.h"
+#include "demo/loopbacktransport.h"
 #include "virtuallogger.h"
 
 namespace trovik::test {

@@ -1,6 +1,6 @@
 // The settings-file loader: key=value lines applied through the field rules,
 // then the file written again from what the fields hold.
-#include "app/mainwindowcontrols.h"
+#include "controls/mainwindowcontrols.h"
 #include "common/controlmodel.h"
 #include "fuzzinput.h"
 #include "settings/settingsfile.h"

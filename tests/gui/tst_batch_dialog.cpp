@@ -119,7 +119,7 @@ private slots:
         p.dlg()->close(); // the window frame
         QVERIFY(!p.dlg()->isVisible());
         QVERIFY(p.c.mainWindow()->isEnabled());
-        QCOMPARE(p.c.context().batch_state, 0);
+        QCOMPARE(p.c.context().batch_state, BatchState::Idle);
         // And it opens again.
         p.c.mainWindow()->button("But_Batch")->click();
         QVERIFY(p.dlg()->isVisible());

@@ -1,10 +1,11 @@
-#include "app/mainwindowcontrols.h"
+#include "controls/mainwindowcontrols.h"
+#include "controls/siminputcontrols.h"
 #include "common/controlmodel.h"
 #include "settings/settingsmodel.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/simulatorsettings.h"
 #include "simulator/batterysimulation.h"
-#include "simulator/estimatecontrols.h"
+#include "controls/estimatecontrols.h"
 #include "simulator/referencesimulation.h"
 #include "operations/estimatecontroller.h"
 

@@ -4,7 +4,7 @@
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "settings/fieldrules.h"
-#include "settings/settingscontrols.h"
+#include "controls/settingscontrols.h"
 #include "simulator/batteryplanner.h"
 #include "ui/formestimate.h"
 

@@ -6,7 +6,7 @@
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "link/devicelink.h"
-#include "link/loopbacktransport.h"
+#include "demo/loopbacktransport.h"
 #include "loggerconfig.h"
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"

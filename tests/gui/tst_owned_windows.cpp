@@ -5,7 +5,7 @@
 #include "common/waits.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
-#include "link/transportfactory.h"
+#include "demo/transportfactory.h"
 #include "loggerconfig.h"
 #include "ui/formbatch.h"
 #include "ui/formestimate.h"

@@ -1,5 +1,5 @@
 // The settings panel of the main window and the advanced and camera dialogs.
-#include "app/mainwindowcontrols.h"
+#include "controls/mainwindowcontrols.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "settings/settingsmodel.h"

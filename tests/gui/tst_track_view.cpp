@@ -7,7 +7,7 @@
 #include "common/waits.h"
 #include "datamemory.h"
 #include "files/preferences.h"
-#include "link/transportfactory.h"
+#include "demo/transportfactory.h"
 #include "retrieval/exportformats.h"
 #include "track/tracksummary.h"
 #include "ui/maincontroller.h"

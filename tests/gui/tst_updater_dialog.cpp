@@ -2,7 +2,7 @@
 #include "common/waits.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
-#include "link/transportfactory.h"
+#include "demo/transportfactory.h"
 #include "loggerconfig.h"
 #include "operations/firmwareupdate.h"
 #include "ui/formupdater.h"

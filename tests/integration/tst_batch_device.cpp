@@ -126,7 +126,7 @@ private slots:
         QVERIFY(b.run.isOpen());
         QCOMPARE(b.shown, 1);
         QVERIFY(!b.mainEnabled);
-        QCOMPARE(f.ctx.batch_state, 0);
+        QCOMPARE(f.ctx.batch_state, BatchState::Idle);
         QCOMPARE(b.statuses(), QStringList(5, QString()));
         QCOMPARE(b.b().text("But_Start"), QString("Start"));
         QVERIFY(b.b().enabled("But_Start"));
@@ -176,7 +176,7 @@ private slots:
         QVERIFY(!f.ctx.connected);
         QVERIFY(!f.written.contains("?\r\n"));
         QCOMPARE(f.prompts.beeps, QList<bool>{false});
-        QCOMPARE(f.ctx.batch_state, 0);
+        QCOMPARE(f.ctx.batch_state, BatchState::Idle);
         QVERIFY(!b.mainEnabled); // the dialog is still open
         QVERIFY(b.run.isOpen());
         QCOMPARE(b.b().text("But_Start"), QString("Start"));
@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(f.prompts.texts(), QStringList{"Erase time very short, check that memory is actually erased."});
         QCOMPARE(f.prompts.beeps, QList<bool>{true});
         QVERIFY(b.run.lastRunFailed());
-        QCOMPARE(f.ctx.batch_state, 0);
+        QCOMPARE(f.ctx.batch_state, BatchState::Idle);
         QVERIFY(b.run.isOpen());
         const QStringList lines = reportLines(b.run);
         QCOMPARE(lines.size(), 2);
@@ -304,7 +304,7 @@ private slots:
         QCOMPARE(b.calls, (QStringList{"connect", "erase"}));
         QCOMPARE(b.statuses(), (QStringList{"Done", "", "Done", "", ""}));
         QCOMPARE(f.prompts.beeps, QList<bool>{false});
-        QCOMPARE(f.ctx.batch_state, 0);
+        QCOMPARE(f.ctx.batch_state, BatchState::Idle);
         QVERIFY(b.run.isOpen());
         QCOMPARE(b.hidden, 0);
         QVERIFY(!b.mainEnabled);
@@ -313,7 +313,7 @@ private slots:
         QVERIFY(!b.run.isOpen());
         QCOMPARE(b.hidden, 1);
         QVERIFY(b.mainEnabled);
-        QCOMPARE(f.ctx.batch_state, 0);
+        QCOMPARE(f.ctx.batch_state, BatchState::Idle);
     }
 
     void setFolderDuringARunDropsTheRequest()
@@ -330,7 +330,7 @@ private slots:
         QVERIFY(f.ctx.connected);
         QVERIFY(f.prompts.shown.isEmpty()); // no folder dialog
         QCOMPARE(f.prompts.beeps, QList<bool>{false});
-        QCOMPARE(f.ctx.batch_state, 0);
+        QCOMPARE(f.ctx.batch_state, BatchState::Idle);
     }
 
     void frameClosedDuringARunClosesAtItsEnd()
@@ -349,7 +349,7 @@ private slots:
         QVERIFY(!b.run.isOpen());
         QCOMPARE(b.hidden, 1);
         QVERIFY(b.mainEnabled);
-        QCOMPARE(f.ctx.batch_state, 0);
+        QCOMPARE(f.ctx.batch_state, BatchState::Idle);
 
         // Idle: the frame closes the dialog at once.
         b.run.But_Batch_Click();
@@ -398,7 +398,7 @@ private slots:
         const QString folder = chosen.isEmpty() ? f.ctx.appFolder : scratch + "/logs";
         QCOMPARE(f.ctx.batch_folder, withSeparator(folder));
         QCOMPARE(f.ctx.batch_suffix, suffix);
-        QCOMPARE(f.ctx.batch_state, 0);
+        QCOMPARE(f.ctx.batch_state, BatchState::Idle);
         QVERIFY(b.run.isOpen());
         QVERIFY(b.b().text("Label_Target").contains(QDir::toNativeSeparators(folder)));
         QCOMPARE(b.run.reportPath(), QDir(folder).filePath("batch-report.csv"));

@@ -40,7 +40,7 @@ private slots:
         DeviceFixture f(cfg);
         int reads = 0;
         f.ctx.readSettings = [&] { ++reads; };
-        f.ctx.batch_state = batch;
+        f.ctx.batch_state = BatchState(batch);
         But_Connect_Click(f.ctx);
         QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|')));
         QVERIFY(f.ctx.connected);

@@ -2,7 +2,7 @@
 // a download over and over, alternating two contents, and is killed (SIGKILL)
 // at a random moment. Afterwards the file is whole: the old content or the
 // new one, never a mixture or a cut-off piece.
-#include "app/mainwindowcontrols.h"
+#include "controls/mainwindowcontrols.h"
 #include "common/controlmodel.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"

@@ -63,7 +63,7 @@ private slots:
             cfg.lateCommands.insert("TXER", -1);
         DeviceFixture f(cfg);
         connectTo(f);
-        f.ctx.batch_state = batch;
+        f.ctx.batch_state = BatchState(batch);
         f.ctx.operation_ok = false;
         f.prompts.answers.enqueue(true);
         But_EraseData_Click(f.ctx);

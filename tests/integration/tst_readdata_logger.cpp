@@ -555,7 +555,7 @@ private slots:
         Download d(logger(62, 20));
         d.usedPagesOnly();
         d.prefs().setChecked("Check_Addname", true);
-        d.f.ctx.batch_state = 2;
+        d.f.ctx.batch_state = BatchState::Running;
         const QString folder = QDir::toNativeSeparators(path("batch")) + QDir::separator();
         QDir().mkpath(folder);
         if (folderSet) {
@@ -578,7 +578,7 @@ private slots:
         emu::LoggerConfig c = logger(62, 20);
         c.badCheckRecords.insert(3, 100);
         Download d(c);
-        d.f.ctx.batch_state = 2;
+        d.f.ctx.batch_state = BatchState::Running;
         d.f.ctx.batch_folder = QDir::toNativeSeparators(m_dir.path()) + QDir::separator();
         d.f.ctx.batch_suffix = QStringLiteral(".csv");
         But_ReadData_Click(d.f.ctx);

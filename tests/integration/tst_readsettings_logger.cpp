@@ -1,11 +1,11 @@
 // Read Settings against the in-process virtual logger.
-#include "app/mainwindowcontrols.h"
+#include "controls/mainwindowcontrols.h"
 #include "common/textnum.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
 #include "fakes/settingssnapshot.h"
 #include "link/devicelink.h"
-#include "link/loopbacktransport.h"
+#include "demo/loopbacktransport.h"
 #include "loggerconfig.h"
 #include "settings/settingscodec.h"
 #include "settings/settingsmodel.h"
@@ -157,7 +157,7 @@ void ReadSettingsLoggerTest::showsEveryField()
     src.U3 = 163;
 
     SettingsImage written;
-    encode_settings(src, written, {true, 0, false});
+    encode_settings(src, written, {true, false, false});
     f.link->setTransport(std::make_unique<LoopbackTransport>(f.logger));
     QVERIFY(f.link->openPort());
     writeBlocks(*f.link, written);

@@ -1,7 +1,7 @@
 // trovikctl settings: defaults, show, and a write/read round trip through the
 // real serial port against the virtual logger on a pseudo-terminal.
 #include "fakes/testenv.h"
-#include "settings/settingscontrols.h"
+#include "controls/settingscontrols.h"
 #include "settings/settingsfile.h"
 #include "settings/weeklyscheduler.h"
 #include "unit/settings/settingsfixture.h"

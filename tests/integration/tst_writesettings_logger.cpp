@@ -4,13 +4,13 @@
 #include "fakes/devicefixture.h"
 #include "fakes/settingssnapshot.h"
 #include "link/devicelink.h"
-#include "link/loopbacktransport.h"
+#include "demo/loopbacktransport.h"
 #include "loggerconfig.h"
 #include "operations/connection.h"
 #include "operations/readsettings.h"
 #include "operations/writesettings.h"
 #include "settings/settingscodec.h"
-#include "settings/settingscontrols.h"
+#include "controls/settingscontrols.h"
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"
 #include "virtuallogger.h"
@@ -451,7 +451,7 @@ void WriteSettingsLoggerTest::adminWaivesTheChecks()
 void WriteSettingsLoggerTest::batchRunKeepsDeviceSpecifics()
 {
     Connected f;
-    f.ctx.batch_state = 2;
+    f.ctx.batch_state = BatchState::Running;
     QVERIFY(f.ctx.keepDeviceSpecifics && f.ctx.keepDeviceSpecifics()); // ticked from start-up
     f.main.setText("Text_DevName", "Other name");
     f.settings->U1 = 200;

@@ -1,6 +1,5 @@
 #include "device/devicequeries.h"
 
-#include "common/controlmodel.h"
 #include "common/textnum.h"
 #include "common/waits.h"
 #include "link/devicelink.h"
@@ -436,30 +435,22 @@ bool DeviceQueries::confirm_block(const QString &address, bool checkByteRequired
 
 // --- Status line ---------------------------------------------------------------------
 
-void DeviceQueries::refresh_status(ControlModel &hauptform, const QString &softwareText,
-                                   bool identity_ok)
+DeviceQueries::Status DeviceQueries::read_status(const QString &softwareText, bool identity_ok)
 {
+    Status status;
     if (versionBelow(softwareText, "3.9"))
-        return;
-    const QString voltage = read_voltage();
-    const QString memory = read_mem();
-    const QString size = identity_ok
-        ? QStringLiteral("(") + QString::number(id_bytes[5] >> 3) + QStringLiteral("MB)")
-        : QString();
-    hauptform.setText(QStringLiteral("Label_memvolt"),
-                      QStringLiteral("Voltage ") + voltage + QStringLiteral("V / Memory used ")
-                          + memory + QStringLiteral("% ") + size);
-    hauptform.setVisible(QStringLiteral("Label_memvolt"), true);
+        return status;
+    status.asked = true;
+    status.voltage = read_voltage();
+    status.memory = read_mem();
+    if (identity_ok)
+        status.memoryMB = id_bytes[5] >> 3;
     const double t = leadingNumber(read_datetime());
     if (t > 0) {
-        if (std::fabs(device_seconds - static_cast<double>(pc_seconds)) > 3600) {
-            hauptform.setText(QStringLiteral("Label_devicetime"), QStringLiteral("Device clock out of sync!"));
-            hauptform.setColor(QStringLiteral("Label_devicetime"), 0xFF0000);
-            hauptform.setVisible(QStringLiteral("Label_devicetime"), true);
-        } else {
-            hauptform.setVisible(QStringLiteral("Label_devicetime"), false);
-        }
+        status.clockRead = true;
+        status.clockOutOfSync = std::fabs(device_seconds - static_cast<double>(pc_seconds)) > 3600;
     }
+    return status;
 }
 
 } // namespace trovik

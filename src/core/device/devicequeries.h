@@ -10,7 +10,6 @@
 
 namespace trovik {
 
-class ControlModel;
 class DeviceLink;
 struct SettingsImage;
 
@@ -80,8 +79,18 @@ public:
     // that cancel out: every block is then read once more and kept only when
     // two reads agree byte for byte.
     bool read_settings_memory(SettingsImage &image, bool checkByteRequired = false);
-    // Label_memvolt / Label_devicetime of the main window, for software "3.9" on.
-    void refresh_status(ControlModel &hauptform, const QString &softwareText, bool identity_ok);
+    // Voltage, memory and clock for the status line: asked for software "3.9"
+    // on only (`asked` stays false below it, and nothing is sent).
+    struct Status
+    {
+        bool asked = false;
+        QString voltage;          // read_voltage()
+        QString memory;           // read_mem()
+        int memoryMB = -1;        // from the identity; -1 when it is not known
+        bool clockRead = false;   // a time came back
+        bool clockOutOfSync = false; // more than an hour from the computer's clock
+    };
+    Status read_status(const QString &softwareText, bool identity_ok);
     // Current UTC time; refreshes `utc`.
     QDateTime UTCTime();
 

@@ -24,6 +24,8 @@ public:
     bool logfileEnabled() const { return m_model.checked(QStringLiteral("Check_Logfile")); }
     // TX_latency as the pause in ms: rounded to 16 bits, a non-number is 0.
     int txLatencyMs() const;
+    // TX_latency as typed (the link reads the pause from it for every exchange).
+    QString txLatencyText() const { return m_model.text(QStringLiteral("TX_latency")); }
 
     // The file's text for the current values (CR LF lines, fixed order).
     QByteArray setupText() const;

@@ -1,6 +1,5 @@
 #include "link/portlist.h"
 
-#include "common/controlmodel.h"
 #include "common/textnum.h"
 #include "link/serialtransport.h"
 
@@ -85,17 +84,6 @@ void PortList::fill_port_list()
     // should reach the virtual logger, not some serial port of the machine.
     m_selected = m_demo ? 0 : static_cast<int>(m_items.size()) - 1;
     emit changed();
-}
-
-void PortList::But_Scan_Click(ControlModel &hauptform)
-{
-    const QStringList controls{QStringLiteral("But_Connect"), QStringLiteral("But_Scan"), QStringLiteral("Combo1")};
-    for (const QString &c : controls)
-        hauptform.setEnabled(c, false);
-    fill_port_list();
-    hauptform.setText(QStringLiteral("Combo1"), selectedItem());
-    for (const QString &c : controls)
-        hauptform.setEnabled(c, true);
 }
 
 void PortList::select(int index)

@@ -7,9 +7,7 @@
 
 namespace trovik {
 
-class ControlModel;
-
-// The list of usable ports behind Combo1. Windows: COM1..COM50, each tried
+// The list of usable ports behind the main window's port box. Windows: COM1..COM50, each tried
 // with PortTest, listed as "COM" + number. Elsewhere: the system's serial
 // devices by path (/dev/ttyUSB0), each tried the same way, plus ports named
 // on the command line. Demo mode puts the in-process virtual logger first and
@@ -34,9 +32,6 @@ public:
     void setExtraPorts(const QStringList &ports) { m_extra = ports; }
 
     void fill_port_list();
-    // "Refresh": Combo1, But_Scan and But_Connect are disabled while it runs;
-    // Combo1's text becomes the selected item.
-    void But_Scan_Click(ControlModel &hauptform);
 
     QStringList items() const { return m_items; }
     int selectedIndex() const { return m_selected; }

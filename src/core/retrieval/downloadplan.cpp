@@ -1,5 +1,7 @@
 #include "retrieval/downloadplan.h"
 
+#include "settings/devicename.h"
+
 #include "common/textnum.h"
 
 #include <algorithm>
@@ -38,15 +40,6 @@ int blockSerial(const SettingsImage::Block &a)
     return a[5] * 256 + a[6];
 }
 
-QString blockDeviceName(const SettingsImage::Block &a)
-{
-    QString name;
-    for (int i = 21; i <= 40; ++i)
-        if (a[i] > 27)
-            name += QChar(a[i]);
-    return name;
-}
-
 QString downloadFilePrefix(const SettingsImage::Block &a, bool addSerial, bool addName,
                            const QDate &utcDate)
 {
@@ -54,7 +47,7 @@ QString downloadFilePrefix(const SettingsImage::Block &a, bool addSerial, bool a
     if (addSerial)
         prefix += QString::number(blockSerial(a)) + QLatin1Char('_');
     if (addName) {
-        QString name = blockDeviceName(a);
+        QString name = deviceNameOf(a);
         for (QChar &c : name)
             if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
                 c = QLatin1Char('_');

@@ -37,9 +37,6 @@ int expectedDownloadPages(qint32 mem_used, qint32 mem_total, int lastPage, int r
 
 // The serial number of block A (bytes 5..6, big-endian).
 int blockSerial(const SettingsImage::Block &a);
-// The device name of block A (bytes 21..40, characters above 27).
-QString blockDeviceName(const SettingsImage::Block &a);
-
 // The download file's name without folder and extension: serial and "_" when
 // wanted, the device name and "_" when wanted, then the UTC date as yymmdd.
 // The device name comes from the logger: characters that would make it a path

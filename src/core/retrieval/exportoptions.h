@@ -2,8 +2,6 @@
 
 namespace trovik {
 
-class Preferences;
-
 // The Setup preferences the record decoders and writers use, as plain values,
 // so the command-line tool and tests need no dialog. A download reads them from
 // the live preferences again for every record (a change in the Setup dialog
@@ -17,8 +15,6 @@ struct ExportOptions {
     int timezoneHours = 0;           // Text_Timezone, whole hours -12..12
 
     char fieldSeparator() const { return semicolon ? ';' : ','; }
-
-    static ExportOptions fromPreferences(const Preferences &preferences);
 };
 
 } // namespace trovik

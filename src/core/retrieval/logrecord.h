@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cstring>
+#include <limits>
 
 namespace trovik {
 
@@ -17,6 +18,62 @@ inline constexpr int recordSize(RecordLayout layout)
 {
     return layout == RecordLayout::Long ? kLongRecordBytes : kShortRecordBytes;
 }
+
+// A fix time that is no date at all (month 0, 31 April, hour 24, ...).
+inline constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
+
+// What one record's bytes mean, as numbers: the one reading of the bytes that
+// the export texts and the track are both made from.
+struct RecordValues {
+    RecordLayout layout = RecordLayout::Short;
+    bool status = false; // a device event, not a fix
+
+    // The stamp as recorded (UTC), not checked: month 0 or hour 24 stay as they are.
+    int year = 2015;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+
+    // Fixes. A coordinate is its degrees and minutes in 1/10000 arc minutes,
+    // the unit the logger writes, so the texts keep every digit.
+    qint32 latitudeE4Minutes = 0;
+    qint32 longitudeE4Minutes = 0;
+    bool south = false;
+    bool west = false;
+    int altitude = 0;   // metres
+    int satellites = 0;
+    int hdopTenths = 0;
+    // Long layout: all of these. Short layout: one of PDOP and speed, one of
+    // temperature and time to fix, as the record flags say.
+    bool pdopLogged = false;
+    int pdopTenths = 0;
+    bool speedLogged = false;
+    int speedKnots = 0;
+    bool temperatureLogged = false;
+    int temperature = 0; // degrees C, before the Setup correction
+    bool ttfLogged = false;
+    int ttf = 0;         // seconds
+    bool snrLogged = false;
+    int snrAverage = 0;
+    int snrMaximum = 0;
+
+    // Device events: the two-letter code and its value byte.
+    char code[2] = {0, 0};
+    quint8 value = 0;
+
+    double latitude() const { return degrees(latitudeE4Minutes, south); }
+    double longitude() const { return degrees(longitudeE4Minutes, west); }
+    double speedKmh() const { return speedKnots * 1.852; }
+
+private:
+    static double degrees(qint32 e4Minutes, bool negate)
+    {
+        const double v = double(e4Minutes) / 600000.0;
+        return negate ? -v : v;
+    }
+};
 
 // A short text kept inline, so decoding a record allocates nothing: a download
 // of a full logger is a million records.
@@ -47,12 +104,13 @@ struct InlineText {
 using FieldText = InlineText<31>;
 using MessageText = InlineText<63>;
 
-// One decoded record: the field texts every export format is made of. Writers
-// only copy these texts (and, for the byte dump, the raw bytes); none of them
-// looks at the record bytes' meaning again.
+// One decoded record: its values and the field texts every export format is
+// made of. Writers only copy these texts (and, for the byte dump, the raw
+// bytes); none of them looks at the record bytes' meaning again.
 struct LogRecord {
     RecordLayout layout = RecordLayout::Short;
     bool status = false; // bytes 6..8 = 200, 201, 202: a device event, not a fix
+    RecordValues values;
 
     // The record's data bytes as received; raw[0] is the layout's byte 1.
     quint8 raw[kLongRecordBytes] = {};

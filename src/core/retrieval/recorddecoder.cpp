@@ -90,15 +90,13 @@ void putTenths(FieldText &t, int b)
     t.append(char('0' + b % 10));
 }
 
-// Degrees byte + minutes (integer byte, then the last two decimal digits of two
-// bytes) / 60, with up to seven decimals. In units of 1e-7 degrees the value is
+// Degrees + minutes / 60 from 1/10000 arc minutes, with up to seven decimals.
+// In units of 1e-7 degrees the value is
 // total * 50 / 3 with total in 1/10000 minutes, so it never sits on a rounding
 // tie and whole-number arithmetic gives the exact digits. A whole value keeps
 // its point ("48.").
-void putCoordinate(FieldText &t, int degrees, int minutes, int d1, int d2, bool negate)
+void putCoordinate(FieldText &t, qint64 total, bool negate)
 {
-    const qint64 total = qint64(degrees) * 600000 + qint64(minutes) * 10000 + (d1 % 100) * 100
-        + (d2 % 100);
     const qint64 q = (total * 50 + 1) / 3;
     if (negate && q != 0)
         t.append('-');
@@ -118,18 +116,18 @@ void putCoordinate(FieldText &t, int degrees, int minutes, int d1, int d2, bool 
     t.append(digits, n);
 }
 
-void putTemperature(FieldText &t, int b, double correction)
+void putTemperature(FieldText &t, int degrees, double correction)
 {
-    putDouble(t, double(b - 128) + correction);
+    putDouble(t, double(degrees) + correction);
 }
 
 struct Stamp {
     int yy, month, day, hour, minute, second;
 };
 
-Stamp readStamp(const quint8 *bytes)
+Stamp stampOf(const RecordValues &v)
 {
-    return {15 + (bytes[0] >> 4), bytes[0] & 0x0F, bytes[1], bytes[2], bytes[3], bytes[4]};
+    return {v.year - 2000, v.month, v.day, v.hour, v.minute, v.second};
 }
 
 // Whole hours added to the stamp, with one carry into day, month and year.
@@ -278,39 +276,40 @@ void putVolts(MessageText &t, int b)
 }
 
 template <size_t N>
-void putMessage(MessageText &t, const StatusText (&table)[N], const quint8 *bytes)
+void putMessage(MessageText &t, const StatusText (&table)[N], const RecordValues &v)
 {
     t.clear();
     for (const StatusText &m : table) {
-        if (bytes[8] != quint8(m.code[0]) || bytes[9] != quint8(m.code[1]))
+        if (v.code[0] != m.code[0] || v.code[1] != m.code[1])
             continue;
         t.append(m.prefix, int(qstrlen(m.prefix)));
         if (m.value != Value::None) {
             t.append(' ');
             if (m.value == Value::Volts)
-                putVolts(t, bytes[10]);
+                putVolts(t, v.value);
             else
-                putInt(t, bytes[10]);
+                putInt(t, v.value);
         }
         t.append(m.suffix, int(qstrlen(m.suffix)));
         return;
     }
 }
 
-// Bytes 6..17, the same in both layouts.
-void putPosition(LogRecord &r, const quint8 *b)
+// The position texts, the same in both layouts.
+void putPosition(LogRecord &r, const RecordValues &v)
 {
-    const int hemisphere = b[16] & 0x03;
-    r.latitude.clear();
-    putCoordinate(r.latitude, b[5], b[6], b[7], b[8], hemisphere == 2 || hemisphere == 3);
-    r.longitude.clear();
-    putCoordinate(r.longitude, b[9], b[10], b[11], b[12], hemisphere == 1 || hemisphere == 3);
-    r.altitude.clear();
-    putInt(r.altitude, (qint64(b[13]) * 256 + b[14] - 32768) * 2);
-    r.satellites.clear();
-    putInt(r.satellites, b[16] >> 2);
-    r.hdop.clear();
-    putTenths(r.hdop, b[15]);
+    putCoordinate(r.latitude, v.latitudeE4Minutes, v.south);
+    putCoordinate(r.longitude, v.longitudeE4Minutes, v.west);
+    putInt(r.altitude, v.altitude);
+    putInt(r.satellites, v.satellites);
+    putTenths(r.hdop, v.hdopTenths);
+}
+
+// Degrees and minutes (integer byte, then the last two decimal digits of two
+// bytes) in 1/10000 arc minutes.
+qint32 e4Minutes(const quint8 *b)
+{
+    return qint32(b[0]) * 600000 + qint32(b[1]) * 10000 + (b[2] % 100) * 100 + (b[3] % 100);
 }
 
 void clearValues(LogRecord &r)
@@ -321,12 +320,25 @@ void clearValues(LogRecord &r)
     r.message.clear();
 }
 
-void begin(LogRecord &r, RecordLayout layout, const quint8 *bytes)
+void begin(LogRecord &r, RecordLayout layout, const quint8 *bytes, bool temperature_logged,
+           bool speed_logged)
 {
     r.layout = layout;
     r.rawSize = recordSize(layout);
     std::memcpy(r.raw, bytes, size_t(r.rawSize));
-    r.status = isStatusRecord(bytes);
+    r.values = read_record_values(layout, bytes, temperature_logged, speed_logged);
+    r.status = r.values.status;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+qint64 daysFromCivil(int y, int m, int d)
+{
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return qint64(era) * 146097 + doe - 719468;
 }
 
 } // namespace
@@ -356,52 +368,117 @@ bool isEmptyRecord(const quint8 *bytes, int size)
     return true;
 }
 
+RecordValues read_record_stamp(const quint8 *b)
+{
+    RecordValues v;
+    v.year = 2015 + (b[0] >> 4);
+    v.month = b[0] & 0x0F;
+    v.day = b[1];
+    v.hour = b[2];
+    v.minute = b[3];
+    v.second = b[4];
+    return v;
+}
+
+RecordValues read_record_values(RecordLayout layout, const quint8 *b, bool temperature_logged,
+                                bool speed_logged)
+{
+    RecordValues v = read_record_stamp(b);
+    v.layout = layout;
+    v.status = isStatusRecord(b);
+    if (v.status) {
+        v.code[0] = char(b[8]);
+        v.code[1] = char(b[9]);
+        v.value = b[10];
+        return v;
+    }
+    const int hemisphere = b[16] & 0x03;
+    v.latitudeE4Minutes = e4Minutes(b + 5);
+    v.longitudeE4Minutes = e4Minutes(b + 9);
+    v.south = hemisphere == 2 || hemisphere == 3;
+    v.west = hemisphere == 1 || hemisphere == 3;
+    v.altitude = (int(b[13]) * 256 + b[14] - 32768) * 2;
+    v.satellites = b[16] >> 2;
+    v.hdopTenths = b[15];
+    if (layout == RecordLayout::Long) {
+        v.pdopLogged = v.temperatureLogged = v.speedLogged = v.ttfLogged = v.snrLogged = true;
+        v.pdopTenths = b[17];
+        v.temperature = b[18] - 128;
+        v.speedKnots = b[19];
+        v.ttf = b[20];
+        v.snrAverage = b[21];
+        v.snrMaximum = b[22];
+        return v;
+    }
+    // Byte 18 is the speed or the PDOP, byte 19 the temperature or the time to fix.
+    v.speedLogged = speed_logged;
+    v.pdopLogged = !speed_logged;
+    (speed_logged ? v.speedKnots : v.pdopTenths) = b[17];
+    v.temperatureLogged = temperature_logged;
+    v.ttfLogged = !temperature_logged;
+    if (temperature_logged)
+        v.temperature = b[18] - 128;
+    else
+        v.ttf = b[18];
+    return v;
+}
+
+qint64 stampTime(const RecordValues &v)
+{
+    if (v.month < 1 || v.month > 12 || v.day < 1 || v.day > monthLength(v.month, v.year - 2000)
+        || v.hour > 23 || v.minute > 59 || v.second > 59)
+        return kNoTime;
+    return daysFromCivil(v.year, v.month, v.day) * 86400 + v.hour * 3600 + v.minute * 60 + v.second;
+}
+
 void decode_short_record(const quint8 *bytes, bool temperature_logged, bool speed_logged,
                          const ExportOptions &options, LogRecord &r)
 {
-    begin(r, RecordLayout::Short, bytes);
+    begin(r, RecordLayout::Short, bytes, temperature_logged, speed_logged);
     r.speedLogged = speed_logged;
     r.temperatureLogged = temperature_logged;
-    const Stamp utc = readStamp(bytes);
+    const RecordValues &v = r.values;
+    const Stamp utc = stampOf(v);
     putDates(r, utc, utc, options.dateYmd);
     clearValues(r);
     if (r.status) {
-        putMessage(r.message, kShortMessages, bytes);
+        putMessage(r.message, kShortMessages, v);
         return;
     }
-    putPosition(r, bytes);
-    if (speed_logged)
-        r.speed = speedTable().text[bytes[17]];
+    putPosition(r, v);
+    if (v.speedLogged)
+        r.speed = speedTable().text[v.speedKnots];
     else
-        putTenths(r.pdop, bytes[17]);
-    if (temperature_logged)
-        putTemperature(r.temperature, bytes[18], options.temperatureCorrection);
+        putTenths(r.pdop, v.pdopTenths);
+    if (v.temperatureLogged)
+        putTemperature(r.temperature, v.temperature, options.temperatureCorrection);
     else
-        putInt(r.ttf, bytes[18]);
+        putInt(r.ttf, v.ttf);
 }
 
 void decode_long_record(const quint8 *bytes, const ExportOptions &options, LogRecord &r)
 {
-    begin(r, RecordLayout::Long, bytes);
+    begin(r, RecordLayout::Long, bytes, false, false);
     r.speedLogged = false; // the pair flags only mean something for the short layout
     r.temperatureLogged = false;
-    const Stamp utc = readStamp(bytes);
+    const RecordValues &v = r.values;
+    const Stamp utc = stampOf(v);
     Stamp shown = utc;
     if (options.timezoneOn)
         shiftHours(shown, options.timezoneHours);
     putDates(r, utc, shown, options.dateYmd);
     clearValues(r);
     if (r.status) {
-        putMessage(r.message, kLongMessages, bytes);
+        putMessage(r.message, kLongMessages, v);
         return;
     }
-    putPosition(r, bytes);
-    putTenths(r.pdop, bytes[17]);
-    putTemperature(r.temperature, bytes[18], options.temperatureCorrection);
-    r.speed = speedTable().text[bytes[19]];
-    putInt(r.ttf, bytes[20]);
-    putInt(r.snrAverage, bytes[21]);
-    putInt(r.snrMaximum, bytes[22]);
+    putPosition(r, v);
+    putTenths(r.pdop, v.pdopTenths);
+    putTemperature(r.temperature, v.temperature, options.temperatureCorrection);
+    r.speed = speedTable().text[v.speedKnots];
+    putInt(r.ttf, v.ttf);
+    putInt(r.snrAverage, v.snrAverage);
+    putInt(r.snrMaximum, v.snrMaximum);
 }
 
 void decode_record(RecordLayout layout, const quint8 *bytes, bool temperature_logged,

@@ -12,6 +12,18 @@ namespace trovik {
 // byte 1 at bytes[0] (19 for the short layout, 23 for the long one). The
 // options are those in force for this very record.
 
+// The values of a record's bytes; the short layout's two flags say what bytes
+// 18 and 19 carry. Every decoder below formats these values.
+RecordValues read_record_values(RecordLayout layout, const quint8 *bytes, bool temperature_logged,
+                                bool speed_logged);
+
+// The stamp alone (bytes 1..5); the other values stay at their defaults.
+RecordValues read_record_stamp(const quint8 *bytes);
+
+// UTC seconds since 1970 of a record's stamp, kNoTime when it names no real
+// moment (month 0, 31 April, hour 24, ...).
+qint64 stampTime(const RecordValues &values);
+
 // Software below "6.0". The two flags say what bytes 18 and 19 carry (block A
 // byte 11 bits 4 and 3). Times stay UTC: the time-zone option does not apply.
 void decode_short_record(const quint8 *bytes, bool temperature_logged, bool speed_logged,

@@ -24,11 +24,6 @@ RecordExporter::OptionsSource RecordExporter::fixedOptions(const ExportOptions &
     return [options] { return options; };
 }
 
-RecordExporter::OptionsSource RecordExporter::liveOptions(const Preferences &preferences)
-{
-    return [&preferences] { return ExportOptions::fromPreferences(preferences); };
-}
-
 void RecordExporter::writeHeader()
 {
     m_writer->writeHeader();

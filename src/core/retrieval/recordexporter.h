@@ -12,7 +12,6 @@ class QIODevice;
 
 namespace trovik {
 
-class Preferences;
 
 // Decode-and-write for one export: the head, then each record decoded with the
 // options of that moment and handed to the format's writer, then the tail.
@@ -28,10 +27,9 @@ public:
     RecordExporter(std::unique_ptr<ExportWriter> writer, OptionsSource options);
     ~RecordExporter();
 
-    // Options that never change, and options read from the Setup dialog's
-    // live values (the preferences must outlive the exporter).
+    // Options that never change (controls/preferenceoptions.h has the ones
+    // read from the Setup dialog's live values).
     static OptionsSource fixedOptions(const ExportOptions &options);
-    static OptionsSource liveOptions(const Preferences &preferences);
 
     void writeHeader();
     // One record of the context's layout (19 or 23 data bytes, byte 1 first).

@@ -1,7 +1,7 @@
 #include "settings/fieldrules.h"
 
 #include "common/textnum.h"
-#include "settings/settingscontrols.h"
+#include "controls/settingscontrols.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "settings/plausibility.h"
 
-#include "settings/settingscontrols.h"
+#include "controls/settingscontrols.h"
 #include "settings/settingsmodel.h"
 
 namespace trovik {

@@ -1,7 +1,9 @@
 #include "settings/settingscodec.h"
 
+#include "settings/devicename.h"
+
 #include "common/textnum.h"
-#include "settings/settingscontrols.h"
+#include "controls/settingscontrols.h"
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"
 
@@ -98,7 +100,7 @@ void encode_settings(SettingsModel &settings, SettingsImage &image, const Encode
     const ControlModel &cam = settings.camera();
     Block &a = image.write_a;
     Block &b = image.write_b;
-    const bool keepDevice = p.batch_state != 0 && p.keepDeviceSpecifics;
+    const bool keepDevice = p.inBatch && p.keepDeviceSpecifics;
     const QString sw = m.text(QStringLiteral("Text_SW"));
 
     a.fill(0);
@@ -224,11 +226,7 @@ void decode_settings(SettingsModel &settings, const SettingsImage &image)
     m.setText(QStringLiteral("Text_Retry"), num(get16(a, 16)));
     m.setText(QStringLiteral("Text_Rec_int"), num(get16(a, 18)));
 
-    QByteArray name;
-    for (int i = 21; i <= 40; ++i)
-        if (a[i] > 27) // control codes and the zero padding are not part of the name
-            name.append(static_cast<char>(a[i]));
-    m.setText(QStringLiteral("Text_DevName"), QString::fromLatin1(name));
+    m.setText(QStringLiteral("Text_DevName"), deviceNameOf(a));
 
     const int fa = a[10], fb = a[11], fc = a[12];
     check(m, "Check_LED", fa & 1);

@@ -10,7 +10,7 @@ class SettingsModel;
 // What encode_settings needs beyond the settings controls.
 struct EncodeParams {
     bool admin_mode = false;          // identity bytes from the window instead of the device
-    int batch_state = 0;              // non-zero once the batch dialog has been used
+    bool inBatch = false;             // the batch dialog is in use (a run, or its choices)
     bool keepDeviceSpecifics = false; // the batch dialog's "Keep Device Specifics" (Check_Keepn)
 };
 

@@ -2,7 +2,7 @@
 
 #include "common/textnum.h"
 #include "settings/fieldrules.h"
-#include "settings/settingscontrols.h"
+#include "controls/settingscontrols.h"
 #include "settings/weeklyscheduler.h"
 
 namespace trovik {

@@ -3,10 +3,9 @@
 
 namespace trovik {
 
-class ControlModel;
-
 // Everything one simulation run reads from the windows, as plain values, so
-// the engine, the reference loop, the command-line tool and the tests share it.
+// the engine, the reference loop, the command-line tool and the tests share it
+// (controls/siminputcontrols.h reads them from the windows).
 struct SimInputs {
     double nominal_capacity = 450;   // Text_Capa, mAh
     int condition = 0;               // selected Option1 item, 0..4
@@ -24,13 +23,5 @@ struct SimInputs {
 
     SimInputs() { grid.fill('A'); }
 };
-
-// Reads the inputs as the windows hold them now: the settings fields of the
-// main window ("hauptform") and the simulator dialog ("Form_Estimate").
-// Controls a model does not define count as empty / unticked.
-SimInputs readSimInputs(const ControlModel &hauptform, const ControlModel &estimate);
-
-// The Form_Estimate part only (capacity, condition, custom TTF, temperature).
-void readEstimateInputs(const ControlModel &estimate, SimInputs &in);
 
 } // namespace trovik

@@ -11,43 +11,9 @@
 
 namespace trovik {
 
-namespace {
-
-constexpr double kKnotsToKmh = 1.852;
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-qint64 daysFromCivil(int y, int m, int d)
-{
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return qint64(era) * 146097 + doe - 719468;
-}
-
-// Degrees of a coordinate: degrees byte + minutes / 60, the minutes made of the
-// integer byte and the last two decimal digits of two bytes, exactly as the
-// exports write it.
-double coordinate(const quint8 *b, bool negate)
-{
-    const qint64 total = qint64(b[0]) * 600000 + qint64(b[1]) * 10000 + (b[2] % 100) * 100
-        + (b[3] % 100);
-    const double v = double(total) / 600000.0;
-    return negate ? -v : v;
-}
-
-} // namespace
-
 qint64 recordTime(const quint8 *b)
 {
-    const int year = 2015 + (b[0] >> 4);
-    const int month = b[0] & 0x0F;
-    const int day = b[1];
-    if (month < 1 || month > 12 || day < 1 || day > monthLength(month, year - 2000) || b[2] > 23
-        || b[3] > 59 || b[4] > 59)
-        return kNoTime;
-    return daysFromCivil(year, month, day) * 86400 + b[2] * 3600 + b[3] * 60 + b[4];
+    return stampTime(read_record_stamp(b));
 }
 
 double greatCircleMetres(double lat1, double lon1, double lat2, double lon2)
@@ -94,30 +60,29 @@ Track Track::fromRecords(RecordLayout layout, bool speedLogged, bool temperature
     t.rows.reserve(size_t(count));
     t.points.reserve(size_t(count));
     const bool logged = t.hasLoggedSpeed();
-    const int speedByte = layout == RecordLayout::Long ? 19 : 17;
     for (qsizetype i = 0; i < count; ++i) {
         const quint8 *b = t.record(int(i));
         const int record = int(i);
-        if (isStatusRecord(b)) {
+        const RecordValues v = read_record_values(layout, b, t.temperatureLogged, t.speedLogged);
+        if (v.status) {
             TrackEvent e;
-            e.time = recordTime(b);
-            e.code[0] = char(b[8]);
-            e.code[1] = char(b[9]);
-            e.value = b[10];
+            e.time = stampTime(v);
+            e.code[0] = v.code[0];
+            e.code[1] = v.code[1];
+            e.value = v.value;
             e.record = record;
             e.point = int(t.points.size()) - 1;
             t.rows.push_back(-1 - qint32(t.events.size()));
             t.events.push_back(e);
             continue;
         }
-        const int hemisphere = b[16] & 0x03;
         TrackPoint p;
-        p.lat = coordinate(b + 5, hemisphere >= 2);
-        p.lon = coordinate(b + 9, hemisphere == 1 || hemisphere == 3);
-        p.time = recordTime(b);
-        p.altitude = float((int(b[13]) * 256 + b[14] - 32768) * 2);
+        p.lat = v.latitude();
+        p.lon = v.longitude();
+        p.time = stampTime(v);
+        p.altitude = float(v.altitude);
         if (logged)
-            p.speed = float(b[speedByte] * kKnotsToKmh);
+            p.speed = float(v.speedKmh());
         p.record = record;
         t.rows.push_back(qint32(t.points.size()));
         t.points.push_back(p);

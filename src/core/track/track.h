@@ -10,9 +10,6 @@
 
 namespace trovik {
 
-// A fix time that is no date at all (month 0, 31 April, hour 24, ...).
-inline constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
-
 // One fix of a track, as numbers.
 struct TrackPoint {
     double lat = 0;       // degrees, south negative

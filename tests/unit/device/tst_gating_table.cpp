@@ -1,5 +1,5 @@
-#include "app/mainwindowcontrols.h"
-#include "device/firmwaregating.h"
+#include "controls/mainwindowcontrols.h"
+#include "controls/firmwaregating.h"
 #include "files/preferences.h"
 #include "settings/settingsmodel.h"
 

@@ -1,7 +1,8 @@
-#include "app/mainwindowcontrols.h"
+#include "controls/mainwindowcontrols.h"
 #include "common/controlmodel.h"
 #include "common/textnum.h"
 #include "device/devicequeries.h"
+#include "operations/statusline.h"
 #include "fakes/scriptedtransport.h"
 #include "link/devicelink.h"
 #include "settings/settingsimage.h"
@@ -333,7 +334,7 @@ private slots:
         rig.fake->expect("VCC", "Bat:200\r\nTRDY\r\n");
         rig.fake->expect("MEM", "Mem:0010,0100\r\nTRDY\r\n");
         rig.fake->expect("RDTM", time + "\r\nTRDY\r\n");
-        rig.queries.refresh_status(main, software, identity);
+        refresh_status(rig.queries, main, software, identity);
         QCOMPARE(main.text(QStringLiteral("Label_memvolt")), caption);
         QVERIFY(main.visible(QStringLiteral("Label_memvolt")));
         QCOMPARE(main.visible(QStringLiteral("Label_devicetime")), warning);
@@ -349,7 +350,7 @@ private slots:
         ControlModel main(QStringLiteral("hauptform"));
         defineMainWindowControls(main);
         const QString before = main.text(QStringLiteral("Label_memvolt"));
-        rig.queries.refresh_status(main, QStringLiteral("3.10"), true); // "3.10" sorts below "3.9"
+        refresh_status(rig.queries, main, QStringLiteral("3.10"), true); // "3.10" sorts below "3.9"
         QVERIFY(rig.fake->writes().isEmpty());
         QCOMPARE(main.text(QStringLiteral("Label_memvolt")), before);
     }

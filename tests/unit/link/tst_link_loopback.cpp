@@ -2,7 +2,7 @@
 #include "fakes/loopbacklogger.h"
 #include "device/devicequeries.h"
 #include "link/devicelink.h"
-#include "link/loopbacktransport.h"
+#include "demo/loopbacktransport.h"
 #include "settings/settingsimage.h"
 #include "virtuallogger.h"
 

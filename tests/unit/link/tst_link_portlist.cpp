@@ -1,9 +1,10 @@
-#include "app/mainwindowcontrols.h"
+#include "controls/mainwindowcontrols.h"
 #include "common/controlmodel.h"
-#include "link/loopbacktransport.h"
+#include "demo/loopbacktransport.h"
 #include "link/portlist.h"
 #include "link/serialtransport.h"
-#include "link/transportfactory.h"
+#include "operations/portscan.h"
+#include "demo/transportfactory.h"
 
 #include <QtTest>
 
@@ -74,7 +75,7 @@ private slots:
                               enabledDuringScan << QStringLiteral("Combo1");
                           return true;
                       });
-        list.But_Scan_Click(main);
+        But_Scan_Click(list, main);
         QVERIFY(enabledDuringScan.isEmpty());
         QCOMPARE(main.text(QStringLiteral("Combo1")), QStringLiteral("COM7"));
         QVERIFY(main.enabled(QStringLiteral("Combo1")));

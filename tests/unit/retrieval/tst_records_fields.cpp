@@ -1,6 +1,7 @@
 // Field texts of the two record decoders: dates, time-zone shift, coordinates,
 // altitude, tenths values, speed, temperature and the plain byte values.
 #include "files/preferences.h"
+#include "controls/preferenceoptions.h"
 #include "retrieval/recorddecoder.h"
 #include "retrieval/recordexporter.h"
 
@@ -191,7 +192,7 @@ private slots:
         out.open(QIODevice::WriteOnly);
         ExportContext c;
         c.layout = RecordLayout::Long;
-        RecordExporter e(ExportFormat::Txt, &out, c, RecordExporter::liveOptions(prefs));
+        RecordExporter e(ExportFormat::Txt, &out, c, liveExportOptions(prefs));
         const QByteArray rec = bytes(kLong, {{1, 0x1C}, {2, 31}, {3, 23}});
         const QByteArray status = bytes(kLong, {{6, 200}, {7, 201}, {8, 202}, {9, 'B'}, {10, 'V'}, {11, 200}});
         e.addRecord(data(rec));
@@ -213,13 +214,13 @@ private slots:
     void optionsFromPreferences()
     {
         Preferences prefs;
-        ExportOptions d = ExportOptions::fromPreferences(prefs);
+        ExportOptions d = exportOptionsFrom(prefs);
         QVERIFY(!d.semicolon && d.statusInfo && !d.dateYmd && !d.timezoneOn);
         QCOMPARE(d.temperatureCorrection, 0.0);
         prefs.model().select("Opt_Sepa", 1);
         prefs.model().setText("Temp_corr", "-2.5abc");
         prefs.model().setText("Text_Timezone", "-15");
-        const ExportOptions o = ExportOptions::fromPreferences(prefs);
+        const ExportOptions o = exportOptionsFrom(prefs);
         QCOMPARE(o.fieldSeparator(), ';');
         QCOMPARE(o.temperatureCorrection, -2.5);
         QCOMPARE(o.timezoneHours, -12);

@@ -1,6 +1,6 @@
 #pragma once
 // A main-window model with the settings controls, defaults loaded.
-#include "app/mainwindowcontrols.h"
+#include "controls/mainwindowcontrols.h"
 #include "settings/settingsmodel.h"
 
 #include <memory>

@@ -239,7 +239,7 @@ void SettingsCodecTest::adminIdentity()
     f.main.setText("Text_SW", "3.12");
     f.main.setText("Text_Ser", "32769");
     SettingsImage img;
-    encode_settings(*f.s, img, {true, 0, false});
+    encode_settings(*f.s, img, {true, false, false});
     QCOMPARE(int(img.write_a[1]), 5);
     QCOMPARE(int(img.write_a[2]), 1);
     QCOMPARE(int(img.write_a[3]), 3);
@@ -248,7 +248,7 @@ void SettingsCodecTest::adminIdentity()
     QCOMPARE(int(img.write_a[6]), 0x01);
     // A version without "." counts as major only.
     f.main.setText("Text_HW", "7");
-    encode_settings(*f.s, img, {true, 0, false});
+    encode_settings(*f.s, img, {true, false, false});
     QCOMPARE(int(img.write_a[1]), 7);
     QCOMPARE(int(img.write_a[2]), 0);
 }
@@ -268,13 +268,13 @@ void SettingsCodecTest::keepDeviceSpecifics()
     img.image_a[63] = 180;
     img.image_a[64] = 170;
 
-    encode_settings(*f.s, img, {false, 2, true});
+    encode_settings(*f.s, img, {false, true, true});
     QCOMPARE(int(img.write_a[21]), int('D'));
     QCOMPARE(int(img.write_a[62]), 190);
     QCOMPARE(int(img.write_a[64]), 170);
 
     // The box alone does nothing until the batch dialog has been used.
-    encode_settings(*f.s, img, {false, 0, true});
+    encode_settings(*f.s, img, {false, false, true});
     QCOMPARE(int(img.write_a[21]), int('W'));
     QCOMPARE(int(img.write_a[62]), 184); // 183.6 rounded
     QCOMPARE(int(img.write_a[63]), 173);

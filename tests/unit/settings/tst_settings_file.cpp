@@ -4,7 +4,7 @@
 #include "fakes/testenv.h"
 #include "operations/appcontext.h"
 #include "operations/settingsfiles.h"
-#include "settings/settingscontrols.h"
+#include "controls/settingscontrols.h"
 #include "settings/settingsfile.h"
 #include "settings/weeklyscheduler.h"
 #include "settingsfixture.h"

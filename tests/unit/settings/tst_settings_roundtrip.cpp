@@ -153,7 +153,7 @@ void SettingsRoundTripTest::randomModels()
         const QStringList before = fieldValues(f);
 
         SettingsImage img;
-        encode_settings(*f.s, img, {true, 0, false});
+        encode_settings(*f.s, img, {true, false, false});
         QCOMPARE(fieldValues(f), before); // valid values need no correction
 
         img.image_a = img.write_a;
@@ -169,7 +169,7 @@ void SettingsRoundTripTest::randomModels()
         // And the bytes agree when encoded again.
         SettingsImage again;
         again.image_a = img.image_a;
-        encode_settings(*g.s, again, {true, 0, false});
+        encode_settings(*g.s, again, {true, false, false});
         QVERIFY(again.write_a == img.write_a);
         QVERIFY(again.write_b == img.write_b);
     }

@@ -1,5 +1,5 @@
 // Field rules, defaults and the weekly scheduler of the settings model.
-#include "app/mainwindowcontrols.h"
+#include "controls/mainwindowcontrols.h"
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"
 

@@ -1,4 +1,4 @@
-#include "settings/settingscontrols.h"
+#include "controls/settingscontrols.h"
 
 #include "settings/weeklyscheduler.h"
 

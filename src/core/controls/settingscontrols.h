@@ -15,6 +15,9 @@ public:
 
     // The four boxes of a date group ("ds", "re" or "end"): hour, day, month, year.
     static QStringList dateBoxes(const QString &group); // Text_<g>_h, _d, _m, _y
+
+    // "Enable Scheduler" of the main window.
+    static constexpr const char *kSchedulerEnable = "Check_Schedul";
 };
 
 } // namespace trovik

@@ -1,4 +1,4 @@
-#include "retrieval/exportoptions.h"
+#include "controls/preferenceoptions.h"
 
 #include "common/textnum.h"
 #include "files/preferences.h"
@@ -7,7 +7,7 @@
 
 namespace trovik {
 
-ExportOptions ExportOptions::fromPreferences(const Preferences &preferences)
+ExportOptions exportOptionsFrom(const Preferences &preferences)
 {
     const ControlModel &m = preferences.model();
     ExportOptions o;
@@ -20,6 +20,12 @@ ExportOptions ExportOptions::fromPreferences(const Preferences &preferences)
     const qint64 hours = roundHalfEven(leadingNumber(m.text(QStringLiteral("Text_Timezone"))));
     o.timezoneHours = int(qBound(qint64(-12), hours, qint64(12)));
     return o;
+}
+
+
+RecordExporter::OptionsSource liveExportOptions(const Preferences &preferences)
+{
+    return [&preferences] { return exportOptionsFrom(preferences); };
 }
 
 } // namespace trovik

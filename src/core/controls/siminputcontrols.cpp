@@ -1,4 +1,4 @@
-#include "simulator/siminputs.h"
+#include "controls/siminputcontrols.h"
 
 #include "common/controlmodel.h"
 

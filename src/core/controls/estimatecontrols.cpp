@@ -1,4 +1,4 @@
-#include "simulator/estimatecontrols.h"
+#include "controls/estimatecontrols.h"
 
 #include "common/controlmodel.h"
 #include "simulator/batterymodel.h"

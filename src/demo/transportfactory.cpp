@@ -1,6 +1,6 @@
-#include "link/transportfactory.h"
+#include "demo/transportfactory.h"
 
-#include "link/loopbacktransport.h"
+#include "demo/loopbacktransport.h"
 #include "link/portlist.h"
 #include "link/serialtransport.h"
 #include "virtuallogger.h"

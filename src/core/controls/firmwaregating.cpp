@@ -1,4 +1,4 @@
-#include "device/firmwaregating.h"
+#include "controls/firmwaregating.h"
 
 #include "common/controlmodel.h"
 #include "common/textnum.h"

@@ -1,4 +1,4 @@
-#include "app/mainwindowcontrols.h"
+#include "controls/mainwindowcontrols.h"
 
 namespace trovik {
 

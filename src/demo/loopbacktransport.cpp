@@ -1,4 +1,4 @@
-#include "link/loopbacktransport.h"
+#include "demo/loopbacktransport.h"
 
 #include "common/waits.h"
 #include "virtuallogger.h"

@@ -1,0 +1,17 @@
+#pragma once
+#include "settings/settingsimage.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace trovik {
+
+// The logger's name as it is shown and written: the characters of its name
+// bytes above 27 (control codes and the zero padding are not part of it),
+// read as Latin-1.
+QString deviceNameFromBytes(QByteArrayView bytes);
+
+// The name held in bytes 21..40 of settings block A.
+QString deviceNameOf(const SettingsImage::Block &a);
+
+} // namespace trovik

@@ -1,0 +1,50 @@
+#include "operations/session.h"
+
+#include "controls/mainwindowcontrols.h"
+#include "device/devicequeries.h"
+#include "files/centersettings.h"
+#include "files/eventlog.h"
+#include "files/preferences.h"
+#include "link/devicelink.h"
+#include "operations/batchcontrols.h"
+#include "settings/settingsmodel.h"
+
+namespace trovik {
+
+Session::Session(Prompts &prompts)
+{
+    defineMainWindowControls(main);
+    // Batch mode's "Keep Device Specifics" is read before the batch dialog exists.
+    defineBatchControls(batch);
+    prefs = std::make_unique<Preferences>();
+    settings = std::make_unique<SettingsModel>(main);
+    settings->setAdminModeSource([this] { return ctx.admin_mode; });
+    link = std::make_unique<DeviceLink>([this] { return prefs->txLatencyText(); });
+    queries = std::make_unique<DeviceQueries>(*link);
+    queries->setRetryReport([this](const QString &line) { ctx.write_log(line); });
+
+    ctx.main = &main;
+    ctx.prefs = prefs.get();
+    ctx.batch = &batch;
+    ctx.keepDeviceSpecifics = [this] { return batch.checked(QStringLiteral("Check_Keepn")); };
+    ctx.settings = settings.get();
+    ctx.link = link.get();
+    ctx.queries = queries.get();
+    ctx.prompts = &prompts;
+}
+
+Session::~Session()
+{
+    if (link)
+        link->closePort();
+}
+
+void Session::openAppFolder(const QString &appFolder)
+{
+    ctx.appFolder = appFolder;
+    log = std::make_unique<EventLog>(appFolder, [this] { return prefs->logfileEnabled(); });
+    ctx.log = log.get();
+    ctx.updateUrl = CenterSettings::load(appFolder).updateUrl;
+}
+
+} // namespace trovik

@@ -1,0 +1,35 @@
+#include "operations/statusline.h"
+
+#include "common/controlmodel.h"
+
+namespace trovik {
+
+void showDeviceStatus(ControlModel &hauptform, const DeviceQueries::Status &status)
+{
+    if (!status.asked)
+        return;
+    const QString size = status.memoryMB >= 0
+        ? QStringLiteral("(") + QString::number(status.memoryMB) + QStringLiteral("MB)")
+        : QString();
+    hauptform.setText(QStringLiteral("Label_memvolt"),
+                      QStringLiteral("Voltage ") + status.voltage + QStringLiteral("V / Memory used ")
+                          + status.memory + QStringLiteral("% ") + size);
+    hauptform.setVisible(QStringLiteral("Label_memvolt"), true);
+    if (!status.clockRead)
+        return;
+    if (status.clockOutOfSync) {
+        hauptform.setText(QStringLiteral("Label_devicetime"), QStringLiteral("Device clock out of sync!"));
+        hauptform.setColor(QStringLiteral("Label_devicetime"), 0xFF0000);
+        hauptform.setVisible(QStringLiteral("Label_devicetime"), true);
+    } else {
+        hauptform.setVisible(QStringLiteral("Label_devicetime"), false);
+    }
+}
+
+void refresh_status(DeviceQueries &queries, ControlModel &hauptform, const QString &softwareText,
+                    bool identity_ok)
+{
+    showDeviceStatus(hauptform, queries.read_status(softwareText, identity_ok));
+}
+
+} // namespace trovik
