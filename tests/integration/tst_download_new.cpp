@@ -250,8 +250,11 @@ private slots:
         QVERIFY(l.run(file("erase.txt")));
         QVERIFY(QFile::exists(l.store().path()));
         if (!confirmed) {
+            // Nothing reaches the computer any more: neither the erase's first
+            // line nor the "DONE" it sends when the memory is clear.
             emu::LoggerConfig faults;
             faults.lateCommands.insert("TXER", -1);
+            faults.dropRate = 1.0;
             l.f.logger->setFaults(faults);
         }
         l.f.prompts.answers.enqueue(true);

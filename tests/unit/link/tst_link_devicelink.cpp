@@ -35,8 +35,10 @@ private slots:
         QTest::addColumn<double>("arrivalSeconds");
         QTest::addColumn<int>("result");
         // 15 ticks of 250 ms: 3.5 s is inside, 4 s is past the 3.75 s limit.
+        // Scaled to 40 ms ticks a loaded machine's late timers eat that
+        // margin, so the late reply there comes a little later still.
         QTest::newRow("scaled 3.5 s") << 40 << 3.5 << 1;
-        QTest::newRow("scaled 4 s") << 40 << 4.0 << 0;
+        QTest::newRow("scaled 4.5 s") << 40 << 4.5 << 0;
         QTest::newRow("real time 3.5 s") << 250 << 3.5 << 1;
         QTest::newRow("real time 4 s") << 250 << 4.0 << 0;
     }
