@@ -49,6 +49,15 @@ bool QtPrompts::askYesNo(const QString &text, const QString &title, Icon icon)
     return box.exec() == QMessageBox::Yes;
 }
 
+bool QtPrompts::askYesNoDefaultNo(const QString &text, const QString &title, Icon icon)
+{
+    // Enter and Escape both keep what is there.
+    QMessageBox box(qtIcon(icon), titleOr(title), text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 QStringList QtPrompts::qtFilters(const QString &filter)
 {
     QStringList out;

@@ -14,6 +14,7 @@ public:
 
     void message(const QString &text, const QString &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title, Icon icon) override;
+    bool askYesNoDefaultNo(const QString &text, const QString &title, Icon icon) override;
     bool messageWithChoice(const QString &text, const QString &title, Icon icon, const QString &choice) override;
     FileChoice openFile(const FileRequest &request) override;
     FileChoice saveFile(const FileRequest &request) override;

@@ -50,6 +50,10 @@ void ModalDriver::poll()
     }
     if (auto *box = qobject_cast<QMessageBox *>(w)) {
         messages << box->text();
+        if (onMessageBox)
+            onMessageBox(box);
+        if (!box->isVisible())
+            return;
         QAbstractButton *b = box->button(answerYes ? QMessageBox::Yes : QMessageBox::No);
         if (!b)
             b = box->button(QMessageBox::Ok);

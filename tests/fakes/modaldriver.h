@@ -7,6 +7,7 @@
 #include <functional>
 
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace trovik::test {
@@ -14,7 +15,8 @@ namespace trovik::test {
 // Answers the real modal dialogs of a window under test, as a user would:
 // a file dialog is handed to `onFileDialog` (which fills it in and presses a
 // button, or leaves it to be cancelled), a message box is read into `messages`
-// and closed with OK (a question with `answerYes`, else No).
+// and closed with OK (a question with `answerYes`, else No), or handed to
+// `onMessageBox` to be answered there (with keys, say).
 class ModalDriver : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,7 @@ public:
     ModalDriver();
 
     std::function<void(QFileDialog *)> onFileDialog;
+    std::function<void(QMessageBox *)> onMessageBox; // what it leaves open is answered as below
     bool answerYes = false;
     QStringList messages;
     QStringList fileDialogs; // their titles

@@ -158,6 +158,30 @@ private slots:
         p.click("But_Cancel");
         QVERIFY(p.c.mainWindow()->isEnabled());
     }
+
+    // Connect ticked with the logger connected already: the window leaves its
+    // status empty, the report written by the run says why.
+    void alreadyConnectedInTheReport()
+    {
+        Program p;
+        p.click("But_Cancel");
+        p.c.mainWindow()->button("But_Connect")->click();
+        QVERIFY(p.c.context().connected);
+        p.c.mainWindow()->button("But_Batch")->click();
+        for (const char *c : {"Check_Connect", "Check_Disconnect"})
+            p.w<QCheckBox>(c)->click();
+        p.click("But_Start");
+        QVERIFY2(p.prompts.shown.isEmpty(), qPrintable(p.prompts.texts().join('|')));
+        QCOMPARE(p.w<QLabel>("Stat_connect")->text(), QString());
+        QCOMPARE(p.w<QLabel>("Stat_Disconnect")->text(), QString("Done"));
+        QVERIFY(!p.c.context().connected);
+        QFile report(p.dlg()->run().reportPath());
+        QVERIFY2(report.open(QIODevice::ReadOnly), qPrintable(report.fileName()));
+        const QList<QByteArray> lines = report.readAll().split('\n');
+        QVERIFY(lines.size() >= 2);
+        QVERIFY2(lines[1].contains(",already connected,not run,not run,not run,Done,"), lines[1].constData());
+        p.click("But_Cancel");
+    }
 };
 
 QTEST_MAIN(TestBatchDialog)

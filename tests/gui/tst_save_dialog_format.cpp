@@ -1,6 +1,7 @@
-// The file type chosen in the save dialogs of Read Data and of Batch Mode's
-// Set Folder decides the format when the name has no ending of its own, as
-// the platforms' own dialogs do; the real dialogs, answered as a user would.
+// The file type chosen in the save dialogs of Read Data, of Batch Mode's Set
+// Folder and of Track View's Export decides the format when the name has no
+// ending of its own, as the platforms' own dialogs do, an ending of two parts
+// ("movebank.csv") included; the real dialogs, answered as a user would.
 #include "common/waits.h"
 #include "fakes/modaldriver.h"
 #include "fakes/testenv.h"
@@ -11,6 +12,7 @@
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/qtprompts.h"
+#include "ui/trackview.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -92,6 +94,13 @@ private slots:
         QTest::newRow("TXT chosen, proposed name") << "Text Table" << "" << ".txt" << QByteArray();
         QTest::newRow("byte dump chosen, a name of one's own") << "Compressed Binary" << "dog" << ".bin" << QByteArray();
         QTest::newRow("CSV as proposed") << "CSV for Data Viewer" << "" << ".csv" << QByteArray();
+        QTest::newRow("KML chosen, proposed name") << "KML for Google Earth" << "" << ".kml" << QByteArray("<?xml");
+        QTest::newRow("GeoJSON chosen, proposed name")
+            << "GeoJSON" << "" << ".geojson" << QByteArray("{\"type\":\"FeatureCollection\"");
+        QTest::newRow("Movebank chosen, proposed name")
+            << "Movebank CSV" << "" << ".movebank.csv" << QByteArray("event-id,visible,timestamp,");
+        QTest::newRow("Movebank chosen, a name of one's own")
+            << "Movebank CSV" << "dog" << ".movebank.csv" << QByteArray("event-id,visible,timestamp,");
         QTest::newRow("a typed ending wins over the type") << "GPX Format" << "dog.txt" << ".txt" << QByteArray();
     }
     void readData()
@@ -105,8 +114,11 @@ private slots:
         p.c.mainWindow()->button("But_Connect")->click();
         QVERIFY(p.c.context().connected);
         QTemporaryDir dir;
-        const bool shot = QByteArray(QTest::currentDataTag()) == "GPX chosen, proposed name";
-        p.answerSave(dir.path(), type, name, shot ? QStringLiteral("read-data-save-gpx.png") : QString());
+        const QByteArray tag = QTest::currentDataTag();
+        const QString shot = tag == "GPX chosen, proposed name"        ? QStringLiteral("read-data-save-gpx.png")
+                             : tag == "Movebank chosen, proposed name" ? QStringLiteral("read-data-save-movebank.png")
+                                                                       : QString();
+        p.answerSave(dir.path(), type, name, shot);
         p.c.mainWindow()->button("But_ReadData")->click();
         QCOMPARE(p.driver.fileDialogs, QStringList{"Select Name and Format to save GPS Data"});
 
@@ -116,7 +128,7 @@ private slots:
         QVERIFY2(file.endsWith(ending), qPrintable(file));
         if (name.isEmpty())
             QVERIFY2(file.startsWith(p.c.context().main->text("Text_Ser")), qPrintable(file));
-        QCOMPARE(p.c.readDataModel().text("Text_Format"), ending.mid(1).toUpper());
+        QCOMPARE(p.c.readDataModel().text("Text_Format"), ending.right(3).toUpper()); // its last three letters
         QVERIFY(p.c.context().operation_ok);
         QVERIFY2(!p.driver.messages.isEmpty() && p.driver.messages.last().startsWith("Completed!"),
                  qPrintable(p.driver.messages.join(" | ")));
@@ -133,6 +145,9 @@ private slots:
         QTest::newRow("GPX") << "GPX Format" << ".gpx";
         QTest::newRow("byte dump") << "Compressed Binary" << ".bin";
         QTest::newRow("CSV") << "CSV for Data Viewer" << ".csv";
+        QTest::newRow("KML") << "KML for Google Earth" << ".kml";
+        QTest::newRow("GeoJSON") << "GeoJSON" << ".geojson";
+        QTest::newRow("Movebank") << "Movebank CSV" << ".movebank.csv";
     }
     void batchSetFolder()
     {
@@ -150,6 +165,37 @@ private slots:
         const QString target = p.c.formBatch()->findChild<QLabel *>("Label_Target")->text();
         QVERIFY2(target.endsWith(QStringLiteral(" (%1)").arg(suffix.mid(1).toUpper())), qPrintable(target));
         p.c.formBatch()->findChild<QPushButton *>("But_Cancel")->click();
+    }
+
+    void trackViewExport_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("GPX") << "GPX Format" << "track.gpx" << QByteArray("<?xml");
+        QTest::newRow("GeoJSON") << "GeoJSON" << "track.geojson" << QByteArray("{\"type\":\"FeatureCollection\"");
+        QTest::newRow("Movebank") << "Movebank CSV" << "track.movebank.csv" << QByteArray("event-id,visible,");
+    }
+    void trackViewExport()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, start);
+        test::freshAppFolder();
+        QTemporaryDir dir;
+        QtPrompts prompts;
+        test::ModalDriver driver;
+        TrackView view(prompts, [] { return ExportOptions(); }, dir.path());
+        driver.onFileDialog = [&](QFileDialog *d) {
+            d->selectNameFilter(d->nameFilters().filter(type).value(0));
+            test::ModalDriver::pressAccept(d); // the proposed name, "track"
+        };
+        view.Export_Click();
+        QCOMPARE(driver.fileDialogs, QStringList{"Export Track"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{file});
+        QFile f(dir.filePath(file));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith(start));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "common/controlmodel.h"
 #include "common/waits.h"
+#include "fakes/modaldriver.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "demo/transportfactory.h"
@@ -8,11 +9,14 @@
 #include "ui/formupdater.h"
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"
+#include "ui/qtprompts.h"
 #include "virtuallogger.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -22,9 +26,10 @@ using namespace trovik;
 namespace {
 
 // The main window in demo mode, connected to a virtual logger whose
-// bootloader takes `firmwareBytes` bytes.
+// bootloader takes `firmwareBytes` bytes; its questions go to `use` (the
+// real dialogs) or, without it, to the scripted prompts.
 struct Shell {
-    explicit Shell(int firmwareBytes)
+    explicit Shell(int firmwareBytes, Prompts *use = nullptr)
     {
         folder = test::freshAppFolder();
         emu::LoggerConfig c = TransportFactory::defaultDemoConfig();
@@ -33,7 +38,7 @@ struct Shell {
         TransportFactory::setDemoConfig(c);
         MainOptions options;
         options.demo = true;
-        controller = std::make_unique<MainController>(&prompts, options);
+        controller = std::make_unique<MainController>(use ? use : &prompts, options);
         controller->startup();
         QComboBox *combo = controller->mainWindow()->portCombo();
         combo->setCurrentIndex(0);
@@ -166,6 +171,57 @@ private slots:
         QVERIFY(s.form()->grab().save(test::testOutputDir() + "/updater-wrong-size.png"));
         s.formButton("But_Cancel")->click();
         QVERIFY(!s.form()->isVisible());
+    }
+
+    // The real question box: No is its default button and its Escape, so a
+    // user who presses Enter or Escape keeps the logger as it was.
+    void wrongSizeInTheRealBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void wrongSizeInTheRealBox()
+    {
+        QFETCH(int, key);
+        QtPrompts real;
+        Shell s(16, &real);
+        const int passes = TransportFactory::demoLogger()->bootPasses();
+        const QString image = s.image(100);
+        test::ModalDriver driver;
+        driver.onFileDialog = [&](QFileDialog *d) {
+            d->selectFile(image);
+            test::ModalDriver::pressAccept(d);
+        };
+        // The buttons by their role: "No", "Yes" or "none".
+        QString defaultButton, escapeButton;
+        driver.onMessageBox = [&](QMessageBox *box) {
+            const auto role = [box](QAbstractButton *b) {
+                return !b ? QStringLiteral("none")
+                          : b == box->button(QMessageBox::No) ? QStringLiteral("No")
+                          : b == box->button(QMessageBox::Yes) ? QStringLiteral("Yes")
+                                                                : b->text();
+            };
+            defaultButton = role(box->defaultButton());
+            escapeButton = role(box->escapeButton());
+            if (key == Qt::Key_Return)
+                QVERIFY(box->grab().save(test::testOutputDir() + "/updater-wrong-size-question.png"));
+            QTest::keyClick(box, Qt::Key(key));
+            // Had the key said Yes, the window would now wait for Start: closed, as Cancel.
+            QTimer::singleShot(0, s.form(), [&] {
+                if (s.formButton("But_Start")->isEnabled())
+                    s.form()->close();
+            });
+        };
+        s.updaterButton()->click();
+        QCOMPARE(driver.fileDialogs, QStringList{"Load New Firmware"});
+        QCOMPARE(driver.messages, QStringList{FirmwareUpdate::wrongSizeQuestion(100)});
+        QCOMPARE(s.controller->firmwareUpdate().outcome(), FirmwareUpdate::Outcome::WrongSize);
+        QCOMPARE(TransportFactory::demoLogger()->bootPasses(), passes);
+        QCOMPARE(defaultButton, QString("No"));
+        QCOMPARE(escapeButton, QString("No"));
+        QCOMPARE(s.label("Label1"), FirmwareUpdate::wrongSizeStoppedText(100));
+        s.formButton("But_Cancel")->click();
     }
 
     void frameCloseAfterARunHides()

@@ -98,21 +98,24 @@ private slots:
     void failsClearly_data()
     {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code"); // 2: the command line cannot run; 1: it ran and failed
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing file") << QStringList{"trace", "show", "/nonexistent/x.trace"}
+        QTest::newRow("missing file") << QStringList{"trace", "show", "/nonexistent/x.trace"} << 1
                                       << "trovikctl trace show: cannot read /nonexistent/x.trace";
-        QTest::newRow("not a trace") << QStringList{"trace", "show", kTraces + "/README.md"} << "not a serial trace";
-        QTest::newRow("no action") << QStringList{"trace"} << "trovikctl trace: missing ACTION: show";
+        QTest::newRow("not a trace") << QStringList{"trace", "show", kTraces + "/README.md"} << 1
+                                     << "not a serial trace";
+        QTest::newRow("no action") << QStringList{"trace"} << 2 << "trovikctl trace: missing ACTION: show";
         // A file stands where the folder would be.
         QTest::newRow("unwritable trace") << QStringList{"--demo", "--trace", kTraces + "/README.md/x.trace", "info"}
-                                          << "Cannot write the trace " + kTraces + "/README.md/x.trace";
+                                          << 1 << "Cannot write the trace " + kTraces + "/README.md/x.trace";
     }
     void failsClearly()
     {
         QFETCH(QStringList, args);
+        QFETCH(int, code);
         QFETCH(QString, message);
         const Run r = trovikctl(args);
-        QVERIFY(r.exit != 0);
+        QCOMPARE(r.exit, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(r.err.count('\n'), 1);
     }

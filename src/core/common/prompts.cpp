@@ -9,7 +9,8 @@ namespace trovik {
 QString Prompts::filterExtension(const QString &filter, int index)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
-    static const QRegularExpression single(QStringLiteral("^\\*\\.(\\w+)$"));
+    // One ending, of one part ("*.gpx") or more ("*.movebank.csv").
+    static const QRegularExpression single(QStringLiteral("^\\*\\.(\\w+(?:\\.\\w+)*)$"));
     const QRegularExpressionMatch m = single.match(parts.value(2 * index + 1).trimmed());
     return m.hasMatch() ? m.captured(1) : QString();
 }

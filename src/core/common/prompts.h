@@ -25,8 +25,9 @@ public:
         bool overwritePrompt = true;
     };
 
-    // The ending of filter entry `index` ("gpx" for "...|GPX Format|*.gpx");
-    // empty when that entry is not one single ending ("*.*", "*.csv;*.txt").
+    // The ending of filter entry `index` ("gpx" for "...|GPX Format|*.gpx",
+    // "movebank.csv" for "...|Movebank CSV|*.movebank.csv"); empty when that
+    // entry is not one single ending ("*.*", "*.csv;*.txt").
     static QString filterExtension(const QString &filter, int index);
     // A saved file's name as a platform's own save dialog hands it over: a name
     // without an ending gets the ending of the file type chosen in the dialog

@@ -40,6 +40,7 @@ const QList<CommandCase> kCommands = {
     {"convert", false, {"in.bin", "out.csv"}},
     {"track", false, {"in.bin"}},
     {"simulate", false, {}},
+    {"trace show", false, {"x.trace"}},
     {"ports", false, {}},
 };
 
@@ -87,10 +88,17 @@ private slots:
                                                << "trovikctl: unknown option --loud";
         QTest::newRow("--port without a path") << QStringList{"--port"} << 2 << QString()
                                                << "trovikctl: --port needs a PATH";
-        QTest::newRow("settings without an action") << QStringList{"settings"} << 2 << QString()
-                                                    << "trovikctl settings: missing ACTION";
-        QTest::newRow("unknown settings action") << QStringList{"settings", "paint"} << 2 << QString()
-                                                 << "trovikctl settings: unknown action \"paint\"";
+        // The commands made of actions.
+        for (const QString command : {"settings", "trace"}) {
+            const QByteArray name = command.toLatin1();
+            QTest::newRow(name + " --help") << QStringList{command, "--help"} << 0
+                                            << "Usage: trovikctl [--port PATH | --demo] " + command + " ACTION [options]"
+                                            << QString();
+            QTest::newRow(name + " without an action") << QStringList{command} << 2 << QString()
+                                                       << "trovikctl " + command + ": missing ACTION";
+            QTest::newRow("unknown " + name + " action") << QStringList{command, "paint"} << 2 << QString()
+                                                         << "trovikctl " + command + ": unknown action \"paint\"";
+        }
         QTest::newRow("missing argument") << QStringList{"convert", "in.bin"} << 2 << QString()
                                           << "trovikctl convert: missing OUTPUT";
         QTest::newRow("bad option value") << QStringList{"simulate", "--condition", "cloudy"} << 2 << QString()
@@ -99,6 +107,8 @@ private slots:
                                                          << "Virtual logger (demo)\n" << QString();
         QTest::newRow("a failure exits 1") << QStringList{"track", "/no/such/file.bin"} << 1 << QString()
                                            << "trovikctl track: ";
+        QTest::newRow("an action's failure exits 1") << QStringList{"trace", "show", "/no/such/file.trace"} << 1
+                                                     << QString() << "trovikctl trace show: cannot read";
     }
     void everyCommand()
     {
