@@ -2,6 +2,7 @@
 // logger, and in words.
 #include "app/mainwindowcontrols.h"
 #include "cli/clidevice.h"
+#include "cli/clitrace.h"
 #include "cli/command.h"
 #include "cli/commandline.h"
 #include "operations/numberboxes.h"
@@ -40,6 +41,7 @@ int writeSettings(const SettingsModel &settings, const QString &path)
     QString error;
     if (!SettingsFile::save(settings, path, &error))
         return fail(QStringLiteral("cannot write %1: %2").arg(path, error));
+    noteOutputWritten(path);
     return 0;
 }
 

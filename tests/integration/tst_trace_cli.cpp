@@ -2,6 +2,7 @@
 #include "fakes/testenv.h"
 #include "serialtrace.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -64,6 +65,76 @@ private slots:
             closed = closed || e.kind == Kind::Close;
         }
         QVERIFY(opened && closed);
+    }
+
+    // A file the command is asked to write is in the outcome whenever it was
+    // written, also over a file that held the same bytes; what it held before
+    // never goes into the trace.
+    void outputsInTheOutcome_data()
+    {
+        QTest::addColumn<QStringList>("args"); // OUT: the output file
+        QTest::addColumn<QByteArray>("before"); // the file before the run; "(same)": what the command writes
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<bool>("written");
+        const QStringList read{"--demo", "settings", "read", "--out", "OUT"};
+        QTest::newRow("new file") << read << QByteArray() << 0 << true;
+        QTest::newRow("the same bytes as before") << read << QByteArray("(same)") << 0 << true;
+        QTest::newRow("other bytes before") << read << QByteArray("Text_Name=old secret\r\n") << 0 << true;
+        QTest::newRow("--out=FILE") << QStringList{"--demo", "settings", "read", "--out=OUT"}
+                                    << QByteArray("(same)") << 0 << true;
+        QTest::newRow("not written: no logger")
+            << QStringList{"--port", "/nonexistent/tty", "settings", "read", "--out", "OUT"}
+            << QByteArray("Text_Name=old secret\r\n") << 1 << false;
+    }
+    void outputsInTheOutcome()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, before);
+        QFETCH(int, exit);
+        QFETCH(bool, written);
+        const QString out = test::testOutputDir() + "/written.cfg";
+        const QString trace = test::testOutputDir() + "/written.trace";
+        QFile::remove(out);
+        QFile::remove(trace);
+        args.replaceInStrings("OUT", out);
+        if (before == "(same)") {
+            QCOMPARE(trovikctl(args).exit, 0);
+            before = readFile(out);
+        } else if (!before.isNull()) {
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+
+        const Run r = trovikctl(QStringList{"--trace", trace} + args);
+        QCOMPARE(r.exit, exit);
+        const QByteArray text = readFile(trace);
+        const SerialTrace::Parsed p = SerialTrace::parse(text);
+        QVERIFY2(p.error.isEmpty(), qPrintable(p.error));
+        QCOMPARE(p.headerValue("input"), QString()); // the command reads no file
+        if (!before.isEmpty()) {
+            QVERIFY(!text.contains(before.toBase64()));
+            QVERIFY(!text.contains(before.trimmed()));
+        }
+        QStringList files;
+        for (const auto &e : p.events)
+            if (e.kind == Kind::Outcome && e.text.startsWith("file "))
+                files << e.text;
+        if (!written) {
+            QCOMPARE(files, QStringList());
+            QCOMPARE(readFile(out), before);
+            return;
+        }
+        const QByteArray bytes = readFile(out);
+        QVERIFY(!bytes.isEmpty());
+        // The argument that names the file, as the command got it (after "settings").
+        const int at = int(args.indexOf(QRegularExpression(".*" + QRegularExpression::escape(out))))
+                       - int(args.indexOf("settings"));
+        QCOMPARE(files, QStringList{QString("file %1 %2 %3")
+                                        .arg(at)
+                                        .arg(bytes.size())
+                                        .arg(QString::fromLatin1(
+                                            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()))});
     }
 
     void showsATrace()
