@@ -100,6 +100,32 @@ Run trovikctl(const QString &appFolder, const QString &workDir, const QStringLis
     return r;
 }
 
+// The arguments that name a file for the command to write: the FILE of
+// "--out FILE" and "--out=FILE" (standard output, "-", is no file).
+QList<int> outputArguments(const QStringList &command)
+{
+    QList<int> at;
+    for (int i = 1; i < command.size(); ++i) {
+        if (command[i] == QLatin1String("--out") && i + 1 < command.size() && command[i + 1] != QLatin1String("-"))
+            at << ++i;
+        else if (command[i].startsWith(QLatin1String("--out=")) && command[i] != QLatin1String("--out=-"))
+            at << i;
+    }
+    return at;
+}
+
+// The file an argument names ("--out=FILE" or FILE), and the argument with
+// the file moved into `dir`.
+QString fileOf(const QString &arg)
+{
+    return arg.startsWith(QLatin1String("--out=")) ? arg.mid(6) : arg;
+}
+QString movedInto(const QString &dir, const QString &arg)
+{
+    const QString prefix = arg.startsWith(QLatin1String("--out=")) ? QStringLiteral("--out=") : QString();
+    return prefix + dir + "/" + QFileInfo(fileOf(arg)).fileName();
+}
+
 // The replaying logger's report, once it has had a moment to finish talking.
 QByteArray loggerReport(test::PtyLogger &logger)
 {
@@ -117,7 +143,7 @@ private slots:
     {
         QTest::addColumn<QString>("trace");
         const QStringList traces = QDir(kTraces).entryList({"*.trace"}, QDir::Files, QDir::Name);
-        QVERIFY2(traces.size() >= 8, qPrintable("traces missing in " + kTraces));
+        QVERIFY2(traces.size() >= 10, qPrintable("traces missing in " + kTraces));
         for (const QString &t : traces)
             QTest::newRow(qPrintable(t)) << kTraces + "/" + t;
     }
@@ -128,6 +154,18 @@ private slots:
         QVERIFY2(p.error.isEmpty(), qPrintable(p.error));
         const Recorded rec = recorded(p);
         QVERIFY2(!rec.command.isEmpty() && rec.exit >= 0, "the trace names no command or outcome");
+        // A download writes its file, also when it fails part of the way; any
+        // command that ends well has written the file it was asked for. The
+        // trace must say what that file held, or the replay proves nothing.
+        const QList<int> outputs = outputArguments(rec.command);
+        for (int i : outputs)
+            if (rec.command.first() == QLatin1String("download") || rec.exit == 0)
+                QVERIFY2(rec.files.contains(i),
+                         qPrintable(QString("the trace has no outcome for the file it wrote, %1 (argument %2)")
+                                        .arg(rec.command[i])
+                                        .arg(i)));
+        if (rec.command.first() == QLatin1String("download"))
+            QVERIFY2(!rec.files.isEmpty(), "a download's trace without the file it wrote");
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -146,8 +184,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(it.value());
         }
-        for (int i : rec.files.keys())
-            args[i] = dir.path() + "/" + QFileInfo(args[i]).fileName();
+        for (int i : rec.files.keys() + outputs)
+            args[i] = movedInto(dir.path(), rec.command[i]);
 
         test::PtyLogger logger({"--replay", trace});
         QVERIFY2(!logger.path.isEmpty(), "the virtual logger did not start");
@@ -160,7 +198,7 @@ private slots:
         if (!rec.message.isEmpty())
             QVERIFY2(run.err.contains(rec.message.toUtf8()), run.err.constData());
         for (auto it = rec.files.begin(); it != rec.files.end(); ++it)
-            QCOMPARE(sha256(args[it.key()]), it.value());
+            QCOMPARE(sha256(fileOf(args[it.key()])), it.value());
     }
 
     // Another operation against a download's trace: the connect matches, then
