@@ -78,12 +78,15 @@ struct Run {
     qint64 ms = 0;
 };
 
-Run trovikctl(const QString &appFolder, const QString &workDir, const QStringList &args)
+// trovikctl in `workDir` with its own application folder; `scale` below 1
+// runs it faster than real time, as a replay with --time-scale plays.
+Run trovikctl(const QString &appFolder, const QString &workDir, const QStringList &args, double scale = 1.0)
 {
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("TROVIK_APP_FOLDER", appFolder);
     p.setProcessEnvironment(env);
+    test::scaleTrovikctl(p, scale);
     p.setWorkingDirectory(workDir);
     QElapsedTimer clock;
     clock.start();
@@ -124,6 +127,12 @@ QString movedInto(const QString &dir, const QString &arg)
 {
     const QString prefix = arg.startsWith(QLatin1String("--out=")) ? QStringLiteral("--out=") : QString();
     return prefix + dir + "/" + QFileInfo(fileOf(arg)).fileName();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The replaying logger's report, once it has had a moment to finish talking.
@@ -199,6 +208,53 @@ private slots:
             QVERIFY2(run.err.contains(rec.message.toUtf8()), run.err.constData());
         for (auto it = rec.files.begin(); it != rec.files.end(); ++it)
             QCOMPARE(sha256(fileOf(args[it.key()])), it.value());
+    }
+
+    // A download recorded with tracing on, then replayed through the same
+    // command: the same file, byte for byte, also when the replay and the
+    // tool both run five times as fast as the recording.
+    void recordedDownloadReplays_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("real time") << 1.0;
+        QTest::newRow("--time-scale") << test::kPtyTimeScale;
+    }
+    void recordedDownloadReplays()
+    {
+        QFETCH(double, scale);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const char *sub : {"rec/app", "rep/app"})
+            QVERIFY(QDir().mkpath(dir.path() + "/" + sub));
+        const QString trace = dir.path() + "/download.trace";
+        const QStringList download{"download", "--used-only", "--out", "track.csv"};
+
+        Run run;
+        {
+            test::PtyLogger logger({"--positions", "30", "--short-page", "1"});
+            QVERIFY2(!logger.path.isEmpty(), "the virtual logger did not start");
+            run = trovikctl(dir.path() + "/rec/app/", dir.path() + "/rec",
+                            QStringList{"--port", logger.path, "--trace", trace} + download);
+        }
+        QVERIFY2(run.exit == 0, run.err.constData());
+        const QByteArray written = readFile(dir.path() + "/rec/track.csv");
+        QVERIFY(written.contains("\r\n"));
+        const SerialTrace::Parsed p = load(trace);
+        QVERIFY2(p.error.isEmpty(), qPrintable(p.error));
+        const Recorded rec = recorded(p);
+        QCOMPARE(rec.command, download);
+        QCOMPARE(rec.exit, 0);
+        QCOMPARE(rec.files.value(3), QCryptographicHash::hash(written, QCryptographicHash::Sha256).toHex());
+
+        test::PtyLogger replay({"--replay", trace}, scale);
+        QVERIFY2(!replay.path.isEmpty(), "the replay did not start");
+        run = trovikctl(dir.path() + "/rep/app/", dir.path() + "/rep", QStringList{"--port", replay.path} + download,
+                        scale);
+        const QByteArray report = loggerReport(replay);
+        QVERIFY2(run.exit == 0, run.err.constData());
+        QVERIFY2(!report.contains("departs"), report.constData());
+        QVERIFY2(report.contains("played to its end"), report.constData());
+        QCOMPARE(readFile(dir.path() + "/rep/track.csv"), written);
     }
 
     // Another operation against a download's trace: the connect matches, then
