@@ -1,4 +1,5 @@
 // trovikctl --trace FILE and trovikctl trace show FILE, as a user runs them.
+#include "fakes/ptylogger.h"
 #include "fakes/testenv.h"
 #include "serialtrace.h"
 
@@ -135,6 +136,60 @@ private slots:
                                         .arg(bytes.size())
                                         .arg(QString::fromLatin1(
                                             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()))});
+    }
+
+    // An admin session: the serial number written with the settings, the
+    // word given as trovikctl takes it (environment, or typed when asked).
+    // The word reaches neither the wire nor any line of the trace, in any
+    // spelling the trace could hold it.
+    void adminWordNeverInATrace_data()
+    {
+        QTest::addColumn<bool>("fromEnvironment");
+        QTest::newRow("TROVIK_ADMIN_WORD") << true;
+        QTest::newRow("typed when asked") << false;
+    }
+    void adminWordNeverInATrace()
+    {
+        QFETCH(bool, fromEnvironment);
+        const QByteArray word = "kilmarva"; // the factory admin word
+        const QString sample = test::testOutputDir() + "/admin-sample.cfg";
+        const QString trace = test::testOutputDir() + "/admin.trace";
+        QFile::remove(trace);
+        QCOMPARE(trovikctl({"settings", "defaults", "--out", sample}).exit, 0);
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("TROVIK_ADMIN_WORD");
+        if (fromEnvironment)
+            env.insert("TROVIK_ADMIN_WORD", QString::fromLatin1(word));
+        p.setProcessEnvironment(env);
+        test::scaleTrovikctl(p, test::kPtyTimeScale);
+        p.start(test::trovikctlPath(), {"--demo", "--trace", trace, "batch", "--connect", "--write", sample,
+                                        "--serial", "1234", "--disconnect"});
+        p.write(fromEnvironment ? QByteArray() : word + "\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(120000));
+        const QByteArray out = p.readAllStandardOutput();
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QVERIFY2(out.contains("Write Settings: Done"), out.constData());
+
+        const QByteArray text = readFile(trace);
+        const SerialTrace::Parsed parsed = SerialTrace::parse(text);
+        QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+        QByteArray wire;
+        for (const auto &e : parsed.events)
+            wire += e.bytes;
+        // The session was an admin's: serial 1234 (0x04D2) went to 0x1004.
+        QVERIFY(wire.contains("TW100404") && wire.contains("TW1005D2"));
+        // The header's files (the settings file, setup.cfg), as they were.
+        QByteArray files;
+        for (const auto &kv : parsed.header)
+            if (kv.first == "input" || kv.first == "setup")
+                files += QByteArray::fromBase64(kv.second.section(' ', -1).toLatin1());
+        QVERIFY(files.contains("Text_"));
+        for (const QByteArray &hay : {text, text.toLower(), wire, files.toLower()})
+            for (const QByteArray &needle : {word, word.toHex(), word.toHex(' ').toUpper(), word.toBase64()})
+                QVERIFY2(!hay.contains(needle), needle.constData());
     }
 
     void showsATrace()
