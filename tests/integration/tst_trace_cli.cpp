@@ -78,11 +78,15 @@ private slots:
         QTest::addColumn<int>("exit");
         QTest::addColumn<bool>("written");
         const QStringList read{"--demo", "settings", "read", "--out", "OUT"};
+        // convert's OUTPUT: a file argument like its INPUT, which does ride along.
+        const QStringList convert{"convert", "--name", "Trovik", TROVIK_TEST_DATA_DIR "/export/long.dump", "OUT"};
         QTest::newRow("new file") << read << QByteArray() << 0 << true;
         QTest::newRow("the same bytes as before") << read << QByteArray("(same)") << 0 << true;
         QTest::newRow("other bytes before") << read << QByteArray("Text_Name=old secret\r\n") << 0 << true;
         QTest::newRow("--out=FILE") << QStringList{"--demo", "settings", "read", "--out=OUT"}
                                     << QByteArray("(same)") << 0 << true;
+        QTest::newRow("convert, the same bytes as before") << convert << QByteArray("(same)") << 0 << true;
+        QTest::newRow("convert, other bytes before") << convert << QByteArray("old,track\r\n") << 0 << true;
         QTest::newRow("not written: no logger")
             << QStringList{"--port", "/nonexistent/tty", "settings", "read", "--out", "OUT"}
             << QByteArray("Text_Name=old secret\r\n") << 1 << false;
@@ -93,7 +97,7 @@ private slots:
         QFETCH(QByteArray, before);
         QFETCH(int, exit);
         QFETCH(bool, written);
-        const QString out = test::testOutputDir() + "/written.cfg";
+        const QString out = test::testOutputDir() + (args.contains("convert") ? "/written.csv" : "/written.cfg");
         const QString trace = test::testOutputDir() + "/written.trace";
         QFile::remove(out);
         QFile::remove(trace);
@@ -112,7 +116,15 @@ private slots:
         const QByteArray text = readFile(trace);
         const SerialTrace::Parsed p = SerialTrace::parse(text);
         QVERIFY2(p.error.isEmpty(), qPrintable(p.error));
-        QCOMPARE(p.headerValue("input"), QString()); // the command reads no file
+        // The argument that names the file, as the command got it (the
+        // command's name is argument 0).
+        const int first = int(args.indexOf(QRegularExpression("[a-z]+")));
+        const int at = int(args.indexOf(QRegularExpression(".*" + QRegularExpression::escape(out)))) - first;
+        QStringList inputs; // the argument of each file that rides along
+        for (const auto &kv : p.header)
+            if (kv.first == "input")
+                inputs << kv.second.section(' ', 0, 0);
+        QCOMPARE(inputs, args.contains("convert") ? QStringList{"3"} : QStringList());
         if (!before.isEmpty()) {
             QVERIFY(!text.contains(before.toBase64()));
             QVERIFY(!text.contains(before.trimmed()));
@@ -128,9 +140,6 @@ private slots:
         }
         const QByteArray bytes = readFile(out);
         QVERIFY(!bytes.isEmpty());
-        // The argument that names the file, as the command got it (after "settings").
-        const int at = int(args.indexOf(QRegularExpression(".*" + QRegularExpression::escape(out))))
-                       - int(args.indexOf("settings"));
         QCOMPARE(files, QStringList{QString("file %1 %2 %3")
                                         .arg(at)
                                         .arg(bytes.size())
