@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
+#include <iterator>
 #include <memory>
 
 namespace trovikctl {
@@ -29,6 +31,8 @@ struct CliTrace {
     QStringList command;
     QDateTime started;
     QHash<int, QByteArray> before; // argument index -> digest of the file before the run
+    QHash<int, QString> outputs;   // argument index -> the file it asks the command to write
+    QSet<QString> written;         // absolute paths of the files the command wrote
 };
 
 CliTrace &state()
@@ -54,6 +58,41 @@ bool namesFile(const QString &arg)
     return !arg.startsWith(QLatin1Char('-')) && QFileInfo(arg).isFile();
 }
 
+QString absolute(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// The arguments that name a file for the command to write, with its name:
+// "--out FILE" (FILE's index), "--out=FILE", or what the command says it
+// writes. "-" is standard output, no file.
+QHash<int, QString> outputArguments(const Command &c, const QStringList &args)
+{
+    QHash<int, QString> at;
+    const QString out = QStringLiteral("--out");
+    if (!c.outputs) {
+        for (int i = 1; i < args.size(); ++i) {
+            if (args[i] == out && i + 1 < args.size()) {
+                ++i;
+                at.insert(i, args[i]);
+            } else if (args[i].startsWith(out + QLatin1Char('=')))
+                at.insert(i, args[i].mid(out.size() + 1));
+        }
+    } else {
+        // The last argument that spells the name is the one the command took
+        // (an input and an output of the same name: the input comes first).
+        for (const QString &file : c.outputs(args))
+            for (int i = int(args.size()) - 1; i >= 1; --i)
+                if (args[i] == file && !at.contains(i)) {
+                    at.insert(i, file);
+                    break;
+                }
+    }
+    for (auto it = at.begin(); it != at.end();)
+        it = it.value().isEmpty() || it.value() == QLatin1String("-") ? at.erase(it) : std::next(it);
+    return at;
+}
+
 } // namespace
 
 trovik::SerialTracing *cliTracing()
@@ -67,14 +106,20 @@ std::unique_ptr<trovik::Transport> traced(std::unique_ptr<trovik::Transport> tra
     return t ? t->wrap(std::move(transport)) : std::move(transport);
 }
 
-bool startCliTrace(const QString &path, const QStringList &command, QString *error)
+bool startCliTrace(const QString &path, const Command &c, const QStringList &command, QString *error)
 {
     CliTrace &s = state();
     s.command = command;
     s.started = QDateTime::currentDateTimeUtc();
-    // The files the command reads ride along, so that it can be run again.
+    s.outputs = outputArguments(c, command);
+    // The files the command reads ride along, so that it can be run again; a
+    // file it only writes does not, whatever it held before.
     QList<QPair<QString, QString>> extra;
     for (int i = 1; i < command.size(); ++i) {
+        if (s.outputs.contains(i)) {
+            s.before.insert(i, digestOf(s.outputs[i]));
+            continue;
+        }
         if (!namesFile(command[i]))
             continue;
         s.before.insert(i, digestOf(command[i]));
@@ -99,6 +144,12 @@ bool startCliTrace(const QString &path, const QStringList &command, QString *err
     return true;
 }
 
+void noteOutputWritten(const QString &path)
+{
+    if (cliTracing())
+        state().written.insert(absolute(path));
+}
+
 void noteCliFailure(const QString &message)
 {
     if (trovik::SerialTracing *t = cliTracing())
@@ -110,14 +161,17 @@ void finishCliTrace(int exitStatus)
     CliTrace &s = state();
     if (!s.tracing)
         return;
-    // Files the command wrote: new ones, and ones it changed.
+    // Files the command wrote: the outputs it was asked for whenever it wrote
+    // them, and any other file named that is new or changed.
     for (int i = 1; i < s.command.size(); ++i) {
-        const QString &arg = s.command[i];
-        if (arg.startsWith(QLatin1Char('-')) || !QFileInfo(arg).isFile())
+        const bool output = s.outputs.contains(i);
+        const QString file = output ? s.outputs[i] : s.command[i];
+        if ((!output && file.startsWith(QLatin1Char('-'))) || !QFileInfo(file).isFile())
             continue;
         qint64 size = 0;
-        const QByteArray digest = digestOf(arg, &size);
-        if (s.before.value(i) == digest)
+        const QByteArray digest = digestOf(file, &size);
+        const bool written = output && s.written.contains(absolute(file));
+        if (!written && s.before.value(i) == digest)
             continue;
         s.tracing->note(trovik::SerialTrace::Kind::Outcome,
                         QStringLiteral("file %1 %2 %3").arg(i).arg(size).arg(QString::fromLatin1(digest)));

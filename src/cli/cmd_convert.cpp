@@ -1,5 +1,6 @@
 // trovikctl convert: decodes a byte dump (the BIN export) offline into any
 // export format, with the options a download would take from Setup.
+#include "cli/clitrace.h"
 #include "cli/command.h"
 #include "cli/commandline.h"
 #include "cli/leftoutnote.h"
@@ -18,25 +19,21 @@ using namespace trovik;
 
 namespace {
 
-int runConvert(const QStringList &args)
+QStringList formatNames()
 {
-    QStringList formatNames;
+    QStringList names;
     for (const ExportFormatInfo &f : exportFormats())
-        formatNames << QLatin1String(f.name);
+        names << QLatin1String(f.name);
+    return names;
+}
 
-    trovikctl::CommandLine p(
-        args, QStringLiteral("Decodes a byte dump (one record per line, 19 or 23 decimal byte values "
-                             "separated by blanks, as the BIN export writes it) into an export file. "
-                             "Erased records (all bytes 0 or 255) are skipped as in a download. OUTPUT is "
-                             "replaced whole, and only when the whole input was read. Movebank CSV "
-                             "leaves out status records and fixes with an impossible time and says "
-                             "how many.\n\n"
-                             "Formats: %1.\n%2 --format chooses instead.")
-                  .arg(trovikctl::exportFormatList(), trovikctl::exportFormatByEnding()));
+// The arguments and options of the command line.
+void describe(trovikctl::CommandLine &p)
+{
     p.addPositional(QStringLiteral("INPUT"), QStringLiteral("Byte dump to read."));
     p.addPositional(QStringLiteral("OUTPUT"), QStringLiteral("Export file to write."));
     p.addOptions({
-        {QStringLiteral("format"), QStringLiteral("Output format: %1.").arg(formatNames.join('|')),
+        {QStringLiteral("format"), QStringLiteral("Output format: %1.").arg(formatNames().join('|')),
          QStringLiteral("FORMAT")},
         {QStringLiteral("layout"),
          QStringLiteral("Record layout: short (19 bytes, software below 6.0) or long (23 bytes); "
@@ -65,6 +62,29 @@ int runConvert(const QStringList &args)
          QStringLiteral("Serial number of the logger (Movebank: tag-local-identifier)."),
          QStringLiteral("N")},
     });
+}
+
+// OUTPUT, for the trace of a run (empty for a command line that does not parse).
+QStringList outputs(const QStringList &args)
+{
+    trovikctl::CommandLine p(args, QString());
+    describe(p);
+    return p.parseQuietly() && p.positionals().size() > 1 ? QStringList{p.positional(1)} : QStringList();
+}
+
+int runConvert(const QStringList &args)
+{
+    const QStringList formatNames = ::formatNames();
+    trovikctl::CommandLine p(
+        args, QStringLiteral("Decodes a byte dump (one record per line, 19 or 23 decimal byte values "
+                             "separated by blanks, as the BIN export writes it) into an export file. "
+                             "Erased records (all bytes 0 or 255) are skipped as in a download. OUTPUT is "
+                             "replaced whole, and only when the whole input was read. Movebank CSV "
+                             "leaves out status records and fixes with an impossible time and says "
+                             "how many.\n\n"
+                             "Formats: %1.\n%2 --format chooses instead.")
+                  .arg(trovikctl::exportFormatList(), trovikctl::exportFormatByEnding()));
+    describe(p);
     if (const auto done = p.parse())
         return *done;
     const QString input = p.positional(0);
@@ -165,6 +185,7 @@ int runConvert(const QStringList &args)
     if (!out.flush() || !out.commit())
         return trovikctl::fail(QStringLiteral("cannot write %1: %2")
                                         .arg(output, out.errorString()));
+    trovikctl::noteOutputWritten(output);
     if (format->format == ExportFormat::Movebank) {
         const ExportWriter::LeftOut left = exporter.writer().leftOut();
         trovikctl::out(trovikctl::leftOutNote(left.status, left.untimed));
@@ -173,6 +194,6 @@ int runConvert(const QStringList &args)
 }
 
 trovikctl::Registration reg({"convert", "decode a byte dump into CSV, TXT, GPX, BIN, KML, GeoJSON or Movebank CSV",
-                             &runConvert});
+                             &runConvert, &outputs});
 
 } // namespace

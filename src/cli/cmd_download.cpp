@@ -3,6 +3,7 @@
 // does, shows the progress on standard error and disconnects. Ctrl-C stops
 // after the page being read; the file is completed with what was read.
 #include "cli/clidevice.h"
+#include "cli/clitrace.h"
 #include "cli/command.h"
 #include "cli/commandline.h"
 #include "cli/leftoutnote.h"
@@ -343,6 +344,7 @@ int runDownload(const QStringList &args)
     if (!r.fileWritten)
         return fail(QStringLiteral("File error occured: cannot write %1%2")
                               .arg(file, r.fileError.isEmpty() ? QString() : QStringLiteral(": ") + r.fileError));
+    noteOutputWritten(r.fileName);
     out(QStringLiteral("%1 datapoints written to %2").arg(r.datapoint_count).arg(file));
     if (trovik::exportFormatForFileName(r.fileName).format == trovik::ExportFormat::Movebank)
         out(trovikctl::leftOutNote(r.leftOutStatus, r.leftOutUntimed));

@@ -3,6 +3,7 @@
 #include "controls/mainwindowcontrols.h"
 #include "controls/settingscontrols.h"
 #include "cli/clidevice.h"
+#include "cli/clitrace.h"
 #include "cli/command.h"
 #include "operations/connectedlogger.h"
 #include "cli/commandline.h"
@@ -42,6 +43,7 @@ int writeSettings(const SettingsModel &settings, const QString &path)
     QString error;
     if (!SettingsFile::save(settings, path, &error))
         return fail(QStringLiteral("cannot write %1: %2").arg(path, error));
+    noteOutputWritten(path);
     return 0;
 }
 

@@ -25,6 +25,10 @@ struct Command {
     const char *summary;
     // args: the subcommand's own arguments (argv[0] is "trovikctl <name>").
     std::function<int(const QStringList &args)> run;
+    // The files the command line asks the command to write, as it names them
+    // (`args` as `run` gets them). Without it: the FILE of --out FILE, the
+    // option every command that writes a named file takes.
+    std::function<QStringList(const QStringList &args)> outputs = nullptr;
 };
 
 void registerCommand(const Command &command);

@@ -39,6 +39,9 @@ public:
     // Reads the arguments. An exit status when the command ends here: 0 after
     // --help, 2 after a usage error (one line on standard error). Empty: go on.
     std::optional<int> parse();
+    // Reads the arguments without a word on any output; false when they do
+    // not parse. For a look at what a command line names before it runs.
+    bool parseQuietly() { return m_parser.parse(m_args); }
 
     bool isSet(const QString &name) const { return m_parser.isSet(name); }
     bool isSet(const QCommandLineOption &option) const { return m_parser.isSet(option); }

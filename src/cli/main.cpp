@@ -171,7 +171,7 @@ int main(int argc, char **argv)
         return usageError(QStringLiteral("unknown command \"%1\"").arg(name) + hint);
     setCurrentCommand(name);
     QString error;
-    if (!globalOptions().trace.isEmpty() && !startCliTrace(globalOptions().trace, args, &error))
+    if (!globalOptions().trace.isEmpty() && !startCliTrace(globalOptions().trace, *command, args, &error))
         return fail(error);
     args.first() = QStringLiteral("trovikctl ") + name;
     const int status = command->run(args);

@@ -78,12 +78,15 @@ struct Run {
     qint64 ms = 0;
 };
 
-Run trovikctl(const QString &appFolder, const QString &workDir, const QStringList &args)
+// trovikctl in `workDir` with its own application folder; `scale` below 1
+// runs it faster than real time, as a replay with --time-scale plays.
+Run trovikctl(const QString &appFolder, const QString &workDir, const QStringList &args, double scale = 1.0)
 {
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("TROVIK_APP_FOLDER", appFolder);
     p.setProcessEnvironment(env);
+    test::scaleTrovikctl(p, scale);
     p.setWorkingDirectory(workDir);
     QElapsedTimer clock;
     clock.start();
@@ -98,6 +101,38 @@ Run trovikctl(const QString &appFolder, const QString &workDir, const QStringLis
     r.err = p.readAllStandardError();
     r.ms = clock.elapsed();
     return r;
+}
+
+// The arguments that name a file for the command to write: the FILE of
+// "--out FILE" and "--out=FILE" (standard output, "-", is no file).
+QList<int> outputArguments(const QStringList &command)
+{
+    QList<int> at;
+    for (int i = 1; i < command.size(); ++i) {
+        if (command[i] == QLatin1String("--out") && i + 1 < command.size() && command[i + 1] != QLatin1String("-"))
+            at << ++i;
+        else if (command[i].startsWith(QLatin1String("--out=")) && command[i] != QLatin1String("--out=-"))
+            at << i;
+    }
+    return at;
+}
+
+// The file an argument names ("--out=FILE" or FILE), and the argument with
+// the file moved into `dir`.
+QString fileOf(const QString &arg)
+{
+    return arg.startsWith(QLatin1String("--out=")) ? arg.mid(6) : arg;
+}
+QString movedInto(const QString &dir, const QString &arg)
+{
+    const QString prefix = arg.startsWith(QLatin1String("--out=")) ? QStringLiteral("--out=") : QString();
+    return prefix + dir + "/" + QFileInfo(fileOf(arg)).fileName();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The replaying logger's report, once it has had a moment to finish talking.
@@ -117,7 +152,7 @@ private slots:
     {
         QTest::addColumn<QString>("trace");
         const QStringList traces = QDir(kTraces).entryList({"*.trace"}, QDir::Files, QDir::Name);
-        QVERIFY2(traces.size() >= 8, qPrintable("traces missing in " + kTraces));
+        QVERIFY2(traces.size() >= 10, qPrintable("traces missing in " + kTraces));
         for (const QString &t : traces)
             QTest::newRow(qPrintable(t)) << kTraces + "/" + t;
     }
@@ -128,6 +163,18 @@ private slots:
         QVERIFY2(p.error.isEmpty(), qPrintable(p.error));
         const Recorded rec = recorded(p);
         QVERIFY2(!rec.command.isEmpty() && rec.exit >= 0, "the trace names no command or outcome");
+        // A download writes its file, also when it fails part of the way; any
+        // command that ends well has written the file it was asked for. The
+        // trace must say what that file held, or the replay proves nothing.
+        const QList<int> outputs = outputArguments(rec.command);
+        for (int i : outputs)
+            if (rec.command.first() == QLatin1String("download") || rec.exit == 0)
+                QVERIFY2(rec.files.contains(i),
+                         qPrintable(QString("the trace has no outcome for the file it wrote, %1 (argument %2)")
+                                        .arg(rec.command[i])
+                                        .arg(i)));
+        if (rec.command.first() == QLatin1String("download"))
+            QVERIFY2(!rec.files.isEmpty(), "a download's trace without the file it wrote");
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -146,8 +193,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(it.value());
         }
-        for (int i : rec.files.keys())
-            args[i] = dir.path() + "/" + QFileInfo(args[i]).fileName();
+        for (int i : rec.files.keys() + outputs)
+            args[i] = movedInto(dir.path(), rec.command[i]);
 
         test::PtyLogger logger({"--replay", trace});
         QVERIFY2(!logger.path.isEmpty(), "the virtual logger did not start");
@@ -160,7 +207,54 @@ private slots:
         if (!rec.message.isEmpty())
             QVERIFY2(run.err.contains(rec.message.toUtf8()), run.err.constData());
         for (auto it = rec.files.begin(); it != rec.files.end(); ++it)
-            QCOMPARE(sha256(args[it.key()]), it.value());
+            QCOMPARE(sha256(fileOf(args[it.key()])), it.value());
+    }
+
+    // A download recorded with tracing on, then replayed through the same
+    // command: the same file, byte for byte, also when the replay and the
+    // tool both run five times as fast as the recording.
+    void recordedDownloadReplays_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("real time") << 1.0;
+        QTest::newRow("--time-scale") << test::kPtyTimeScale;
+    }
+    void recordedDownloadReplays()
+    {
+        QFETCH(double, scale);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const char *sub : {"rec/app", "rep/app"})
+            QVERIFY(QDir().mkpath(dir.path() + "/" + sub));
+        const QString trace = dir.path() + "/download.trace";
+        const QStringList download{"download", "--used-only", "--out", "track.csv"};
+
+        Run run;
+        {
+            test::PtyLogger logger({"--positions", "30", "--short-page", "1"});
+            QVERIFY2(!logger.path.isEmpty(), "the virtual logger did not start");
+            run = trovikctl(dir.path() + "/rec/app/", dir.path() + "/rec",
+                            QStringList{"--port", logger.path, "--trace", trace} + download);
+        }
+        QVERIFY2(run.exit == 0, run.err.constData());
+        const QByteArray written = readFile(dir.path() + "/rec/track.csv");
+        QVERIFY(written.contains("\r\n"));
+        const SerialTrace::Parsed p = load(trace);
+        QVERIFY2(p.error.isEmpty(), qPrintable(p.error));
+        const Recorded rec = recorded(p);
+        QCOMPARE(rec.command, download);
+        QCOMPARE(rec.exit, 0);
+        QCOMPARE(rec.files.value(3), QCryptographicHash::hash(written, QCryptographicHash::Sha256).toHex());
+
+        test::PtyLogger replay({"--replay", trace}, scale);
+        QVERIFY2(!replay.path.isEmpty(), "the replay did not start");
+        run = trovikctl(dir.path() + "/rep/app/", dir.path() + "/rep", QStringList{"--port", replay.path} + download,
+                        scale);
+        const QByteArray report = loggerReport(replay);
+        QVERIFY2(run.exit == 0, run.err.constData());
+        QVERIFY2(!report.contains("departs"), report.constData());
+        QVERIFY2(report.contains("played to its end"), report.constData());
+        QCOMPARE(readFile(dir.path() + "/rep/track.csv"), written);
     }
 
     // Another operation against a download's trace: the connect matches, then
