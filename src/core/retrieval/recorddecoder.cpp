@@ -320,13 +320,75 @@ void clearValues(LogRecord &r)
     r.message.clear();
 }
 
+void readStamp(const quint8 *b, RecordValues &v)
+{
+    v.year = 2015 + (b[0] >> 4);
+    v.month = b[0] & 0x0F;
+    v.day = b[1];
+    v.hour = b[2];
+    v.minute = b[3];
+    v.second = b[4];
+}
+
+// Every field is written, so a record decoded into an old value keeps nothing
+// of it (a download decodes a million records into one LogRecord).
+void readValues(RecordLayout layout, const quint8 *b, bool temperature_logged, bool speed_logged,
+                RecordValues &v)
+{
+    v.layout = layout;
+    v.status = isStatusRecord(b);
+    readStamp(b, v);
+    const bool fix = !v.status;
+    const bool isLong = layout == RecordLayout::Long;
+    v.code[0] = fix ? 0 : char(b[8]);
+    v.code[1] = fix ? 0 : char(b[9]);
+    v.value = fix ? 0 : b[10];
+    if (!fix) {
+        v.latitudeE4Minutes = v.longitudeE4Minutes = 0;
+        v.south = v.west = false;
+        v.altitude = v.satellites = v.hdopTenths = 0;
+        v.pdopLogged = v.speedLogged = v.temperatureLogged = v.ttfLogged = v.snrLogged = false;
+        v.pdopTenths = v.speedKnots = v.temperature = v.ttf = v.snrAverage = v.snrMaximum = 0;
+        return;
+    }
+    const int hemisphere = b[16] & 0x03;
+    v.latitudeE4Minutes = e4Minutes(b + 5);
+    v.longitudeE4Minutes = e4Minutes(b + 9);
+    v.south = hemisphere >= 2;
+    v.west = hemisphere == 1 || hemisphere == 3;
+    v.altitude = (int(b[13]) * 256 + b[14] - 32768) * 2;
+    v.satellites = b[16] >> 2;
+    v.hdopTenths = b[15];
+    // The short layout's byte 18 is the speed or the PDOP, byte 19 the
+    // temperature or the time to fix; the long layout has them all.
+    v.speedLogged = isLong || speed_logged;
+    v.pdopLogged = isLong || !speed_logged;
+    v.temperatureLogged = isLong || temperature_logged;
+    v.ttfLogged = isLong || !temperature_logged;
+    v.snrLogged = isLong;
+    if (isLong) {
+        v.pdopTenths = b[17];
+        v.temperature = b[18] - 128;
+        v.speedKnots = b[19];
+        v.ttf = b[20];
+        v.snrAverage = b[21];
+        v.snrMaximum = b[22];
+        return;
+    }
+    v.speedKnots = speed_logged ? b[17] : 0;
+    v.pdopTenths = speed_logged ? 0 : b[17];
+    v.temperature = temperature_logged ? b[18] - 128 : 0;
+    v.ttf = temperature_logged ? 0 : b[18];
+    v.snrAverage = v.snrMaximum = 0;
+}
+
 void begin(LogRecord &r, RecordLayout layout, const quint8 *bytes, bool temperature_logged,
            bool speed_logged)
 {
     r.layout = layout;
     r.rawSize = recordSize(layout);
     std::memcpy(r.raw, bytes, size_t(r.rawSize));
-    r.values = read_record_values(layout, bytes, temperature_logged, speed_logged);
+    readValues(layout, bytes, temperature_logged, speed_logged, r.values);
     r.status = r.values.status;
 }
 
@@ -368,58 +430,19 @@ bool isEmptyRecord(const quint8 *bytes, int size)
     return true;
 }
 
+
 RecordValues read_record_stamp(const quint8 *b)
 {
     RecordValues v;
-    v.year = 2015 + (b[0] >> 4);
-    v.month = b[0] & 0x0F;
-    v.day = b[1];
-    v.hour = b[2];
-    v.minute = b[3];
-    v.second = b[4];
+    readStamp(b, v);
     return v;
 }
 
 RecordValues read_record_values(RecordLayout layout, const quint8 *b, bool temperature_logged,
                                 bool speed_logged)
 {
-    RecordValues v = read_record_stamp(b);
-    v.layout = layout;
-    v.status = isStatusRecord(b);
-    if (v.status) {
-        v.code[0] = char(b[8]);
-        v.code[1] = char(b[9]);
-        v.value = b[10];
-        return v;
-    }
-    const int hemisphere = b[16] & 0x03;
-    v.latitudeE4Minutes = e4Minutes(b + 5);
-    v.longitudeE4Minutes = e4Minutes(b + 9);
-    v.south = hemisphere == 2 || hemisphere == 3;
-    v.west = hemisphere == 1 || hemisphere == 3;
-    v.altitude = (int(b[13]) * 256 + b[14] - 32768) * 2;
-    v.satellites = b[16] >> 2;
-    v.hdopTenths = b[15];
-    if (layout == RecordLayout::Long) {
-        v.pdopLogged = v.temperatureLogged = v.speedLogged = v.ttfLogged = v.snrLogged = true;
-        v.pdopTenths = b[17];
-        v.temperature = b[18] - 128;
-        v.speedKnots = b[19];
-        v.ttf = b[20];
-        v.snrAverage = b[21];
-        v.snrMaximum = b[22];
-        return v;
-    }
-    // Byte 18 is the speed or the PDOP, byte 19 the temperature or the time to fix.
-    v.speedLogged = speed_logged;
-    v.pdopLogged = !speed_logged;
-    (speed_logged ? v.speedKnots : v.pdopTenths) = b[17];
-    v.temperatureLogged = temperature_logged;
-    v.ttfLogged = !temperature_logged;
-    if (temperature_logged)
-        v.temperature = b[18] - 128;
-    else
-        v.ttf = b[18];
+    RecordValues v;
+    readValues(layout, b, temperature_logged, speed_logged, v);
     return v;
 }
 
