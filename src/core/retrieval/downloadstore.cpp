@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace trovik {
 
 namespace {
@@ -124,8 +126,9 @@ DownloadStore::Loaded DownloadStore::load(StoredPages &pages, QString *why) cons
             *why = file.errorString();
         return Loaded::Damaged;
     }
-    // More than a full memory of the longest pages plus the header cannot be ours.
-    const qint64 limit = qint64(kMaxPages) * 13 * 19 + 1024;
+    // More than a full memory of the longest pages plus the header cannot be
+    // ours: 11 records of 23 bytes outweigh 13 of 19.
+    const qint64 limit = qint64(kMaxPages) * std::max(11 * 23, 13 * 19) + 1024;
     if (file.size() > limit) {
         if (why)
             *why = QStringLiteral("too large");

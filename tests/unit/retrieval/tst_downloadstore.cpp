@@ -56,6 +56,18 @@ private slots:
         QVERIFY(!QDir(newer.folder()).exists());
     }
 
+    // A logger whose whole memory holds long-layout records: the largest
+    // store there can be still loads.
+    void fullMemoryOfLongPagesLoads()
+    {
+        const DownloadStore store(test::freshAppFolder(), 4711, QStringLiteral("6.0"));
+        const StoredPages full = pages(DownloadStore::kMaxPages, DownloadStore::kMaxPages * 11);
+        QVERIFY(store.save(full));
+        StoredPages loaded;
+        QCOMPARE(store.load(loaded), DownloadStore::Loaded::Pages);
+        QCOMPARE(loaded.pageCount(), DownloadStore::kMaxPages);
+    }
+
     void damagedStoresAreRefused_data()
     {
         const DownloadStore store(QString(), 4711, QStringLiteral("5.0"));
