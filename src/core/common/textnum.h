@@ -28,7 +28,8 @@ inline QString signedNumber(double value)
     return value < 0 ? plainNumber(value) : QLatin1Char(' ') + plainNumber(value);
 }
 
-// Round half to even, as the original integer conversions do.
+// Round half to even, the rounding every whole-number conversion of this
+// program uses (settings fields, files, time zones).
 qint64 roundHalfEven(double value);
 
 // Device software versions compare as text, character by character ("3.10" < "3.9").

@@ -4,6 +4,8 @@ namespace trovik {
 
 using K = ControlModel::Kind;
 
+// The names of the settings fields below are also the keys of settings files
+// (settings/settingsfile.cpp): they are fixed.
 void defineMainWindowControls(ControlModel &m)
 {
     // Port and connection.
@@ -54,7 +56,8 @@ void defineMainWindowControls(ControlModel &m)
     m.define("But_Exit", K::Button, "Exit");
     m.define("Image2", K::Shape);
 
-    // Start-up states (steps 9 and 12 of the start-up sequence).
+    // Start-up states: the device buttons wait for a connect, the unlockable
+    // buttons and the status labels are hidden.
     for (const char *b : {"But_ReadSet", "But_WriteSet", "But_EraseData", "But_ReadData",
                           "But_Check_Time", "But_Unbrick", "But_GPS", "But_Updater"})
         m.setEnabled(b, false);

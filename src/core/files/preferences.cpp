@@ -35,6 +35,8 @@ bool readTruth(const QString &value, int &out)
 Preferences::Preferences(QObject *parent)
     : QObject(parent), m_model(QStringLiteral("Form_Setup"))
 {
+    // FIXED NAMES: the control names below are the keys of setup.cfg, which
+    // users keep; renaming one loses that preference from every stored file.
     // Values are the start-up presets; a missing setup.cfg leaves exactly these.
     m_model.define("Check_Addname", K::Check, "Add Device Name to Filename", 0);
     m_model.define("Check_Addserial", K::Check, "Add Device Serial to Filename", 1);

@@ -3,6 +3,9 @@
 #include "retrieval/geotext.h"
 #include "retrieval/gpxwriter.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace trovik {
 
 namespace {
@@ -26,37 +29,18 @@ void property(LineCursor &line, const char (&name)[M], const InlineText<N> &valu
 
 QByteArray GeoJsonWriter::jsonString(QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size() + 2);
-    out.append('"');
-    static const char hex[] = "0123456789abcdef";
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        switch (c) {
-        case '"': out.append("\\\""); continue;
-        case '\\': out.append("\\\\"); continue;
-        case '\b': out.append("\\b"); continue;
-        case '\f': out.append("\\f"); continue;
-        case '\n': out.append("\\n"); continue;
-        case '\r': out.append("\\r"); continue;
-        case '\t': out.append("\\t"); continue;
-        default: break;
-        }
-        if (c < 0x20) {
-            out.append("\\u00");
-            out.append(hex[c >> 4]);
-            out.append(hex[c & 0xF]);
-        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            out.append(QStringView(text.data() + i, 2).toUtf8());
+    // Qt's JSON writer does the quoting and escaping; only the brackets of the
+    // one-element array it writes are dropped. A lone surrogate (no character
+    // at all, which Qt would write as a bare \ud800 escape) becomes U+FFFD.
+    QString clean = text.toString();
+    for (qsizetype i = 0; i < clean.size(); ++i) {
+        if (clean[i].isHighSurrogate() && i + 1 < clean.size() && clean[i + 1].isLowSurrogate())
             ++i;
-        } else if (QChar::isSurrogate(c)) {
-            out.append("\xef\xbf\xbd");
-        } else {
-            out.append(QStringView(text.data() + i, 1).toUtf8());
-        }
+        else if (clean[i].isSurrogate())
+            clean[i] = QChar::ReplacementCharacter;
     }
-    out.append('"');
-    return out;
+    const QByteArray array = QJsonDocument(QJsonArray{clean}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
 }
 
 void GeoJsonWriter::writeHeader()

@@ -87,6 +87,9 @@ const Row kRows[] = {
 // Longer lines cannot hold a value of any field; they are skipped whole.
 constexpr int kMaxLine = 4096;
 
+// FIXED NAMES: every key below is a line of settings files that users keep;
+// a key is the name of the control it fills. Renaming one loses that setting
+// from every stored file.
 std::vector<SettingsFile::Entry> buildEntries()
 {
     std::vector<SettingsFile::Entry> out;
