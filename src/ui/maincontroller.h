@@ -12,7 +12,6 @@ namespace trovik {
 class ControlModel;
 class DeviceLink;
 class DeviceQueries;
-class EventLog;
 class FormBatch;
 class FormCamera;
 class FormConfig;
