@@ -8,7 +8,7 @@
 #include "files/preferences.h"
 #include "link/devicelink.h"
 #include "link/transport.h"
-#include "settings/settingscodec.h"
+#include "settings/loggersettings.h"
 #include "settings/settingsmodel.h"
 #include "operations/appcontext.h"
 #include "operations/statusline.h"

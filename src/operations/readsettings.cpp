@@ -3,10 +3,10 @@
 #include "common/textnum.h"
 #include "device/devicequeries.h"
 #include "link/devicelink.h"
-#include "settings/settingscodec.h"
 #include "settings/settingsmodel.h"
 #include "operations/appcontext.h"
 #include "operations/connection.h"
+#include "operations/settingsform.h"
 #include "operations/statusline.h"
 
 namespace trovik {

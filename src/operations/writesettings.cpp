@@ -9,9 +9,9 @@
 #include "operations/appcontext.h"
 #include "operations/connection.h"
 #include "operations/readsettings.h"
+#include "operations/settingsform.h"
 #include "operations/statusline.h"
 #include "settings/plausibility.h"
-#include "settings/settingscodec.h"
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"
 

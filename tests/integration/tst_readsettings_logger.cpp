@@ -7,7 +7,7 @@
 #include "link/devicelink.h"
 #include "demo/loopbacktransport.h"
 #include "loggerconfig.h"
-#include "settings/settingscodec.h"
+#include "operations/settingsform.h"
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"
 #include "operations/readsettings.h"

@@ -9,7 +9,7 @@
 #include "operations/connection.h"
 #include "operations/readsettings.h"
 #include "operations/writesettings.h"
-#include "settings/settingscodec.h"
+#include "settings/loggersettings.h"
 #include "controls/settingscontrols.h"
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"

@@ -109,32 +109,4 @@ int WeeklyScheduler::activeCells(const ControlModel &m)
     return n;
 }
 
-void WeeklyScheduler::encode(const ControlModel &m, SettingsImage::Block &b)
-{
-    for (int h = 0; h < Hours; ++h) {
-        for (int d = 0; d < Days; ++d) {
-            const QString &c = m.text(cell(h, d));
-            const int bit = 0x80 >> d;
-            if (c == QLatin1String("A"))
-                b[2 * h + 1] |= bit;
-            else if (c == QLatin1String("B"))
-                b[2 * h + 2] |= bit;
-        }
-    }
-}
-
-void WeeklyScheduler::decode(ControlModel &m, const SettingsImage::Block &b)
-{
-    setAllCaptions(m, QStringLiteral("-"));
-    for (int h = 0; h < Hours; ++h) {
-        for (int d = 0; d < Days; ++d) {
-            const int bit = 0x80 >> d;
-            if (b[2 * h + 1] & bit)
-                m.setText(cell(h, d), QStringLiteral("A"));
-            if (b[2 * h + 2] & bit)
-                m.setText(cell(h, d), QStringLiteral("B")); // "B" wins when both are set
-        }
-    }
-}
-
 } // namespace trovik

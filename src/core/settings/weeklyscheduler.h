@@ -1,6 +1,5 @@
 #pragma once
 #include "common/controlmodel.h"
-#include "settings/settingsimage.h"
 
 #include <functional>
 
@@ -31,11 +30,6 @@ public:
     static void setAllCaptions(ControlModel &hauptform, const QString &caption);
     static void setAllEnabled(ControlModel &hauptform, bool on);
     static int activeCells(const ControlModel &hauptform); // cells showing "A" or "B"
-
-    // Block B bytes 1..48: byte 2h+1 the "A" day mask, byte 2h+2 the "B" mask, day d = bit (7 - d).
-    static void encode(const ControlModel &hauptform, SettingsImage::Block &blockB);
-    // Shows the masks of a block; every row button shows "-" afterwards.
-    static void decode(ControlModel &hauptform, const SettingsImage::Block &blockB);
 };
 
 } // namespace trovik

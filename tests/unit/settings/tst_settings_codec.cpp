@@ -1,5 +1,5 @@
 // Encoding the settings controls into the device's settings blocks, and back.
-#include "settings/settingscodec.h"
+#include "operations/settingsform.h"
 #include "settings/weeklyscheduler.h"
 #include "settingsfixture.h"
 

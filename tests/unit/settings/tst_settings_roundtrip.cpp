@@ -1,7 +1,7 @@
 // Encode -> decode over randomised settings is the identity on every field
 // that has bytes in the settings blocks.
 #include "common/textnum.h"
-#include "settings/settingscodec.h"
+#include "operations/settingsform.h"
 #include "settings/weeklyscheduler.h"
 #include "settingsfixture.h"
 
