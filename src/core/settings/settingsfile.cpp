@@ -90,6 +90,12 @@ constexpr int kMaxLine = 4096;
 // FIXED NAMES: every key below is a line of settings files that users keep;
 // a key is the name of the control it fills. Renaming one loses that setting
 // from every stored file.
+//
+// The file holds the editor's controls as they stand, not LoggerSettings: a
+// text goes out and comes back as typed (empty, non-numeric, with a fraction),
+// a check box keeps its grey state, a scheduler cell any caption, an option
+// group no selection; and a partial file changes only the fields it names,
+// each with its change rules in file order.
 std::vector<SettingsFile::Entry> buildEntries()
 {
     std::vector<SettingsFile::Entry> out;
