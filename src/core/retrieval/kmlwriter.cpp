@@ -3,9 +3,29 @@
 #include "retrieval/geotext.h"
 #include "retrieval/gpxwriter.h"
 
+#include <QXmlStreamWriter>
+
 namespace trovik {
 
 namespace {
+// Text as XML can carry it: a character XML does not allow (a control
+// character other than tab, line feed and carriage return, a lone surrogate,
+// U+FFFE, U+FFFF) becomes U+FFFD, as in the GPX file.
+QString xmlCharacters(const QString &text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+            out[i] = QChar(0xFFFD);
+    }
+    return out;
+}
+
 // One placemark line at most: every field text full, with its markup.
 constexpr qsizetype kMaxPlacemarkBytes = 2048;
 
@@ -24,22 +44,55 @@ void data(LineCursor &line, const char (&name)[M], const InlineText<N> &value)
 
 void KmlWriter::writeHeader()
 {
-    m_out.appendLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                        "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
-                        "<Document>\r\n<name>");
-    m_out.append(GpxWriter::xmlText(GpxWriter::trackName(m_context.fileName)));
-    m_out.appendLiteral("</name>\r\n");
+    // The head carries the only texts from outside (the file's and the
+    // logger's names); Qt's XML writer writes and escapes it. The document,
+    // its folder and the placemarks stay open for what follows.
+    QByteArray head;
+    QXmlStreamWriter xml(&head);
+    const auto lineEnd = [&xml] { xml.writeCharacters(QStringLiteral("\r\n")); };
+    xml.writeStartDocument();
+    lineEnd();
+    xml.writeStartElement(QStringLiteral("kml"));
+    xml.writeDefaultNamespace(QStringLiteral("http://www.opengis.net/kml/2.2"));
+    lineEnd();
+    xml.writeStartElement(QStringLiteral("Document"));
+    lineEnd();
+    xml.writeTextElement(QStringLiteral("name"), xmlCharacters(GpxWriter::trackName(m_context.fileName)));
+    lineEnd();
     const QString device = m_context.deviceNameText();
     if (!device.isEmpty()) {
-        m_out.appendLiteral("<description>Trovik logger ");
-        m_out.append(GpxWriter::xmlText(device));
-        m_out.appendLiteral("</description>\r\n");
+        xml.writeTextElement(QStringLiteral("description"), QStringLiteral("Trovik logger ") + xmlCharacters(device));
+        lineEnd();
     }
-    m_out.appendLiteral(
-        "<Style id=\"track\"><LineStyle><color>ff0000ff</color><width>3</width></LineStyle></Style>\r\n"
-        "<Style id=\"fix\"><IconStyle><scale>0.5</scale></IconStyle>"
-        "<LabelStyle><scale>0</scale></LabelStyle></Style>\r\n"
-        "<Folder>\r\n<name>Positions</name>\r\n<visibility>0</visibility>\r\n");
+    const auto style = [&](const QString &id, const auto &body) {
+        xml.writeStartElement(QStringLiteral("Style"));
+        xml.writeAttribute(QStringLiteral("id"), id);
+        body();
+        xml.writeEndElement();
+        lineEnd();
+    };
+    const auto scaled = [&](const QString &element, const QString &scale) {
+        xml.writeStartElement(element);
+        xml.writeTextElement(QStringLiteral("scale"), scale);
+        xml.writeEndElement();
+    };
+    style(QStringLiteral("track"), [&] {
+        xml.writeStartElement(QStringLiteral("LineStyle"));
+        xml.writeTextElement(QStringLiteral("color"), QStringLiteral("ff0000ff"));
+        xml.writeTextElement(QStringLiteral("width"), QStringLiteral("3"));
+        xml.writeEndElement();
+    });
+    style(QStringLiteral("fix"), [&] {
+        scaled(QStringLiteral("IconStyle"), QStringLiteral("0.5"));
+        scaled(QStringLiteral("LabelStyle"), QStringLiteral("0"));
+    });
+    xml.writeStartElement(QStringLiteral("Folder"));
+    lineEnd();
+    xml.writeTextElement(QStringLiteral("name"), QStringLiteral("Positions"));
+    lineEnd();
+    xml.writeTextElement(QStringLiteral("visibility"), QStringLiteral("0"));
+    lineEnd();
+    m_out.append(head);
 }
 
 void KmlWriter::writeRecord(const LogRecord &r, const ExportOptions &)

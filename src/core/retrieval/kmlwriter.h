@@ -11,7 +11,11 @@ namespace trovik {
 // track line is what one sees) and, after it, the placemark "Track" with the
 // fixes as one LineString (longitude, latitude, altitude). Status records are
 // not written. The line's coordinates are gathered while the fixes are
-// written and put out at the end (about 30 bytes per fix).
+// written and put out at the end (about 30 bytes per fix). The head, which
+// holds the only texts from outside (the file's and the logger's names), is
+// written by Qt's XML writer; a placemark holds only numbers and times this
+// program formats, so its bytes are put together directly, which keeps a
+// large export fast.
 class KmlWriter : public ExportWriter
 {
 public:
