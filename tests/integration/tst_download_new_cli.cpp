@@ -27,13 +27,15 @@ struct Run {
     QString err;
 };
 
-// One download from a freshly started logger with these options.
-Run download(const QStringList &loggerOptions, const QStringList &args)
+// One download from a freshly started logger with these options, both sides
+// at the given time scale (1: real time).
+Run download(const QStringList &loggerOptions, const QStringList &args, double scale)
 {
-    trovik::test::PtyLogger logger(loggerOptions);
+    trovik::test::PtyLogger logger(loggerOptions, scale);
     if (logger.path.isEmpty())
         return {};
     QProcess p;
+    trovik::test::scaleTrovikctl(p, scale);
     p.start(trovikctl(), QStringList{"--port", logger.path, "download", "--used-only"} + args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
@@ -63,28 +65,32 @@ private slots:
     {
         QTest::addColumn<QStringList>("later");   // the logger at the second download
         QTest::addColumn<QString>("line");        // what the second download says about its pages
+        QTest::addColumn<double>("scale");        // of both sides' time
         QTest::newRow("grown by 11 records") << QStringList{"--added", "11"}
-                                             << "3 of 30 pages read from the logger, 27 from this computer";
+                                             << "3 of 30 pages read from the logger, 27 from this computer"
+                                             << 1.0;
         QTest::newRow("erased and refilled") << QStringList{"--seed", "5"}
-                                             << "Memory changed since the last download: reading all pages";
+                                             << "Memory changed since the last download: reading all pages"
+                                             << trovik::test::kPtyTimeScale;
     }
     void secondDownload()
     {
         QFETCH(QStringList, later);
         QFETCH(QString, line);
+        QFETCH(double, scale);
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
-        Run r = download(kLogger, {"--new-only", "--out", file(tag + "-first.txt")});
+        Run r = download(kLogger, {"--new-only", "--out", file(tag + "-first.txt")}, scale);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(!r.out.contains(QLatin1String("pages read")), qPrintable(r.out));
         QVERIFY(QFile::exists(m_app + "archive/779/hw5.0.pages"));
 
-        r = download(kLogger + later, {"--new-only", "--out", file(tag + "-new.txt")});
+        r = download(kLogger + later, {"--new-only", "--out", file(tag + "-new.txt")}, scale);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(r.out.endsWith(line + "\n"), qPrintable(r.out));
 
         // The full download of the same memory, leaving the store alone.
         const QByteArray store = readFile(m_app + "archive/779/hw5.0.pages");
-        r = download(kLogger + later, {"--no-store", "--out", file(tag + "-full.txt")});
+        r = download(kLogger + later, {"--no-store", "--out", file(tag + "-full.txt")}, scale);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(readFile(file(tag + "-full.txt")).count("\r\n") > 300);
         QCOMPARE(readFile(file(tag + "-new.txt")), readFile(file(tag + "-full.txt")));
@@ -93,7 +99,8 @@ private slots:
 
     void noStoreLeavesNoCopy()
     {
-        const Run r = download(kLogger, {"--no-store", "--out", file("nostore.csv")});
+        const Run r = download(kLogger, {"--no-store", "--out", file("nostore.csv")},
+                               trovik::test::kPtyTimeScale);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(!QDir(m_app + "archive").exists());
     }

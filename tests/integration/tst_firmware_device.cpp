@@ -483,8 +483,10 @@ private slots:
         emu::LoggerConfig c = bootConfig(FirmwareUpdate::kImageBytes);
         c.bootAckTimeoutMs = 2000000000; // device time flies: do not reboot before the acknowledgement
         UpdateRun r(c, 1e-6);
-        // On this clock scheduling hiccups are long in program time: no time-outs here.
-        r.update.setLimits({1e5, 1e5, 1e5, 1e5, 1e5});
+        // On this clock scheduling hiccups are long in program time: no time-outs
+        // here (1e8 s of program time are 100 s of real time, a busy machine
+        // with the sanitizers included).
+        r.update.setLimits({1e8, 1e8, 1e8, 1e8, 1e8});
         QMap<int, QString> seen;
         QObject::connect(&r.update, &FirmwareUpdate::progressChanged, [&](int n) {
             if (n == 1 || n == 8192 || n == 16384)

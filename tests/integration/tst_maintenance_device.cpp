@@ -116,9 +116,10 @@ private slots:
     {
         QFETCH(QString, sw);
         QFETCH(QByteArray, command);
-        // Only the answered path is tested here: a slower clock costs nothing
-        // and keeps a busy machine from turning the reply into a time-out.
-        DeviceFixture f(emu::LoggerConfig{}, 0.2);
+        // Only the answered path is tested here: real time costs nothing (the
+        // wait ends with the reply) and keeps a busy machine from turning the
+        // reply into a time-out.
+        DeviceFixture f(emu::LoggerConfig{}, 1.0);
         connectTo(f);
         f.main.setText("Text_SW", sw);
         But_Unbrick_Click(f.ctx);

@@ -151,14 +151,20 @@ private slots:
     void replaysTheRecordedOutcome_data()
     {
         QTest::addColumn<QString>("trace");
+        QTest::addColumn<double>("scale");
         const QStringList traces = QDir(kTraces).entryList({"*.trace"}, QDir::Files, QDir::Name);
         QVERIFY2(traces.size() >= 10, qPrintable("traces missing in " + kTraces));
+        // Every trace sped up (the logger's replay and the tool at the same
+        // scale), and the one with the most waits of every kind (a speed
+        // raise, page reads, the empty-run stop) also in real time.
         for (const QString &t : traces)
-            QTest::newRow(qPrintable(t)) << kTraces + "/" + t;
+            QTest::newRow(qPrintable(t)) << kTraces + "/" + t << test::kPtyTimeScale;
+        QTest::newRow("download-pages.trace, real time") << kTraces + "/download-pages.trace" << 1.0;
     }
     void replaysTheRecordedOutcome()
     {
         QFETCH(QString, trace);
+        QFETCH(double, scale);
         const SerialTrace::Parsed p = load(trace);
         QVERIFY2(p.error.isEmpty(), qPrintable(p.error));
         const Recorded rec = recorded(p);
@@ -196,9 +202,9 @@ private slots:
         for (int i : rec.files.keys() + outputs)
             args[i] = movedInto(dir.path(), rec.command[i]);
 
-        test::PtyLogger logger({"--replay", trace});
+        test::PtyLogger logger({"--replay", trace}, scale);
         QVERIFY2(!logger.path.isEmpty(), "the virtual logger did not start");
-        const Run run = trovikctl(app, dir.path(), QStringList{"--port", logger.path} + args);
+        const Run run = trovikctl(app, dir.path(), QStringList{"--port", logger.path} + args, scale);
         const QByteArray report = loggerReport(logger);
 
         QVERIFY2(!report.contains("departs"), report.constData());

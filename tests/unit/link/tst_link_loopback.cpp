@@ -23,12 +23,13 @@ private slots:
         LoopbackTransport t(LoopbackTransport::makeLogger({}));
         QVERIFY(t.open());
         QSignalSpy spy(&t, &Transport::received);
+        // The line time runs from the write on.
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(t.write("VCC\r\n"));
         QVERIFY(spy.isEmpty());
         QVERIFY(t.readAll().isEmpty());
         QByteArray got;
-        QElapsedTimer clock;
-        clock.start();
         while (!got.endsWith("TRDY\r\n") && clock.elapsed() < 2000) {
             QVERIFY(spy.wait(1000));
             got += t.readAll();
