@@ -1,7 +1,6 @@
 #include "operations/firmwareupdate.h"
 
 #include "common/textnum.h"
-#include "common/waits.h"
 #include "device/devicequeries.h"
 #include "files/preferences.h"
 #include "firmware/firmwareimage.h"
@@ -9,33 +8,14 @@
 #include "operations/appcontext.h"
 #include "operations/connection.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QTimer>
 
-#include <chrono>
-#include <thread>
 
 namespace trovik {
 
 namespace {
 
 using Icon = Prompts::Icon;
-
-const QByteArray kEntry("PRG\r\n");
-const QByteArray kConfirm("POK\r\n");
-
-// Position of the first of the two letters in arrival order; -1 when neither
-// came. Answers are taken in the order the logger sent them, so a checksum
-// byte that happens to be "R" is never read as a request.
-int firstOf(const QByteArray &buffer, char a, char b)
-{
-    for (int i = 0; i < buffer.size(); ++i)
-        if (buffer.at(i) == a || buffer.at(i) == b)
-            return i;
-    return -1;
-}
 
 } // namespace
 
@@ -100,69 +80,20 @@ QString FirmwareUpdate::bootloaderText()
 void FirmwareUpdate::set_update_start()
 {
     update_start_requested = true;
-    if (m_loop)
-        m_loop->quit();
+    if (m_link)
+        m_link->wakeWaits();
 }
 
 void FirmwareUpdate::set_update_cancel()
 {
     update_cancel_requested = true;
-    if (m_loop)
-        m_loop->quit();
+    if (m_link)
+        m_link->wakeWaits();
 }
 
 void FirmwareUpdate::setStatus(const QString &text)
 {
     m_model.setText(QStringLiteral("Label1"), text);
-}
-
-FirmwareUpdate::WaitEnd FirmwareUpdate::waitFor(DeviceLink &link, const std::function<bool()> &done, double seconds,
-                                                bool cancellable)
-{
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 limitMs = seconds < 0 ? -1 : static_cast<qint64>(seconds * 1000.0 * TimeScale::factor());
-    QEventLoop loop;
-    QEventLoop *outer = m_loop;
-    m_loop = &loop;
-    // Woken by arriving bytes, by Start/Cancel and by the deadline; never spins.
-    connect(&link, &DeviceLink::bytesReceived, &loop, &QEventLoop::quit);
-    connect(&link, &DeviceLink::connectionLost, &loop, &QEventLoop::quit);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    WaitEnd end = WaitEnd::TimedOut;
-    while (true) {
-        if (cancellable && update_cancel_requested) {
-            end = WaitEnd::Cancelled;
-            break;
-        }
-        if (link.portLost())
-            break; // nothing more can come: a time-out now rather than at the limit
-        if (done()) {
-            end = WaitEnd::Done;
-            break;
-        }
-        if (limitMs >= 0) {
-            const qint64 left = limitMs - clock.elapsed();
-            if (left <= 0)
-                break;
-            deadline.start(static_cast<int>(std::min<qint64>(left, 24 * 3600 * 1000)));
-        }
-        loop.exec();
-    }
-    m_loop = outer;
-    return end;
-}
-
-void FirmwareUpdate::sendByte(DeviceLink &link, quint8 byte)
-{
-    // Write errors are not reported here: a missing logger shows as no answer.
-    link.writeRaw(QByteArray(1, static_cast<char>(byte)));
-    const std::chrono::duration<double, std::micro> pause(m_pauseMs * 1000.0 * TimeScale::factor());
-    if (pause.count() >= 1) // shrunk below a microsecond (tests): the sleep call alone would cost more
-        std::this_thread::sleep_for(pause);
 }
 
 void FirmwareUpdate::But_Updater_Click(AppContext &c)
@@ -181,6 +112,7 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
         return;
 
     m_running = true;
+    m_link = c.link; // Start and Cancel wake its waits
     if (c.setMainWindowEnabled)
         c.setMainWindowEnabled(false);
     FirmwareImage image;
@@ -223,7 +155,7 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
         showWindow();
 
     DeviceLink &link = *c.link;
-    waitFor(link, [this] { return update_start_requested || update_cancel_requested; }, -1, false);
+    link.waitUntil([this] { return update_start_requested || update_cancel_requested; }, -1);
     if (!update_start_requested) {
         endSequence(c, image, Outcome::Cancelled);
         return;
@@ -231,26 +163,48 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
     // One run per window: further presses of Start change nothing.
     m_model.setEnabled(QStringLiteral("But_Start"), false);
 
-    link.idle_poll = false;
-    link.rx_buffer.clear();
-    if (c.queries)
-        c.queries->last_command = kEntry;
-    link.send_command(kEntry);
-    const QByteArray reply = link.wait_reply() == 1 ? link.rx_buffer : QByteArray();
-    link.rx_buffer.clear();
-    if (!reply.contains("OK?")) {
+    BootloaderEngine engine(link, m_limits, m_pauseMs, engineEvents(c));
+
+    if (!engine.enter()) {
         setStatus(QStringLiteral("Device rejecting attempt."));
         endSequence(c, image, Outcome::Rejected);
         return;
     }
-    while (runPass(c, image)) {
+    while (runPass(c, engine, image)) {
     }
     endSequence(c, image, m_outcome);
 }
 
-bool FirmwareUpdate::runPass(AppContext &c, FirmwareImage &image)
+// What the bootloader exchange reports, as the window shows it.
+BootloaderEngine::Events FirmwareUpdate::engineEvents(AppContext &c)
 {
-    DeviceLink &link = *c.link;
+    BootloaderEngine::Events events;
+    events.commandSent = [&c](const QByteArray &command) {
+        if (c.queries)
+            c.queries->last_command = command;
+    };
+    events.step = [this](BootloaderEngine::Step step) {
+        using Step = BootloaderEngine::Step;
+        switch (step) {
+        case Step::EraseStarted: setStatus(QStringLiteral("Flash Erase started")); break;
+        case Step::ReadyForData: setStatus(QStringLiteral("Device ready to receive Flash data")); break;
+        case Step::TransferCompleted: setStatus(QStringLiteral("Transfer Completed")); break;
+        case Step::Rebooting: setStatus(QStringLiteral("Update completed, device is rebooting.")); break;
+        case Step::ChecksumMismatch: setStatus(QStringLiteral("Update failed due to checksum mismatch.")); break;
+        }
+    };
+    events.progress = [this](int count, int checksum) {
+        m_count = count;
+        m_checksum = checksum;
+        m_model.setText(QStringLiteral("Label2"), progressText(m_count, m_checksum));
+        emit progressChanged(m_count, m_checksum);
+    };
+    events.stopRequested = [this] { return update_cancel_requested; };
+    return events;
+}
+
+bool FirmwareUpdate::runPass(AppContext &c, BootloaderEngine &engine, FirmwareImage &image)
+{
     setStatus(QStringLiteral("Entering Bootloader"));
     if (!c.prompts->askYesNo(QStringLiteral("Are you sure you want to start erasing and updating device?"),
                              QStringLiteral("Erase Memory"), Icon::Question)) {
@@ -265,101 +219,29 @@ bool FirmwareUpdate::runPass(AppContext &c, FirmwareImage &image)
         emit progressChanged(0, 0);
     }
 
-    // Whatever came before (a previous pass's checksum byte) is no answer to this "POK".
-    link.rx_buffer.clear();
-    if (c.queries)
-        c.queries->last_command = kConfirm;
-    link.send_command(kConfirm);
-    m_erased = true;
-    int at = -1;
-    if (waitFor(link, [&] { return (at = int(link.rx_buffer.indexOf('E'))) >= 0; }, m_limits.erase, false)
-        != WaitEnd::Done) {
+    const FirmwareResult pass = engine.runPass(image);
+    m_erased = m_erased || pass.erased;
+    using Result = FirmwareResult::Outcome;
+    switch (pass.outcome) {
+    case Result::Stopped:
+        setStatus(QStringLiteral("Update stopped"));
+        m_outcome = Outcome::Stopped;
+        return false;
+    case Result::TimedOut:
         setStatus(stoppedAnsweringText());
         m_outcome = Outcome::TimedOut;
         return false;
-    }
-    // What follows the "E" is the logger's next answer already; keep it.
-    link.rx_buffer.remove(0, at + 1);
-    setStatus(QStringLiteral("Flash Erase started"));
-
-    bool first = true;
-    while (true) {
-        int pos = -1;
-        const WaitEnd request = waitFor(link, [&] { return (pos = firstOf(link.rx_buffer, 'R', 'C')) >= 0; },
-                                        first ? m_limits.firstRequest : m_limits.request, true);
-        first = false;
-        if (request == WaitEnd::Cancelled) {
-            setStatus(QStringLiteral("Update stopped"));
-            m_outcome = Outcome::Stopped;
-            return false;
-        }
-        if (request == WaitEnd::TimedOut) {
-            setStatus(stoppedAnsweringText());
-            m_outcome = Outcome::TimedOut;
-            return false;
-        }
-        const bool complete = link.rx_buffer.at(pos) == 'C';
-        link.rx_buffer.remove(0, pos + 1);
-        if (complete) {
-            setStatus(QStringLiteral("Transfer Completed"));
-            break;
-        }
-        setStatus(QStringLiteral("Device ready to receive Flash data"));
-        quint8 b = 0;
-        if (!image.next(b)) {
-            // Never invent data for the flash.
-            setStatus(fileTooShortText());
-            m_outcome = Outcome::FileTooShort;
-            return false;
-        }
-        // The pair, again after every "F", without reading the file again.
-        while (true) {
-            link.rx_buffer.clear();
-            sendByte(link, b);
-            sendByte(link, static_cast<quint8>(b ^ 0xFF));
-            int answer = -1;
-            const WaitEnd w = waitFor(link, [&] { return (answer = firstOf(link.rx_buffer, 'P', 'F')) >= 0; },
-                                      m_limits.answer, true);
-            if (w == WaitEnd::Cancelled) {
-                setStatus(QStringLiteral("Update stopped"));
-                m_outcome = Outcome::Stopped;
-                return false;
-            }
-            if (w == WaitEnd::TimedOut) {
-                setStatus(stoppedAnsweringText());
-                m_outcome = Outcome::TimedOut;
-                return false;
-            }
-            const bool accepted = link.rx_buffer.at(answer) == 'P';
-            link.rx_buffer.remove(0, answer + 1);
-            if (accepted)
-                break;
-        }
-        m_checksum = (m_checksum + b) & 0xFF;
-        ++m_count;
-        m_model.setText(QStringLiteral("Label2"), progressText(m_count, m_checksum));
-        emit progressChanged(m_count, m_checksum);
-    }
-
-    // Completion: the byte right after the "C" is the logger's checksum.
-    link.waitSeconds(1);
-    if (link.rx_buffer.isEmpty()
-        && waitFor(link, [&] { return !link.rx_buffer.isEmpty(); }, m_limits.checksum, false) != WaitEnd::Done) {
-        setStatus(stoppedAnsweringText());
-        m_outcome = Outcome::TimedOut;
+    case Result::FileTooShort:
+        setStatus(fileTooShortText());
+        m_outcome = Outcome::FileTooShort;
         return false;
-    }
-    const int deviceSum = static_cast<quint8>(link.rx_buffer.at(0));
-    if (deviceSum == m_checksum) {
-        link.writeRaw(QByteArray(1, static_cast<char>(0xFF)));
-        setStatus(QStringLiteral("Update completed, device is rebooting."));
-        link.waitSeconds(5);
+    case Result::Completed:
         c.prompts->message(QStringLiteral("Update Completed!"));
         m_outcome = Outcome::Completed;
         return false;
+    case Result::Mismatch:
+        break;
     }
-    setStatus(QStringLiteral("Update failed due to checksum mismatch."));
-    link.waitSeconds(5);
     m_outcome = Outcome::Mismatch;
     if (c.prompts->askYesNo(QStringLiteral("Checksum mismatch. Repeat update process?"), QStringLiteral("Repeat Update"),
                             Icon::Question))
@@ -380,6 +262,7 @@ void FirmwareUpdate::endSequence(AppContext &c, FirmwareImage &image, Outcome ou
         setStatus(status + QLatin1Char(' ') + bootloaderText());
     }
     m_erased = false;
+    m_link = nullptr;
     m_model.setText(QStringLiteral("But_Cancel"), QStringLiteral("Close"));
     m_model.setEnabled(QStringLiteral("But_Start"), false);
     update_cancel_requested = false;

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/controlmodel.h"
+#include "firmware/bootloaderengine.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -7,8 +8,6 @@
 #include <QString>
 
 #include <functional>
-
-class QEventLoop;
 
 namespace trovik {
 
@@ -28,16 +27,8 @@ public:
     // The image size the progress figure assumes; the logger decides the real end.
     static constexpr int kImageBytes = 16384;
 
-    // How long the run waits for each answer of the bootloader, in seconds
-    // before TimeScale. A logger that stops answering ends the run instead of
-    // leaving the main window disabled for ever.
-    struct Limits {
-        double erase = 10;        // "E" after "POK"
-        double firstRequest = 30; // the first "R": the logger erases its flash meanwhile
-        double request = 5;       // the next "R" or "C" after a "P"
-        double answer = 5;        // "P" or "F" after a byte pair
-        double checksum = 5;      // the checksum byte after "C", beyond the one-second pause
-    };
+    // How long the run waits for each answer of the bootloader.
+    using Limits = BootloaderLimits;
 
     // How the last run ended.
     enum class Outcome {
@@ -107,15 +98,10 @@ signals:
     void finished(trovik::FirmwareUpdate::Outcome outcome);
 
 private:
-    enum class WaitEnd { Done, Cancelled, TimedOut };
-    // Processes events until `done` holds, Cancel is pressed (if `cancellable`)
-    // or `seconds` (scaled; < 0: no limit) have passed. Blocks on events.
-    WaitEnd waitFor(DeviceLink &link, const std::function<bool()> &done, double seconds, bool cancellable);
-    // Writes one raw byte followed by the byte pause; no events are processed.
-    void sendByte(DeviceLink &link, quint8 byte);
     void setStatus(const QString &text);
+    BootloaderEngine::Events engineEvents(AppContext &ctx);
     // One pass from the erase question on; true when another pass follows.
-    bool runPass(AppContext &ctx, FirmwareImage &image);
+    bool runPass(AppContext &ctx, BootloaderEngine &engine, FirmwareImage &image);
     void endSequence(AppContext &ctx, FirmwareImage &image, Outcome outcome);
 
     ControlModel m_model{QStringLiteral("Form_Updater")};
@@ -126,7 +112,7 @@ private:
     int m_checksum = 0;
     int m_pauseMs = 1;
     bool m_erased = false; // "POK" went out: the logger's flash is (being) erased
-    QEventLoop *m_loop = nullptr; // the wait now running
+    DeviceLink *m_link = nullptr; // the link of the run now going on
 };
 
 } // namespace trovik

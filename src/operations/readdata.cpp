@@ -10,16 +10,15 @@
 #include "operations/appcontext.h"
 #include "operations/connection.h"
 #include "operations/loggerstore.h"
+#include "retrieval/downloadengine.h"
 #include "retrieval/downloadplan.h"
 #include "retrieval/downloadstore.h"
 #include "retrieval/exportformats.h"
-#include "retrieval/pagescanner.h"
 #include "retrieval/recordexporter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHash>
 #include <QSaveFile>
 
 #include <memory>
@@ -29,24 +28,6 @@ namespace trovik {
 namespace {
 
 using Icon = Prompts::Icon;
-
-struct SpeedStep {
-    const char *command;
-    const char *lineSettings;
-};
-// Setup's "Speed" option index 0, 1, 2.
-constexpr SpeedStep kSpeeds[] = {
-    {"BDHI\r\n", "38400,N,8,1"},
-    {"BDH2\r\n", "57600,N,8,1"},
-    {"BDH3\r\n", "115200,N,8,1"},
-};
-constexpr const char *kLowSpeed = "9600,N,8,1";
-// 13 records of 19 bytes, or 11 of 23.
-constexpr int kMaxRecordsPerPage = 13;
-// A page this close after one that showed an error is read twice: the XOR
-// check byte cannot see two changes that cancel, and a line that has just
-// changed bytes may well do so again.
-constexpr int kNoisyPages = 3;
 
 // One press of the button, from the preparation to the end steps.
 class ReadDataRun
@@ -63,20 +44,13 @@ public:
 
 private:
     bool prepare();
+    void makeEngine();
     void raiseSpeed();
     bool openFile();
     void pageLoop();
-    void readPage(int page, QByteArray &pageData);
-    void takeRecords(const QByteArray &pageData);
-    void checkStoredPages(int lastPage);
-    bool newDataEnds(int page, const QByteArray &pageData) const;
+    void loadStoredPages();
+    void onEvent(DownloadEngine::Event event, int page, int tries);
     void updateStore();
-    bool readRecord(int page, const QByteArray &address, int r, bool pageMode,
-                    const QByteArray &pageReply, qsizetype &pagePos, quint8 *data, bool &empty);
-    bool requestPage(const QByteArray &address, QByteArray &reply);
-    bool failedAttempt(int page);
-    bool needsConfirmation(int page) const;
-    int confirmPage(int page, const QByteArray &address);
     void endSteps(bool fileOpened);
 
     void setStatus(const QString &text)
@@ -108,25 +82,14 @@ private:
     char field_separator = ',';
     bool page_read_mode = true;
     bool read_error = false;
-    int retry_count = 0;
-    int empty_run = 0;
     qint64 datapoint_count = 0;
     DownloadPlan plan;
     QString fileName;
     ExportFormat export_format = ExportFormat::Csv;
-
-    // The records of the page in hand: they reach the file once the page is
-    // done (and, on a noisy line, confirmed by a second read).
-    struct PageRecord {
-        quint8 data[kLongRecordBytes] = {};
-        bool empty = false;
-    };
-    PageRecord pageRecords[kMaxRecordsPerPage];
-    // The last page on which the line showed an error (a rejected page reply,
-    // a failed record, a second read that disagreed).
-    int lastNoisyPage = -kNoisyPages - 1;
     // Records without a check byte, and Setup asks to confirm every page.
     bool confirmEveryPage = false;
+    // The logger exchange; made once the run's values are known.
+    std::unique_ptr<DownloadEngine> engine;
 
     std::unique_ptr<QSaveFile> file;
     std::unique_ptr<RecordExporter> exporter;
@@ -137,14 +100,10 @@ private:
     QElapsedTimer loopClock;
 
     // "Only new data": the pages of earlier downloads of this logger, which
-    // of them this run takes instead of asking the logger (pages 1 up to
-    // before the last stored one, once page 0 and the last stored page were
-    // read again and agree), the pages read for the check, and every whole
-    // page this run went through, for the store.
+    // the engine checks and takes instead of asking the logger, and every
+    // whole page this run went through, for the store.
     std::unique_ptr<DownloadStore> store;
     StoredPages stored;
-    bool fromStore = false;
-    QHash<int, QByteArray> readAhead;
     StoredPages pagesRead;
 };
 
@@ -155,6 +114,7 @@ void ReadDataRun::run()
         mainEnabled(true);
         return;
     }
+    makeEngine();
     raiseSpeed();
     const bool opened = openFile();
     if (opened)
@@ -230,33 +190,32 @@ bool ReadDataRun::prepare()
     return true;
 }
 
+// The logger exchange of this run, reporting to the window and the file.
+void ReadDataRun::makeEngine()
+{
+    DownloadEngine::Events events;
+    events.event = [this](DownloadEngine::Event e, int page, int tries) { onEvent(e, page, tries); };
+    events.record = [this](const quint8 *data) {
+        ++datapoint_count;
+        exporter->addRecord(data);
+        if (keepRecords)
+            records.append(reinterpret_cast<const char *>(data), plan.record_length);
+    };
+    events.stopRequested = [this] { return c.stop_requested; };
+    DownloadOptions options;
+    options.plan = plan;
+    options.pageReadMode = page_read_mode;
+    options.confirmEveryPage = confirmEveryPage;
+    options.memUsed = c.queries->mem_used;
+    options.memTotal = c.queries->mem_total;
+    options.lastPage = lastDownloadPage(options.memUsed, options.memTotal,
+                                        prefs.checked(QStringLiteral("Check_usemem")));
+    engine = std::make_unique<DownloadEngine>(link, options, std::move(events));
+}
+
 void ReadDataRun::raiseSpeed()
 {
-    link.idle_poll = false;
-    link.stopTimer1();
-    if (c.readDataKeepSpeed)
-        return;
-    setStatus(QStringLiteral("Attempting to increase transfer speed"));
-    const int index = prefs.selected(QStringLiteral("Speed"));
-    const SpeedStep &speed = kSpeeds[index >= 0 && index < 3 ? index : 2];
-
-    link.setLineSettings(QLatin1String(kLowSpeed));
-    link.discardStaleInput();
-    link.send_command(speed.command);
-    link.waitSeconds(2); // these pauses end at once when the port goes away
-
-    link.setLineSettings(QLatin1String(speed.lineSettings));
-    link.discardStaleInput();
-    link.send_command("BDOK\r\n");
-    link.waitSeconds(1);
-    const int answered = link.wait_reply();
-    if (answered == 1 && link.rx_buffer.contains("TRDY")) {
-        setStatus(QStringLiteral("Speed increased successfully"));
-    } else {
-        link.setLineSettings(QLatin1String(kLowSpeed));
-        setStatus(QStringLiteral("Speed increase failed"));
-        link.waitSeconds(1);
-    }
+    engine->begin(!c.readDataKeepSpeed, prefs.selected(QStringLiteral("Speed")));
 }
 
 bool ReadDataRun::openFile()
@@ -285,59 +244,27 @@ bool ReadDataRun::openFile()
     exporter->writeHeader();
     read_error = false;
     datapoint_count = 0;
-    empty_run = 0;
-    retry_count = 0;
     keepRecords = c.showTrack && c.batch_state == BatchState::Idle;
     return true;
 }
 
 void ReadDataRun::pageLoop()
 {
-    const bool usedOnly = prefs.checked(QStringLiteral("Check_usemem"));
-    const qint32 used = c.queries->mem_used;
-    const qint32 total = c.queries->mem_total;
-    const int lastPage = lastDownloadPage(used, total, usedOnly);
-    progress.pagesExpected = expectedDownloadPages(used, total, lastPage, plan.records_per_page);
+    const DownloadOptions &options = engine->options();
+    progress.pagesExpected = expectedDownloadPages(options.memUsed, options.memTotal, options.lastPage,
+                                                   plan.records_per_page);
     progress.pagesDone = 0;
 
     const QMetaObject::Connection counting = QObject::connect(
         &link, &DeviceLink::bytesReceived, &link, [this](int n) { progress.bytesReceived += n; });
     loopClock.start();
 
-    checkStoredPages(lastPage);
-    for (int page = 0; page <= lastPage; ++page) {
-        // Once one of these holds every later page is skipped; pages already
-        // at hand (read for the check of the stored pages, or stored and
-        // found current) are still taken.
-        const bool atHand = readAhead.contains(page) || (fromStore && page < stored.pageCount() - 1);
-        if (((c.stop_requested || read_error) && !atHand) || empty_run >= kEmptyRunLimit)
-            break;
-        QByteArray pageData;
-        if (readAhead.contains(page)) {
-            pageData = readAhead.take(page);
-        } else if (fromStore && page < stored.pageCount() - 1) {
-            pageData = stored.page(page);
-            ++c.readData.pagesFromStore;
-        } else {
-            readPage(page, pageData);
-        }
-        takeRecords(pageData);
-        if (pageData.size() == pagesRead.pageBytes())
-            pagesRead.append(pageData);
-        if (read_error) {
-            setStatus(QStringLiteral("Error reading data"));
-            // A pulled cable is logged once at the end, with what was kept.
-            if (!link.portLost())
-                c.write_log(QStringLiteral("Error reading data to file"));
-        }
-        progress.pagesDone = page + 1;
-        if (fromStore)
-            form.setText(QStringLiteral("Text_Source"),
-                         pagesSourceText(c.readData.pagesFromLogger, c.readData.pagesFromStore));
-        report();
-        if (newDataEnds(page, pageData))
-            break;
-    }
+    loadStoredPages();
+    const DownloadResult result = engine->readPages();
+    read_error = result.readError();
+    pagesRead = result.pages;
+    c.readData.pagesFromLogger = result.pagesFromLogger;
+    c.readData.pagesFromStore = result.pagesFromStore;
     c.readData.stopped = c.stop_requested;
     // The number of pages was an estimate: a read that reached the end of the
     // data is complete, and the progress says so.
@@ -348,161 +275,62 @@ void ReadDataRun::pageLoop()
     QObject::disconnect(counting);
 }
 
-bool ReadDataRun::requestPage(const QByteArray &address, QByteArray &reply)
+// What the engine reports while it reads, as the progress window and the
+// event log show it.
+void ReadDataRun::onEvent(DownloadEngine::Event event, int page, int tries)
 {
-    link.discardStaleInput();
-    link.send_command("XB" + address + "\r\n");
-    const int arrived = link.wait_page();
-    reply = link.rx_buffer;
-    return arrived == 1 && pageReplyAccepted(reply, address, plan.record_length, plan.records_per_page);
-}
-
-bool ReadDataRun::failedAttempt(int page)
-{
-    lastNoisyPage = page;
-    ++retry_count;
-    if (retry_count > 3)
-        read_error = true;
-    setStatus(QStringLiteral("Repeating read page %1 - try %2").arg(page).arg(retry_count));
-    return read_error;
-}
-
-bool ReadDataRun::needsConfirmation(int page) const
-{
-    return confirmEveryPage || page - lastNoisyPage <= kNoisyPages;
-}
-
-int ReadDataRun::confirmPage(int page, const QByteArray &address)
-{
-    const int n = plan.records_per_page;
-    const int length = plan.record_length;
-    auto bytesOf = [length](const quint8 *data) {
-        return QByteArray(reinterpret_cast<const char *>(data), length);
-    };
-    // Every read of each record so far; one that a later read repeats byte
-    // for byte is taken.
-    QList<QByteArray> reads[kMaxRecordsPerPage];
-    bool confirmed[kMaxRecordsPerPage] = {};
-    for (int r = 0; r < n; ++r)
-        reads[r] << bytesOf(pageRecords[r].data);
-
-    PageRecord second;
-    if (page_read_mode) {
-        // One page request confirms every record it repeats.
-        QByteArray reply;
-        if (requestPage(address, reply)) {
-            qsizetype pos = 0;
-            for (int r = 0; r < n; ++r) {
-                if (!readRecord(page, address, r, true, reply, pos, second.data, second.empty))
-                    break;
-                confirmed[r] = reads[r].first() == bytesOf(second.data);
-                if (!confirmed[r])
-                    reads[r] << bytesOf(second.data);
-            }
-        } else {
-            lastNoisyPage = page;
-        }
+    using E = DownloadEngine::Event;
+    const DownloadResult &now = engine->result();
+    c.readData.pagesFromLogger = now.pagesFromLogger;
+    c.readData.pagesFromStore = now.pagesFromStore;
+    switch (event) {
+    case E::RaisingSpeed:
+        setStatus(QStringLiteral("Attempting to increase transfer speed"));
+        break;
+    case E::SpeedRaised:
+        setStatus(QStringLiteral("Speed increased successfully"));
+        break;
+    case E::SpeedRaiseFailed:
+        setStatus(QStringLiteral("Speed increase failed"));
+        break;
+    case E::PageStarted:
+        progress.page = page;
+        form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
+        setStatus(QStringLiteral("Reading page ") + QString::number(page));
+        break;
+    case E::PageReplyRejected:
+        setStatus(QStringLiteral("Page Read Error"));
+        break;
+    case E::Retry:
+        setStatus(QStringLiteral("Repeating read page %1 - try %2").arg(page).arg(tries));
+        break;
+    case E::MemoryChanged: {
+        c.readData.memoryChanged = true;
+        const QString text = QStringLiteral("Memory changed since the last download: reading all pages");
+        form.setText(QStringLiteral("Text_Source"), text);
+        setStatus(text);
+        c.write_log(text);
+        break;
     }
-
-    int kept = 0;
-    for (int r = 0; r < n && !read_error; ++r) {
-        retry_count = 0;
-        if (!confirmed[r] && reads[r].size() > 1 && failedAttempt(page)) // the two reads disagreed
-            break;
-        while (!confirmed[r]) {
-            qsizetype unused = 0;
-            if (readRecord(page, address, r, false, {}, unused, second.data, second.empty)) {
-                const QByteArray bytes = bytesOf(second.data);
-                if (reads[r].contains(bytes)) {
-                    pageRecords[r] = second;
-                    confirmed[r] = true;
-                    break;
-                }
-                reads[r] << bytes;
-            }
-            if (failedAttempt(page))
-                break;
+    case E::PageDone:
+        if (now.errorPage >= 0) {
+            setStatus(QStringLiteral("Error reading data"));
+            // A pulled cable is logged once at the end, with what was kept.
+            if (!link.portLost())
+                c.write_log(QStringLiteral("Error reading data to file"));
         }
-        if (!confirmed[r])
-            break;
-        retry_count = 0;
-        kept = r + 1;
-    }
-    return kept;
-}
-
-// One page from the logger, with a page request or record by record, as the
-// data bytes of its records in order; fewer records when read_error ends it.
-// Pages near a noisy one (or every page, when asked) are confirmed by a
-// second read before they count.
-void ReadDataRun::readPage(int page, QByteArray &pageData)
-{
-    ++c.readData.pagesFromLogger;
-    progress.page = page;
-    form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
-    setStatus(QStringLiteral("Reading page ") + QString::number(page));
-
-    const QByteArray address = hexAddress(page).toLatin1();
-    bool pageMode = false;
-    QByteArray pageReply;
-    if (page_read_mode) {
-        pageMode = requestPage(address, pageReply);
-        if (!pageMode) {
-            setStatus(QStringLiteral("Page Read Error"));
-            read_error = false;
-            lastNoisyPage = page;
-        }
-    }
-
-    qsizetype pagePos = 0;
-    int accepted = 0;
-    for (int r = 0; r < plan.records_per_page && !read_error; ++r) {
-        while (true) {
-            PageRecord &record = pageRecords[r];
-            if (readRecord(page, address, r, pageMode, pageReply, pagePos, record.data, record.empty)) {
-                retry_count = 0;
-                ++accepted;
-                break;
-            }
-            // Parsing the same page reply again cannot give another
-            // answer: the next attempts, and the rest of the page, ask
-            // for single records.
-            pageMode = false;
-            if (failedAttempt(page))
-                break;
-        }
-    }
-    // A page that ended in an error keeps the records before the failed
-    // one, as they came: the run reports the error either way.
-    const int kept = read_error || !needsConfirmation(page) ? accepted : confirmPage(page, address);
-    for (int r = 0; r < kept; ++r)
-        pageData.append(reinterpret_cast<const char *>(pageRecords[r].data), plan.record_length);
-}
-
-// Hands the records of a page to the writer: erased ones only count towards
-// the end of the data.
-void ReadDataRun::takeRecords(const QByteArray &pageData)
-{
-    const int n = plan.record_length;
-    for (qsizetype at = 0; at + n <= pageData.size(); at += n) {
-        const char *data = pageData.constData() + at;
-        if (isEmptyRecord(data, n)) {
-            ++empty_run;
-            continue;
-        }
-        empty_run = 0;
-        ++datapoint_count;
-        exporter->addRecord(reinterpret_cast<const quint8 *>(data));
-        if (keepRecords)
-            records.append(data, n);
+        progress.pagesDone = page + 1;
+        if (now.fromStore)
+            form.setText(QStringLiteral("Text_Source"), pagesSourceText(now.pagesFromLogger, now.pagesFromStore));
+        report();
+        break;
     }
 }
 
-// "Only new data": when the store holds pages of this logger, page 0 and the
-// last stored page are read again. When both agree with the store, the pages
-// between them come from the store and the run goes on behind the last one;
-// otherwise the memory was erased or rewritten since, and every page is read.
-void ReadDataRun::checkStoredPages(int lastPage)
+// "Only new data": the store of this logger is loaded for the engine to
+// check against page 0 and the last stored page; it is also loaded when
+// only the store is to be kept up to date.
+void ReadDataRun::loadStoredPages()
 {
     pagesRead = StoredPages(plan.record_length, plan.records_per_page);
     const bool wanted = prefs.checked(QStringLiteral("Check_Newonly"));
@@ -518,50 +346,7 @@ void ReadDataRun::checkStoredPages(int lastPage)
     // Pages of another record layout (the software changed) say nothing here.
     if (!stored.sameGeometry(pagesRead))
         stored = StoredPages(plan.record_length, plan.records_per_page);
-    if (!wanted || stored.isEmpty())
-        return;
-
-    const int last = stored.pageCount() - 1;
-    const qint32 used = c.queries->mem_used;
-    // A logger that counts fewer used pages than were stored holds other data.
-    bool agree = last <= lastPage && !(c.queries->mem_total > 0 && used < last);
-    for (const int page : {0, last}) {
-        if (!agree || readAhead.contains(page))
-            continue;
-        if (c.stop_requested)
-            return;
-        QByteArray pageData;
-        readPage(page, pageData);
-        readAhead.insert(page, pageData);
-        if (read_error)
-            return; // the page loop takes what was read and reports the error
-        agree = stored.agrees(page, pageData);
-    }
-    if (agree) {
-        fromStore = true;
-        return;
-    }
-    if (last > 0)
-        readAhead.remove(last); // read again in its turn
-    c.readData.memoryChanged = true;
-    const QString text = QStringLiteral("Memory changed since the last download: reading all pages");
-    form.setText(QStringLiteral("Text_Source"), text);
-    setStatus(text);
-    c.write_log(text);
-}
-
-// Behind the stored pages the logger's data ends in the first page that ends
-// in erased memory, once the used pages of the MEM reply are reached: the
-// logger fills its memory in order, and may count a partly filled page or not.
-// A full last page is therefore followed by one more. With the use unknown the
-// run of empty records ends the run, as in a full read.
-bool ReadDataRun::newDataEnds(int page, const QByteArray &pageData) const
-{
-    if (!fromStore || page < stored.pageCount() - 1 || c.queries->mem_total <= 0)
-        return false;
-    const int n = plan.record_length;
-    return page >= c.queries->mem_used - 1 && pageData.size() == pagesRead.pageBytes()
-           && isEmptyRecord(pageData.constData() + pageData.size() - n, n);
+    engine->setStored(wanted && !stored.isEmpty() ? &stored : nullptr);
 }
 
 // The store keeps what was read and checked: after a whole run the pages it
@@ -585,41 +370,6 @@ void ReadDataRun::updateStore()
         c.write_log(QStringLiteral("Stored pages of logger %1 could not be saved: %2")
                         .arg(blockSerial(c.image.image_a))
                         .arg(error));
-}
-
-bool ReadDataRun::readRecord(int page, const QByteArray &address, int r, bool pageMode,
-                             const QByteArray &pageReply, qsizetype &pagePos, quint8 *data, bool &empty)
-{
-    Q_UNUSED(page);
-    const RecordFraming framing = plan.framing();
-    QByteArrayView text;
-    if (pageMode) {
-        if (!nextPageRecordText(pageReply, pagePos, framing, text))
-            return false;
-    } else {
-        const QByteArray slot = QByteArray::number(r, 16).toUpper();
-        link.discardStaleInput();
-        link.send_command("XR" + address + slot + "\r\n");
-        if (link.wait_page() != 1)
-            return false;
-        const qsizetype at = link.rx_buffer.indexOf(address + "," + slot);
-        if (at < 0)
-            return false;
-        // The record is the one behind its own address: a late answer to an
-        // earlier request may stand before it in the buffer.
-        text = QByteArrayView(link.rx_buffer).sliced(at);
-    }
-    const RecordVerdict verdict = parseRecordText(text, framing, data);
-    if (pageMode && verdict != RecordVerdict::Failed) {
-        // The piece up to the next ">XX" must be this one record: a marker
-        // lost on the way would hand over two records as one, and the second
-        // would be skipped without a word.
-        const qsizetype close = text.indexOf('<') + 1 + framing.recordLength + (framing.checksumPresent ? 1 : 0);
-        if (close != text.size() - 1)
-            return false;
-    }
-    empty = verdict == RecordVerdict::Empty;
-    return verdict != RecordVerdict::Failed;
 }
 
 void ReadDataRun::endSteps(bool fileOpened)
@@ -662,10 +412,7 @@ void ReadDataRun::endSteps(bool fileOpened)
     c.readData.datapoint_count = datapoint_count;
     form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
 
-    link.discardStaleInput();
-    link.send_command("BDLO\r\n");
-    link.waitSeconds(2);
-    link.setLineSettings(QLatin1String(kLowSpeed));
+    engine->finish();
 
     if (!read_error)
         c.operation_ok = true;
@@ -683,8 +430,7 @@ void ReadDataRun::endSteps(bool fileOpened)
             c.prompts->message(text, QStringLiteral("Success!"), Icon::Information);
     }
 
-    link.idle_poll = true;
-    link.startTimer1();
+    engine->release();
     if (c.showReadDataWindow)
         c.showReadDataWindow(false);
     mainEnabled(true);

@@ -218,24 +218,7 @@ void DeviceLink::discardStaleInput()
 bool DeviceLink::waitSeconds(double seconds)
 {
     const quint64 generation = m_cancelGeneration;
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 total = static_cast<qint64>(seconds * 1000.0 * TimeScale::factor());
-    QEventLoop loop;
-    QEventLoop *outer = m_loop;
-    m_loop = &loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    while (!m_portLost && generation == m_cancelGeneration) {
-        const qint64 left = total - clock.elapsed();
-        if (left <= 0)
-            break;
-        deadline.start(static_cast<int>(left));
-        loop.exec();
-    }
-    m_loop = outer;
+    waitUntil([] { return false; }, seconds, [&] { return generation != m_cancelGeneration; });
     return !m_portLost && generation == m_cancelGeneration;
 }
 
@@ -321,6 +304,51 @@ int DeviceLink::wait_block(const QByteArray &marker, int length)
 {
     return twoPhaseWait(15, [this, &marker, length] { return blockReplyEnded(rx_buffer, marker, length); },
                         [this, &marker, length] { return blockReplyClosed(rx_buffer, marker, length); });
+}
+
+// --- For the device engines ----------------------------------------------------
+
+DeviceLink::WaitEnd DeviceLink::waitUntil(const std::function<bool()> &done, double seconds,
+                                          const std::function<bool()> &cancelled)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limitMs = seconds < 0 ? -1 : static_cast<qint64>(seconds * 1000.0 * TimeScale::factor());
+    QEventLoop loop;
+    QEventLoop *outer = m_loop;
+    m_loop = &loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    WaitEnd end = WaitEnd::TimedOut;
+    while (true) {
+        if (cancelled && cancelled()) {
+            end = WaitEnd::Cancelled;
+            break;
+        }
+        if (m_portLost)
+            break; // nothing more can come: a time-out now rather than at the limit
+        if (done()) {
+            end = WaitEnd::Done;
+            break;
+        }
+        if (limitMs >= 0) {
+            const qint64 left = limitMs - clock.elapsed();
+            if (left <= 0)
+                break;
+            deadline.start(static_cast<int>(std::min<qint64>(left, 24 * 3600 * 1000)));
+        }
+        loop.exec();
+    }
+    m_loop = outer;
+    return end;
+}
+
+void DeviceLink::wakeWaits()
+{
+    if (m_loop)
+        m_loop->quit();
 }
 
 } // namespace trovik

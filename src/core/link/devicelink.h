@@ -114,6 +114,25 @@ signals:
     // The transport reported its device gone; see portLost().
     void connectionLost();
 
+public:
+    // --- For the device engines: the receive buffer without naming it -------
+    // Only the link touches rx_buffer; engines read, take from and empty it
+    // through these.
+    const QByteArray &received() const { return rx_buffer; }
+    void clearReceived() { rx_buffer.clear(); }
+    // Drops the first `count` bytes (an answer that has been taken).
+    void dropReceived(qsizetype count) { rx_buffer.remove(0, count); }
+    enum class WaitEnd { Done, Cancelled, TimedOut };
+    // Blocks on events until `done` holds (Done), `cancelled` holds
+    // (Cancelled) or `seconds` (TimeScale applies; below 0: no limit) have
+    // passed (TimedOut). Wakes on received bytes, on wakeWaits() and on the
+    // port going away, which ends it at once as a time-out. cancelWaits()
+    // does not end it: only its own conditions do.
+    WaitEnd waitUntil(const std::function<bool()> &done, double seconds,
+                      const std::function<bool()> &cancelled = {});
+    // The running wait looks at its conditions again (a flag it reads changed).
+    void wakeWaits();
+
 private:
     void onReceived();
     void onTransportLost();
