@@ -323,4 +323,14 @@ int DeviceLink::wait_block(const QByteArray &marker, int length)
                         [this, &marker, length] { return blockReplyClosed(rx_buffer, marker, length); });
 }
 
+// --- The receive buffer for the device engines ---------------------------------
+
+int DeviceLink::sendAndWaitReply(const QByteArray &command)
+{
+    // An earlier reply's line end must not pass for this one's.
+    clearReceived();
+    send_command(command);
+    return wait_reply();
+}
+
 } // namespace trovik

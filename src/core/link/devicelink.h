@@ -114,6 +114,15 @@ signals:
     // The transport reported its device gone; see portLost().
     void connectionLost();
 
+public:
+    // --- The receive buffer for the device engines -----------------------------
+    // The engines read and empty rx_buffer through these only.
+    const QByteArray &received() const { return rx_buffer; }
+    bool receivedContains(const char *text) const { return rx_buffer.contains(text); }
+    void clearReceived() { rx_buffer.clear(); }
+    // wait_reply from an empty buffer: 1 when a line end came back in time.
+    int sendAndWaitReply(const QByteArray &command);
+
 private:
     void onReceived();
     void onTransportLost();
