@@ -1,18 +1,16 @@
 #include "operations/connection.h"
 
 #include "common/controlmodel.h"
-#include "common/textnum.h"
 #include "common/waits.h"
+#include "device/connectengine.h"
 #include "device/devicequeries.h"
 #include "controls/firmwaregating.h"
 #include "files/preferences.h"
 #include "link/devicelink.h"
 #include "link/transport.h"
-#include "settings/loggersettings.h"
 #include "settings/settingsmodel.h"
 #include "operations/appcontext.h"
 #include "operations/statusline.h"
-#include "settings/devicename.h"
 
 namespace trovik {
 
@@ -21,11 +19,6 @@ namespace {
 using Icon = Prompts::Icon;
 const char *const kDeviceButtons[] = {"But_ReadSet", "But_WriteSet", "But_EraseData", "But_ReadData",
                                       "But_Check_Time", "But_Unbrick", "But_GPS"};
-
-QString versionText(int major, int minor)
-{
-    return QString::number(major) + QLatin1Char('.') + QString::number(minor);
-}
 
 void failureStep(AppContext &c)
 {
@@ -55,91 +48,44 @@ void connectSteps(AppContext &c)
         c.prompts->message(text);
     }
 
-    link.rx_buffer.clear();
+    link.clearReceived();
     m.setText("But_Connect", QStringLiteral("Waiting..."));
 
-    // Probe. A port that did not open cannot answer: no point waiting for it.
-    bool answered = false;
-    if (opened)
-        answered = q.probe();
-    if (!answered) {
-        failureStep(c);
-        return;
-    }
-    link.mark_activity();
-
-    if (!q.read_settings_memory(c.image)) {
-        c.prompts->message(QStringLiteral("Could not read device information. Disconnect and try again."),
-                           QStringLiteral("Error"), Icon::Error);
+    // A port that did not open cannot answer: no point waiting for it.
+    ConnectEngine engine(q);
+    const ConnectResult r = opened ? engine.identify(c.image) : ConnectResult();
+    if (r.identityAsked)
+        c.identity_ok = r.identity_ok;
+    if (!r.ok()) {
+        if (r.outcome != ConnectResult::Outcome::NoAnswer)
+            c.prompts->message(QStringLiteral("Could not read device information. Disconnect and try again."),
+                               QStringLiteral("Error"), Icon::Error);
         failureStep(c);
         return;
     }
 
-    c.identity_ok = q.Device_ID();
-    auto &a = c.image.image_a;
-    if (c.identity_ok) {
-        const QString v = QString::number(q.id_bytes[4]);
-        if (v.size() > 1) {
-            a[3] = static_cast<quint8>(v.left(v.size() - 1).toInt());
-            a[4] = static_cast<quint8>(v.right(1).toInt());
-        } else {
-            a[3] = static_cast<quint8>(v.toInt());
-            a[4] = 0;
-        }
-        a[1] = static_cast<quint8>((q.id_bytes[2] & 0x1F) + 3);
-        a[2] = 0;
-    }
-
-    // Blocks of software "3.0" on carry check bytes: one that came without
-    // has lost or gained a byte. Now that the version is known, ask again.
-    bool trusted = q.settingsBlocksCheckedFor(versionText(a[3], a[4]));
-    if (!trusted) {
-        SettingsImage again = c.image;
-        trusted = q.read_settings_memory(again, true);
-        if (trusted) {
-            if (c.identity_ok)
-                apply_identity_override(again.image_a, q.id_bytes[2], q.id_bytes[4]);
-            c.image = again;
-        }
-    }
-    if (!trusted) {
-        c.prompts->message(QStringLiteral("Could not read device information. Disconnect and try again."),
-                           QStringLiteral("Error"), Icon::Error);
-        failureStep(c);
-        return;
-    }
-
-    const QString hw = versionText(a[1], a[2]);
     if (!c.admin_mode)
-        m.setText("Text_HW", hw);
-    c.write_log(QStringLiteral("Connected Device HW: ") + hw);
-    const QString sw = versionText(a[3], a[4]);
+        m.setText("Text_HW", r.hardware);
+    c.write_log(QStringLiteral("Connected Device HW: ") + r.hardware);
     if (!c.admin_mode)
-        m.setText("Text_SW", sw);
-    c.write_log(QStringLiteral("Connected Device SW: ") + sw);
+        m.setText("Text_SW", r.software);
+    c.write_log(QStringLiteral("Connected Device SW: ") + r.software);
 
-    const QString name = deviceNameOf(a);
     if (!c.admin_mode)
-        m.setText("Text_DevName", name);
+        m.setText("Text_DevName", r.name);
     m.setEnabled("Text_DevName", true);
 
     const QByteArray repair = repairCommand(m.text("Text_SW"));
-    if (!repair.isEmpty()) {
-        // Start from an empty buffer, so an earlier line end cannot pass for the answer.
-        link.rx_buffer.clear();
-        link.send_command(repair);
-        if (link.wait_reply() != 1)
-            c.prompts->message(QStringLiteral("Unbrick command not successfull."));
-    }
+    if (!repair.isEmpty() && !engine.sendCommand(repair))
+        c.prompts->message(QStringLiteral("Unbrick command not successfull."));
 
     GatingTargets targets{c.main, c.settings ? &c.settings->config() : nullptr,
                           c.prefs ? &c.prefs->model() : nullptr};
     c.page_read_mode = apply_firmware_gating({m.text("Text_SW"), c.admin_mode, c.identity_ok, q.id_bytes[3]}, targets);
 
-    const int serial = a[5] * 256 + a[6];
     if (!c.admin_mode)
-        m.setText("Text_Ser", QString::number(serial));
-    c.write_log(QStringLiteral("Connected Device Serial: ") + QString::number(serial));
+        m.setText("Text_Ser", QString::number(r.serial));
+    c.write_log(QStringLiteral("Connected Device Serial: ") + QString::number(r.serial));
 
     refresh_status(q, m, m.text("Text_SW"), c.identity_ok);
 
@@ -169,7 +115,7 @@ void disconnectSteps(AppContext &c, bool portGone = false)
 {
     ControlModel &m = *c.main;
     c.write_log(QStringLiteral("Disconnected"));
-    c.link->rx_buffer.clear();
+    c.link->clearReceived();
     m.setText("But_Connect", QStringLiteral("Connect"));
     c.connected = false;
     m.setEnabled("But_Exit", true);
@@ -196,11 +142,7 @@ void disconnectSteps(AppContext &c, bool portGone = false)
 
 QByteArray repairCommand(const QString &sw)
 {
-    if (sw == QLatin1String("3.0"))
-        return QByteArrayLiteral("TW02AF00\r\n");
-    if (sw == QLatin1String("3.2") || sw == QLatin1String("3.3") || sw == QLatin1String("3.4"))
-        return QByteArrayLiteral("TW02B600\r\n");
-    return {};
+    return ConnectEngine::repairCommand(sw);
 }
 
 bool handle_port_lost(AppContext &c, const QString &outcome)

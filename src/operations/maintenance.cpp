@@ -2,15 +2,13 @@
 
 #include "common/controlmodel.h"
 #include "common/textnum.h"
-#include "common/waits.h"
 #include "device/devicequeries.h"
+#include "device/maintenanceengine.h"
 #include "link/devicelink.h"
 #include "operations/appcontext.h"
 #include "operations/connection.h"
 #include "operations/loggerstore.h"
 #include "operations/statusline.h"
-
-#include <QElapsedTimer>
 
 namespace trovik {
 
@@ -42,31 +40,13 @@ void But_EraseData_Click(AppContext &c)
                                             QStringLiteral("Erase Memory"), Icon::Question);
     link.idle_poll = false;
     if (yes) {
-        bool success = false;
-        double elapsed = 0;
-        for (int attemptsLeft = 2; attemptsLeft > 0 && !success; --attemptsLeft) {
-            showWait(c, true);
-            link.waitSeconds(1);
-            // Elapsed time on a monotonic clock, in the program's (possibly scaled) seconds.
-            QElapsedTimer clock;
-            clock.start();
-            c.write_log(QStringLiteral("Data erase start"));
-            link.rx_buffer.clear();
-            c.queries->last_command = QByteArrayLiteral("TXER\r\n");
-            link.send_command(c.queries->last_command);
-            bool done = false;
-            if (link.wait_reply() == 1) {
-                for (int i = 0; i < 50; ++i) {
-                    done = link.rx_buffer.contains("DONE");
-                    if (!done)
-                        link.waitSeconds(1); // at once when the port has gone
-                }
-            }
-            elapsed = clock.elapsed() / 1000.0 / TimeScale::factor();
-            showWait(c, false);
-            success = done && elapsed > 3;
-        }
-        if (success) {
+        const EraseResult r = MaintenanceEngine(*c.queries).erase([&c](EraseStep step) {
+            if (step == EraseStep::Erasing)
+                c.write_log(QStringLiteral("Data erase start"));
+            else
+                showWait(c, step == EraseStep::AttemptStarting);
+        });
+        if (r.ok()) {
             // Only now: an unconfirmed erase may have left the data in place.
             clearConnectedLoggerStore(c);
             if (c.batch_state != BatchState::Running)
@@ -74,8 +54,7 @@ void But_EraseData_Click(AppContext &c)
                                    Icon::Information);
             c.write_log(QStringLiteral("Data erased successfully"));
         } else {
-            // A logger that went away never answered, however short the attempt.
-            c.prompts->message(elapsed > 3 || link.portLost()
+            c.prompts->message(r.outcome == EraseResult::Outcome::NoConfirmation
                                    ? QStringLiteral("Positive response missing. Check device and connection.")
                                    : QStringLiteral("Erase time very short, check that memory is actually erased."),
                                QStringLiteral("Problem occured"), Icon::Error);
@@ -94,39 +73,33 @@ void But_EraseData_Click(AppContext &c)
 void But_Check_Time_Click(AppContext &c)
 {
     DeviceQueries &q = *c.queries;
-    DeviceLink &link = *c.link;
     c.clockCheck = ClockComparison();
-    double t = leadingNumber(q.read_datetime());
-    // An unanswered request counts as no device time: never show an old one,
-    // and never re-parse what a late or cut-off reply left in the buffer.
-    if (!q.datetime_answered)
-        t = 0;
-    if (t > 0) {
-        const QDateTime now = q.UTCTime();
-        const UtcClockFields &u = q.utc;
-        const QString sw = c.main->text("Text_SW");
+    const QString sw = c.main->text("Text_SW");
+    const ClockReading r = MaintenanceEngine(q).readClock(sw);
+    if (r.read) {
+        const UtcClockFields &u = r.computer;
+        const RdtmFields &d = r.device;
         QString device;
         QString computer;
         if (versionBelow(sw, "3.1")) {
             computer = signedNumber(u.slot16) + "t, " + signedNumber(u.hour) + "h, " + signedNumber(u.day) + "d, "
                        + signedNumber(u.month) + "m, " + signedNumber(u.year + 2015 - 2000) + "a";
-            device = signedNumber(q.rdtm.hours) + "h, " + signedNumber(q.rdtm.day) + "d, " + signedNumber(q.rdtm.month)
-                     + "m, " + signedNumber(q.rdtm.years) + "a";
+            device = signedNumber(d.hours) + "h, " + signedNumber(d.day) + "d, " + signedNumber(d.month) + "m, "
+                     + signedNumber(d.years) + "a";
         } else {
-            q.get_device_time(link.rx_buffer);
-            device = signedNumber(q.rdtm.seconds) + "s, " + signedNumber(q.rdtm.minutes) + "m, " + signedNumber(q.rdtm.hours)
-                     + "h, " + signedNumber(q.rdtm.day) + "d, " + signedNumber(q.rdtm.month) + "m, "
-                     + signedNumber(q.rdtm.years) + "a";
+            device = signedNumber(d.seconds) + "s, " + signedNumber(d.minutes) + "m, " + signedNumber(d.hours) + "h, "
+                     + signedNumber(d.day) + "d, " + signedNumber(d.month) + "m, " + signedNumber(d.years) + "a";
             computer = signedNumber(u.second) + "s, " + signedNumber(u.minute) + "m, " + signedNumber(u.hour) + "h, "
                        + signedNumber(u.day) + "d, " + signedNumber(u.month) + "m, " + signedNumber(u.year) + "a";
         }
+        const QDateTime &now = r.computerUtc;
         c.clockCheck.made = true;
-        c.clockCheck.device = q.rdtm;
+        c.clockCheck.device = d;
         c.clockCheck.hoursOnly = versionBelow(sw, "3.1");
         c.clockCheck.computer = now.addMSecs(-now.time().msec()); // the whole second shown
         c.prompts->message(QStringLiteral("Device time:") + device + QStringLiteral("\r\nComputer time:") + computer);
     }
-    link.idle_poll = true;
+    c.link->idle_poll = true;
     refresh_status(q, *c.main, c.main->text("Text_SW"), c.identity_ok);
     handle_port_lost(c);
 }
@@ -139,34 +112,21 @@ void But_GPS_Click(AppContext &c)
                        "Please take the device outside after you start this function.");
     if (!c.prompts->askYesNo(question, QStringLiteral("GPS Activation"), Icon::Question))
         return;
-    c.queries->last_command = QByteArrayLiteral("GPO\r\n");
     // A command that never left cannot have started anything.
-    if (!c.link->send_command(c.queries->last_command) && handle_port_lost(c))
+    if (!MaintenanceEngine(*c.queries).startGpsAcquisition() && handle_port_lost(c))
         return;
     c.prompts->message(QStringLiteral("GPS aqcuisition enabled, please disconnect device."));
     But_Connect_Click(c); // disconnects
 }
 
-static QByteArray unbrickCommand(const QString &sw)
-{
-    const QByteArray repair = repairCommand(sw);
-    if (!repair.isEmpty())
-        return repair;
-    if (QString::compare(sw, QLatin1String("3.5")) > 0)
-        return QByteArrayLiteral("RST\r\n");
-    return {};
-}
-
 void But_Unbrick_Click(AppContext &c)
 {
-    const QByteArray command = unbrickCommand(c.main->text("Text_SW"));
+    MaintenanceEngine engine(*c.queries);
+    const QByteArray command = MaintenanceEngine::unbrickCommand(c.main->text("Text_SW"));
     // Nothing to send means nothing to wait for.
     if (command.isEmpty())
         return;
-    // An earlier reply's line end must not pass for this one's.
-    c.link->rx_buffer.clear();
-    c.link->send_command(command);
-    if (c.link->wait_reply() == 1)
+    if (engine.sendCommand(command))
         c.prompts->message(QStringLiteral("Done! Disconnect device, unplug and reconnect."));
     handle_port_lost(c);
 }

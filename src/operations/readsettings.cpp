@@ -2,6 +2,7 @@
 
 #include "common/textnum.h"
 #include "device/devicequeries.h"
+#include "device/settingsengine.h"
 #include "link/devicelink.h"
 #include "settings/settingsmodel.h"
 #include "operations/appcontext.h"
@@ -11,20 +12,22 @@
 
 namespace trovik {
 
+SettingsReadOptions settingsReadOptions(const AppContext &c)
+{
+    SettingsReadOptions o;
+    o.loggerSoftwareKnown = c.connected && !c.admin_mode;
+    o.loggerSoftware = c.main->text(QStringLiteral("Text_SW"));
+    return o;
+}
+
 bool read_settings_checked(AppContext &c)
 {
-    const bool connectedSoftware = c.connected && !c.admin_mode;
-    return c.queries->read_settings_memory(
-        c.image, connectedSoftware && versionAtLeast(c.main->text(QStringLiteral("Text_SW")), "3.0"));
+    return SettingsEngine(*c.queries, settingsReadOptions(c)).readBlocks(c.image);
 }
 
 bool settings_read_trusted(const AppContext &c)
 {
-    const auto &a = c.image.image_a;
-    const QString blockSoftware = QString::number(a[3]) + QLatin1Char('.') + QString::number(a[4]);
-    const bool connectedSoftware = c.connected && !c.admin_mode;
-    return c.queries->settingsBlocksCheckedFor(blockSoftware)
-           && (!connectedSoftware || c.queries->settingsBlocksCheckedFor(c.main->text(QStringLiteral("Text_SW"))));
+    return SettingsEngine(*c.queries, settingsReadOptions(c)).blocksTrusted(c.image);
 }
 
 void But_ReadSet_Click(AppContext &c)
@@ -35,14 +38,10 @@ void But_ReadSet_Click(AppContext &c)
     if (c.showWaitWindow)
         c.showWaitWindow(true);
 
-    bool ok = read_settings_checked(c);
-    if (ok) {
-        c.identity_ok = c.queries->Device_ID();
-        if (c.identity_ok)
-            apply_identity_override(c.image.image_a, c.queries->id_bytes[2], c.queries->id_bytes[4]);
-        ok = settings_read_trusted(c);
-    }
-    if (!ok) {
+    const SettingsReadResult r = SettingsEngine(*c.queries, settingsReadOptions(c)).read(c.image);
+    if (r.identityAsked)
+        c.identity_ok = r.identity_ok;
+    if (!r.ok()) {
         c.prompts->message(QStringLiteral("Error while transfering"));
         c.write_log(QStringLiteral("Read settings failed"));
     } else {

@@ -1,8 +1,13 @@
 #pragma once
+#include "device/settingsengine.h"
 
 namespace trovik {
 
 struct AppContext;
+
+// How this window's settings reads judge their blocks: by the connected
+// logger's software (Text_SW) while connected outside admin mode.
+SettingsReadOptions settingsReadOptions(const AppContext &ctx);
 
 // "Read Settings": reads the logger's settings memory into the image and shows
 // every field in the main window and both settings dialogs, in the order that

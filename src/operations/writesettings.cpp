@@ -3,6 +3,7 @@
 #include "common/controlmodel.h"
 #include "common/textnum.h"
 #include "device/devicequeries.h"
+#include "device/settingsengine.h"
 #include "controls/firmwaregating.h"
 #include "files/preferences.h"
 #include "link/devicelink.h"
@@ -15,126 +16,21 @@
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"
 
-#include <algorithm>
-
 namespace trovik {
 
 namespace {
 
 using Icon = Prompts::Icon;
 const QString kProblem = QStringLiteral("Problem occured");
-// A write that did not prove itself runs once more before the failure message.
-constexpr int kWriteAttempts = 2;
-
-// One write exchange at a time, with the error flags of the whole run.
-class SettingsWriter
-{
-public:
-    explicit SettingsWriter(AppContext &c) : m_c(c), m_link(*c.link) {}
-
-    bool transfer_error = false;
-    bool compare_error = false;
-
-    // Empties the buffer, sends, waits once. The reply must hold `positive`
-    // and must not hold `negative` (when given). False when it did not.
-    bool exchange(const QByteArray &command, const char *positive, const char *negative = nullptr)
-    {
-        if (!sendOnce(command, positive, negative)) {
-            transfer_error = true;
-            return false;
-        }
-        return true;
-    }
-
-    // Every byte of the block is sent, also after a failed one. Writing a
-    // byte is idempotent, so one whose acknowledgement was lost or garbled is
-    // written again, up to kByteTries in all; the read-back proves the result.
-    // A "NOK" is the logger's own answer and is not asked again.
-    void writeBlock(int base, const SettingsImage::Block &bytes)
-    {
-        for (int n = 1; n <= 64; ++n) {
-            const QByteArray text = writeByteText(base + n - 1, bytes[n]);
-            bool written = false;
-            for (int attempt = 1; attempt <= kByteTries && !written; ++attempt) {
-                if (attempt > 1) {
-                    if (!mayRepeat())
-                        break;
-                    m_c.write_log(QStringLiteral("Repeating %1 - try %2").arg(QString::fromLatin1(text)).arg(attempt));
-                }
-                written = sendOnce(checkedCommand(text), "WRITE", "NOK");
-                if (m_link.rx_buffer.contains("NOK"))
-                    break;
-            }
-            if (!written)
-                transfer_error = true;
-        }
-    }
-
-    // Whether running the write again can help: not once the port refused a
-    // byte or went away.
-    bool mayRepeat() const { return !m_sendErrorShown && !m_link.portLost(); }
-
-private:
-    static constexpr int kByteTries = 3;
-
-    bool sendOnce(const QByteArray &command, const char *positive, const char *negative)
-    {
-        m_link.discardStaleInput();
-        if (!m_link.send_command(command)) {
-            // A port that refuses one byte refuses the next as well: say it once.
-            if (!m_sendErrorShown)
-                m_c.prompts->message(QStringLiteral("Error while sending."), kProblem, Icon::Error);
-            m_sendErrorShown = true;
-            return false;
-        }
-        return m_link.wait_reply() == 1 && m_link.rx_buffer.contains(positive)
-               && !(negative && m_link.rx_buffer.contains(negative));
-    }
-
-    AppContext &m_c;
-    DeviceLink &m_link;
-    bool m_sendErrorShown = false;
-};
-
-bool sameBytes(const SettingsImage::Block &a, const SettingsImage::Block &b)
-{
-    return std::equal(a.begin() + 1, a.end(), b.begin() + 1);
-}
 
 QString versionOf(const SettingsImage::Block &a, int at)
 {
     return QString::number(a[at]) + QLatin1Char('.') + QString::number(a[at + 1]);
 }
 
-// The clock, both erases, the 128 bytes and the read-back with its compare.
-void writeOnce(AppContext &c, SettingsWriter &w)
-{
-    SettingsImage &img = c.image;
-    c.queries->UTCTime();
-    const QString sw = c.main->text(QStringLiteral("Text_SW"));
-    c.write_log(QStringLiteral("Write time: ") + writeTimeDigits(sw, c.queries->utc));
-
-    w.exchange(timeSetText(sw, c.queries->utc) + "\r\n", "TIMESET");
-    if (!w.transfer_error)
-        w.exchange(checkedCommand("TE1000"), "ERASE", "NOK");
-    if (!w.transfer_error)
-        w.exchange(checkedCommand("TE1080"), "ERASE", "NOK");
-    if (!w.transfer_error)
-        w.writeBlock(0x1000, img.write_a);
-    if (!w.transfer_error)
-        w.writeBlock(0x1080, img.write_b);
-
-    // Read back in every case: the message says whether the device holds the settings.
-    if (!read_settings_checked(c) || !settings_read_trusted(c)) {
-        w.transfer_error = true;
-    } else if (!sameBytes(img.write_a, img.image_a) || !sameBytes(img.write_b, img.image_b)) {
-        w.compare_error = true;
-        w.transfer_error = true;
-    }
-}
-
-// Steps from the encoding to the outcome message; the first read already succeeded.
-void writeAndCompare(AppContext &c, SettingsWriter &w)
+// Steps from the encoding to the outcome message; the first read already
+// succeeded. True when the settings were written and read back equal.
+bool writeAndCompare(AppContext &c, SettingsEngine &engine)
 {
     SettingsImage &img = c.image;
     const bool keep = c.keepDeviceSpecifics && c.keepDeviceSpecifics();
@@ -144,46 +40,46 @@ void writeAndCompare(AppContext &c, SettingsWriter &w)
     c.write_log(QStringLiteral("Write Device HW: ") + versionOf(img.write_a, 1));
     c.write_log(QStringLiteral("Write Device SW: ") + versionOf(img.write_a, 3));
 
-    // The write proves itself by the read-back, so a run that lost an
-    // acknowledgement or read back something else may simply run again.
-    for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
-        if (attempt > 1) {
-            c.write_log(QStringLiteral("Repeating Write Settings - try %1").arg(attempt));
-            w.transfer_error = false;
-            w.compare_error = false;
-        }
-        writeOnce(c, w);
-        if (!w.transfer_error || !w.mayRepeat())
+    const QString sw = c.main->text(QStringLiteral("Text_SW"));
+    const SettingsWriteResult r = engine.write(img, sw, [&](const SettingsWriteEvent &e) {
+        switch (e.kind) {
+        case SettingsWriteEvent::Kind::ClockSet:
+            c.write_log(QStringLiteral("Write time: ") + writeTimeDigits(sw, e.utc));
             break;
-    }
+        case SettingsWriteEvent::Kind::ByteRepeated:
+            c.write_log(QStringLiteral("Repeating %1 - try %2").arg(QString::fromLatin1(e.command)).arg(e.attempt));
+            break;
+        case SettingsWriteEvent::Kind::WriteRepeated:
+            c.write_log(QStringLiteral("Repeating Write Settings - try %1").arg(e.attempt));
+            break;
+        case SettingsWriteEvent::Kind::SendRefused:
+            c.prompts->message(QStringLiteral("Error while sending."), kProblem, Icon::Error);
+            break;
+        }
+    });
     c.write_log(QStringLiteral("Write settings A: ") + blockDigits(img.write_a));
     c.write_log(QStringLiteral("Write settings B: ") + blockDigits(img.write_b));
 
-    if (!w.transfer_error) {
+    switch (r.outcome) {
+    case SettingsWriteResult::Outcome::Written:
         if (c.batch_state != BatchState::Running)
             c.prompts->message(QStringLiteral("Device successfully configured."), QStringLiteral("Success!"),
                                Icon::Information);
         c.write_log(QStringLiteral("Write settings successfully"));
-    } else if (w.compare_error) {
+        break;
+    case SettingsWriteResult::Outcome::CompareMismatch:
         c.prompts->message(QStringLiteral("Compare failed. Try again."), kProblem, Icon::Error);
         c.write_log(QStringLiteral("Write settings compare failed"));
-    } else {
+        break;
+    case SettingsWriteResult::Outcome::NoAnswer:
         c.prompts->message(QStringLiteral("Positive response missing. Try again."), kProblem, Icon::Error);
         c.write_log(QStringLiteral("Write settings postive response missing"));
+        break;
     }
+    return r.ok();
 }
 
 } // namespace
-
-QByteArray timeSetText(const QString &sw, const UtcClockFields &u)
-{
-    QByteArray t("TS");
-    const bool fine = versionAtLeast(sw, "3.1");
-    const int values[] = {u.year, u.month, u.day, u.hour, fine ? u.minute : u.slot16, u.second};
-    for (int i = 0; i < (fine ? 6 : 5); ++i)
-        t.append(static_cast<char>(values[i] + 30));
-    return t;
-}
 
 QString writeTimeDigits(const QString &sw, const UtcClockFields &u)
 {
@@ -197,16 +93,6 @@ QString writeTimeDigits(const QString &sw, const UtcClockFields &u)
             add(v);
     }
     return s;
-}
-
-QByteArray checkedCommand(const QByteArray &text)
-{
-    return text + static_cast<char>(xor_crc(text)) + "\r\n";
-}
-
-QByteArray writeByteText(int address, int value)
-{
-    return "TW" + hexAddress(address).toLatin1() + QByteArray::number(value & 0xFF, 16).rightJustified(2, '0').toUpper();
 }
 
 void But_WriteSet_Click(AppContext &c)
@@ -233,30 +119,29 @@ void But_WriteSet_Click(AppContext &c)
     if (c.setMainWindowEnabled)
         c.setMainWindowEnabled(false);
     c.link->idle_poll = false;
-    SettingsWriter writer(c);
+    SettingsEngine engine(q, settingsReadOptions(c));
     if (c.showWaitWindow)
         c.showWaitWindow(true);
 
     // The two stops before any write count as failures, so a batch run never
     // reports settings as written that were not.
-    bool stopped = true;
+    bool written = false;
     if (m.checked(QStringLiteral("Check_Schedul")) && WeeklyScheduler::activeCells(m) == 0) {
         c.prompts->message(QStringLiteral("Scheduler enabled but no active time window set. Either disable "
                                           "scheduler or select active time windows."),
                            QStringLiteral("Please check!"), Icon::Error);
-    } else if (!read_settings_checked(c) || !settings_read_trusted(c)) {
+    } else if (!engine.readBlocks(c.image) || !engine.blocksTrusted(c.image)) {
         // Unchecked blocks would put a shifted identity and factory bytes back.
         c.prompts->message(QStringLiteral("Positive response missing. Try again."), kProblem, Icon::Error);
     } else {
-        stopped = false;
-        writeAndCompare(c, writer);
+        written = writeAndCompare(c, engine);
     }
 
     if (c.showWaitWindow)
         c.showWaitWindow(false);
     if (c.setMainWindowEnabled)
         c.setMainWindowEnabled(true);
-    if (!writer.transfer_error && !stopped)
+    if (written)
         c.operation_ok = true;
     refresh_status(q, m, m.text(QStringLiteral("Text_SW")), c.identity_ok);
     c.link->idle_poll = true;

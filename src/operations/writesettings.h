@@ -1,4 +1,6 @@
 #pragma once
+#include "device/settingscommands.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,15 +17,7 @@ struct UtcClockFields;
 // "Please Wait" hidden and the idle poll back on.
 void But_WriteSet_Click(AppContext &ctx);
 
-// "TS" with the UTC time for the device software: five characters with the
-// sixteen-second slot below "3.1", six (minute, second) from "3.1"; each
-// character's code is its value + 30. No check byte, no line end.
-QByteArray timeSetText(const QString &softwareText, const UtcClockFields &utc);
-// The "Write time: " digits of the same time, numbers written without separators.
+// The "Write time: " digits of the time timeSetText sends, numbers written without separators.
 QString writeTimeDigits(const QString &softwareText, const UtcClockFields &utc);
-// A write command: the text, its XOR check byte and CR LF.
-QByteArray checkedCommand(const QByteArray &text);
-// "TW" + 4-digit address + 2-digit value, upper-case hex.
-QByteArray writeByteText(int address, int value);
 
 } // namespace trovik

@@ -82,7 +82,7 @@ bool DeviceQueries::ask(const QByteArray &line, const std::function<int()> &wait
         waited = wait();
         passed = waited == 1 && good();
         // Silence is most likely a logger that is not there: one more try only.
-        if (!passed && m_link.rx_buffer.isEmpty())
+        if (!passed && m_link.received().isEmpty())
             tries = std::min(tries, attempt + 1);
     }
     if (lastWait)
@@ -94,7 +94,7 @@ bool DeviceQueries::probe()
 {
     last_command = QByteArrayLiteral("?\r\n");
     return ask(last_command, [this] { return m_link.wait_reply(); },
-               [this] { return m_link.rx_buffer.contains("TRDY"); }, false);
+               [this] { return m_link.receivedContains("TRDY"); }, false);
 }
 
 // --- Identity -------------------------------------------------------------------
@@ -136,7 +136,7 @@ bool DeviceQueries::Device_ID()
 {
     // Six bytes from "ID" and the check byte: any of them may be CR, LF or "Y".
     return ask("DID\r\n", [this] { return m_link.wait_block("ID", 5); },
-               [this] { return parseDeviceId(m_link.rx_buffer, id_bytes); }, true);
+               [this] { return parseDeviceId(m_link.received(), id_bytes); }, true);
 }
 
 // --- Battery ----------------------------------------------------------------------
@@ -171,9 +171,9 @@ QString DeviceQueries::read_voltage()
     last_command = "VCC\r\n";
     int answered = 0;
     ask(last_command, [this] { return m_link.wait_reply(); },
-        [this] { return voltageReplyComplete(m_link.rx_buffer); }, false, &answered);
+        [this] { return voltageReplyComplete(m_link.received()); }, false, &answered);
     if (answered)
-        result = voltageText(m_link.rx_buffer);
+        result = voltageText(m_link.received());
     m_link.idle_poll = true;
     return result;
 }
@@ -230,9 +230,9 @@ QString DeviceQueries::read_mem()
     last_command = "MEM\r\n";
     int answered = 0;
     ask(last_command, [this] { return m_link.wait_reply(); },
-        [this] { return memReplyComplete(m_link.rx_buffer); }, false, &answered);
+        [this] { return memReplyComplete(m_link.received()); }, false, &answered);
     if (answered) {
-        if (parseMem(m_link.rx_buffer, mem_used, mem_total))
+        if (parseMem(m_link.received(), mem_used, mem_total))
             result = memPercentText(mem_used, mem_total);
         else
             result = QStringLiteral("-");
@@ -308,13 +308,13 @@ QString DeviceQueries::read_datetime()
     ask(last_command, [this] { return m_link.wait_reply(); },
         [this] {
             RdtmFields scratch;
-            return parseRdtm(m_link.rx_buffer, scratch);
+            return parseRdtm(m_link.received(), scratch);
         },
         false, &answered);
     datetime_answered = answered == 1;
     if (datetime_answered) {
         UTCTime();
-        device_seconds = parseRdtm(m_link.rx_buffer, rdtm) ? deviceTotal(rdtm) : 0;
+        device_seconds = parseRdtm(m_link.received(), rdtm) ? deviceTotal(rdtm) : 0;
         pc_seconds = pcTotal(utc);
         m_haveDeviceTime = true;
     }
@@ -361,7 +361,7 @@ int DeviceQueries::device_mem_read(const QString &address, bool checkByteRequire
 {
     // "<", 32 raw bytes and the check byte (or ">"); CR LF inside is data.
     auto good = [&] {
-        return parseMemBlock(m_link.rx_buffer, address, mem_block, &mem_block_unchecked) == 1
+        return parseMemBlock(m_link.received(), address, mem_block, &mem_block_unchecked) == 1
                && !(checkByteRequired && mem_block_unchecked);
     };
     mem_block_unchecked = false;

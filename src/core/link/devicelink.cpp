@@ -351,4 +351,12 @@ void DeviceLink::wakeWaits()
         m_loop->quit();
 }
 
+int DeviceLink::sendAndWaitReply(const QByteArray &command)
+{
+    // An earlier reply's line end must not pass for this one's.
+    clearReceived();
+    send_command(command);
+    return wait_reply();
+}
+
 } // namespace trovik

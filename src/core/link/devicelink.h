@@ -132,6 +132,9 @@ public:
                       const std::function<bool()> &cancelled = {});
     // The running wait looks at its conditions again (a flag it reads changed).
     void wakeWaits();
+    bool receivedContains(const char *text) const { return rx_buffer.contains(text); }
+    // wait_reply from an empty buffer: 1 when a line end came back in time.
+    int sendAndWaitReply(const QByteArray &command);
 
 private:
     void onReceived();
