@@ -530,10 +530,10 @@ private slots:
         QCOMPARE(r.update.outcome(), Outcome::Completed);
         QCOMPARE(r.lastProgress, FirmwareUpdate::progressText(64, r.update.checksum()));
         // Acknowledged: the logger rebooted and answers commands again.
-        r.f.link->rx_buffer.clear();
+        r.f.link->clearReceived();
         r.f.link->send_command("?\r\n");
         QCOMPARE(r.f.link->wait_reply(), 1);
-        QVERIFY2(r.f.link->rx_buffer.contains("TROVIK"), r.f.link->rx_buffer.constData());
+        QVERIFY2(r.f.link->received().contains("TROVIK"), r.f.link->received().constData());
         r.f.link->closePort();
         logger.kill();
         logger.waitForFinished(3000);

@@ -82,27 +82,27 @@ private slots:
         QVERIFY2(link.openPort(), qPrintable(link.portError()));
         link.idle_poll = false;
         // Raise the speed the way the download does, with short pauses.
-        link.rx_buffer.clear();
+        link.clearReceived();
         link.send_command("BDH3\r\n");
         QCOMPARE(link.wait_reply(), 1);
-        QVERIFY(link.rx_buffer.contains("BAUD 115200"));
+        QVERIFY(link.received().contains("BAUD 115200"));
         // At the old speed the logger hears garbage and says nothing useful.
         QVERIFY(link.setLineSettings(QStringLiteral("9600,N,8,1")));
-        link.rx_buffer.clear();
+        link.clearReceived();
         link.setTickMs(40); // this one times out; keep it short
         link.send_command("VCC\r\n");
         link.wait_reply();
         link.setTickMs(DeviceLink::kDefaultTickMs);
-        QVERIFY(!link.rx_buffer.contains("Bat:"));
+        QVERIFY(!link.received().contains("Bat:"));
         QVERIFY(link.setLineSettings(QStringLiteral("115200,N,8,1")));
-        link.rx_buffer.clear();
+        link.clearReceived();
         link.send_command("BDOK\r\n");
         QCOMPARE(link.wait_reply(), 1);
-        QVERIFY(link.rx_buffer.contains("TRDY"));
+        QVERIFY(link.received().contains("TRDY"));
 
         const int per = m_expected->data().recordsPerPage();
         for (int page : {0, 3}) {
-            link.rx_buffer.clear();
+            link.clearReceived();
             const QByteArray address = hexAddress(page).toLatin1();
             link.send_command("XB" + address + "\r\n");
             QCOMPARE(link.wait_page(), 1);
@@ -111,18 +111,18 @@ private slots:
                 const QByteArray data = m_expected->data().record(page * per + r);
                 expected += "<" + data + char(xor_crc(data)) + ">XX";
             }
-            QCOMPARE(link.rx_buffer, expected + "\r\nTRDY\r\n");
+            QCOMPARE(link.received(), expected + "\r\nTRDY\r\n");
         }
 
-        link.rx_buffer.clear();
+        link.clearReceived();
         link.send_command("BDLO\r\n");
         QCOMPARE(link.wait_reply(), 1);
         wait_seconds(0.05);
         QVERIFY(link.setLineSettings(QStringLiteral("9600,N,8,1")));
-        link.rx_buffer.clear();
+        link.clearReceived();
         link.send_command("VCC\r\n");
         QCOMPARE(link.wait_reply(), 1);
-        QVERIFY(link.rx_buffer.startsWith("Bat:189"));
+        QVERIFY(link.received().startsWith("Bat:189"));
     }
 
     // Last: it leaves the logger in its bootloader. Raw bytes 0..255 pass unchanged.
@@ -132,20 +132,20 @@ private slots:
         link.setTransport(std::make_unique<SerialTransport>(m_path));
         QVERIFY2(link.openPort(), qPrintable(link.portError()));
         link.idle_poll = false;
-        link.rx_buffer.clear();
+        link.clearReceived();
         link.send_command("PRG\r\n");
         QCOMPARE(link.wait_reply(), 1);
-        QVERIFY(link.rx_buffer.contains("OK?"));
-        link.rx_buffer.clear();
+        QVERIFY(link.received().contains("OK?"));
+        link.clearReceived();
         link.send_command("POK\r\n");
-        QTRY_VERIFY_WITH_TIMEOUT(link.rx_buffer.contains("R"), 3000);
-        QCOMPARE(link.rx_buffer, QByteArray("ER"));
+        QTRY_VERIFY_WITH_TIMEOUT(link.received().contains("R"), 3000);
+        QCOMPARE(link.received(), QByteArray("ER"));
         for (const QByteArray &pair : {QByteArray("\xC8\x37"), QByteArray("\x80\x80"), QByteArray("\x00\xFF", 2)}) {
-            link.rx_buffer.clear();
+            link.clearReceived();
             QVERIFY(link.writeRaw(pair.left(1)));
             QVERIFY(link.writeRaw(pair.mid(1)));
-            QTRY_VERIFY_WITH_TIMEOUT(link.rx_buffer.size() >= 1, 2000);
-            QCOMPARE(link.rx_buffer.left(1), QByteArray(pair == "\x80\x80" ? "F" : "P"));
+            QTRY_VERIFY_WITH_TIMEOUT(link.received().size() >= 1, 2000);
+            QCOMPARE(link.received().left(1), QByteArray(pair == "\x80\x80" ? "F" : "P"));
         }
     }
 

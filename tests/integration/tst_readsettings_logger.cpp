@@ -55,11 +55,11 @@ private:
 
 bool exchange(DeviceLink &link, const QByteArray &command, const char *expect)
 {
-    link.rx_buffer.clear();
+    link.clearReceived();
     link.send_command(command + char(xor_crc(command)) + "\r\n");
-    const bool ok = link.wait_reply() == 1 && link.rx_buffer.contains(expect);
+    const bool ok = link.wait_reply() == 1 && link.received().contains(expect);
     if (!ok)
-        qWarning() << command << "answered" << link.rx_buffer;
+        qWarning() << command << "answered" << link.received();
     return ok;
 }
 

@@ -154,7 +154,7 @@ private:
     // Sends `line` (CR LF included) with an emptied buffer and stale input
     // dropped, waits with `wait`, and repeats while the reply fails `good`.
     // True when a try passed; `lastWait` gets the last wait's result, and
-    // rx_buffer holds the last try's reply either way.
+    // the link's received() holds the last try's reply either way.
     bool ask(const QByteArray &line, const std::function<int()> &wait, const std::function<bool()> &good,
              bool pauseFirst, int *lastWait = nullptr);
 

@@ -46,7 +46,6 @@ public:
     bool writeRaw(const QByteArray &bytes);
 
     // --- Link state (names as the device documentation uses them) ------------
-    QByteArray rx_buffer;  // every byte received since last emptied, one char per byte
     bool idle_poll = true; // Timer1 empties rx_buffer on "TRDY" while true
     int wait_ticks = 0;    // count-down of the running wait
     int activity_level = 0; // 0..40, receive-activity lamp
@@ -116,8 +115,8 @@ signals:
 
 public:
     // --- For the device engines: the receive buffer without naming it -------
-    // Only the link touches rx_buffer; engines read, take from and empty it
-    // through these.
+    // Only the link touches rx_buffer; everyone else reads, takes from and
+    // empties it through these.
     const QByteArray &received() const { return rx_buffer; }
     void clearReceived() { rx_buffer.clear(); }
     // Drops the first `count` bytes (an answer that has been taken).
@@ -137,6 +136,8 @@ public:
     int sendAndWaitReply(const QByteArray &command);
 
 private:
+    QByteArray rx_buffer; // every byte received since last emptied, one char per byte
+
     void onReceived();
     void onTransportLost();
     void onTimer1();

@@ -99,7 +99,7 @@ private slots:
         rig.fake->expect("XB0000", reply);
         rig.link.send_command("XB0000\r\n");
         QCOMPARE(rig.link.wait_page(), result);
-        QCOMPARE(rig.link.rx_buffer, reply);
+        QCOMPARE(rig.link.received(), reply);
     }
 
     void latency_data()
@@ -163,9 +163,9 @@ private slots:
         Rig rig(20);
         rig.link.idle_poll = idlePoll;
         rig.fake->deliver(chatter);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.link.activity_level > 0 || rig.link.rx_buffer.size() > 0, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.link.activity_level > 0 || rig.link.received().size() > 0, 1000);
         QTest::qWait(60); // at least two Timer1 ticks
-        QCOMPARE(rig.link.rx_buffer.isEmpty(), emptied);
+        QCOMPARE(rig.link.received().isEmpty(), emptied);
     }
 
     void lampColours_data()
@@ -221,7 +221,7 @@ private slots:
         rig.fake->expect("DID", reply);
         rig.link.send_command("DID\r\n");
         QCOMPARE(rig.link.wait_reply(), 1);
-        QCOMPARE(rig.link.rx_buffer, reply);
+        QCOMPARE(rig.link.received(), reply);
     }
 
     void openFailureIsReadable()
