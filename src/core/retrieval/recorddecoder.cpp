@@ -454,54 +454,53 @@ qint64 stampTime(const RecordValues &v)
     return daysFromCivil(v.year, v.month, v.day) * 86400 + v.hour * 3600 + v.minute * 60 + v.second;
 }
 
-void decode_short_record(const quint8 *bytes, bool temperature_logged, bool speed_logged,
-                         const ExportOptions &options, LogRecord &r)
+void format_record(LogRecord &r, const ExportOptions &options)
 {
-    begin(r, RecordLayout::Short, bytes, temperature_logged, speed_logged);
-    r.speedLogged = speed_logged;
-    r.temperatureLogged = temperature_logged;
     const RecordValues &v = r.values;
+    const bool isLong = v.layout == RecordLayout::Long;
+    // The pair flags only mean something for the short layout.
+    r.speedLogged = !isLong && v.speedLogged;
+    r.temperatureLogged = !isLong && v.temperatureLogged;
     const Stamp utc = stampOf(v);
-    putDates(r, utc, utc, options.dateYmd);
+    Stamp shown = utc;
+    // Short-layout times stay UTC: the time-zone option does not apply.
+    if (isLong && options.timezoneOn)
+        shiftHours(shown, options.timezoneHours);
+    putDates(r, utc, shown, options.dateYmd);
     clearValues(r);
     if (r.status) {
-        putMessage(r.message, kShortMessages, v);
+        if (isLong)
+            putMessage(r.message, kLongMessages, v);
+        else
+            putMessage(r.message, kShortMessages, v);
         return;
     }
     putPosition(r, v);
     if (v.speedLogged)
         r.speed = speedTable().text[v.speedKnots];
-    else
+    if (v.pdopLogged)
         putTenths(r.pdop, v.pdopTenths);
     if (v.temperatureLogged)
         putTemperature(r.temperature, v.temperature, options.temperatureCorrection);
-    else
+    if (v.ttfLogged)
         putInt(r.ttf, v.ttf);
+    if (v.snrLogged) {
+        putInt(r.snrAverage, v.snrAverage);
+        putInt(r.snrMaximum, v.snrMaximum);
+    }
+}
+
+void decode_short_record(const quint8 *bytes, bool temperature_logged, bool speed_logged,
+                         const ExportOptions &options, LogRecord &r)
+{
+    begin(r, RecordLayout::Short, bytes, temperature_logged, speed_logged);
+    format_record(r, options);
 }
 
 void decode_long_record(const quint8 *bytes, const ExportOptions &options, LogRecord &r)
 {
     begin(r, RecordLayout::Long, bytes, false, false);
-    r.speedLogged = false; // the pair flags only mean something for the short layout
-    r.temperatureLogged = false;
-    const RecordValues &v = r.values;
-    const Stamp utc = stampOf(v);
-    Stamp shown = utc;
-    if (options.timezoneOn)
-        shiftHours(shown, options.timezoneHours);
-    putDates(r, utc, shown, options.dateYmd);
-    clearValues(r);
-    if (r.status) {
-        putMessage(r.message, kLongMessages, v);
-        return;
-    }
-    putPosition(r, v);
-    putTenths(r.pdop, v.pdopTenths);
-    putTemperature(r.temperature, v.temperature, options.temperatureCorrection);
-    r.speed = speedTable().text[v.speedKnots];
-    putInt(r.ttf, v.ttf);
-    putInt(r.snrAverage, v.snrAverage);
-    putInt(r.snrMaximum, v.snrMaximum);
+    format_record(r, options);
 }
 
 void decode_record(RecordLayout layout, const quint8 *bytes, bool temperature_logged,

@@ -7,8 +7,9 @@
 
 namespace trovik {
 
-// The logger's record decoders: bytes in, field texts out; no I/O, no state
-// between records. `bytes` are the record's data bytes with the layout's
+// The logger's record decoders: bytes in, values out (RecordValues), and the
+// one formatter that makes every export format's field texts from those
+// values; no I/O, no state between records. `bytes` are the record's data bytes with the layout's
 // byte 1 at bytes[0] (19 for the short layout, 23 for the long one). The
 // options are those in force for this very record.
 
@@ -24,7 +25,14 @@ RecordValues read_record_stamp(const quint8 *bytes);
 // moment (month 0, 31 April, hour 24, ...).
 qint64 stampTime(const RecordValues &values);
 
-// Software below "6.0". The two flags say what bytes 18 and 19 carry (block A
+// The field texts of `record.values`, the same for every text format: dates
+// and times as the options say, the position, the values the record carries
+// and a device event's message. The layout is the values' own; the time-zone
+// shift applies to the long layout only.
+void format_record(LogRecord &record, const ExportOptions &options);
+
+// Bytes to values to texts in one call (the raw bytes are kept for the byte
+// dump). Software below "6.0". The two flags say what bytes 18 and 19 carry (block A
 // byte 11 bits 4 and 3). Times stay UTC: the time-zone option does not apply.
 void decode_short_record(const quint8 *bytes, bool temperature_logged, bool speed_logged,
                          const ExportOptions &options, LogRecord &record);
