@@ -72,9 +72,22 @@ QStringList outputs(const QStringList &args)
     return p.parseQuietly() && p.positionals().size() > 1 ? QStringList{p.positional(1)} : QStringList();
 }
 
-int runConvert(const QStringList &args)
+// What one conversion reads and writes, as the command line gives it.
+struct ConvertJob {
+    QString input;
+    QString output;
+    const ExportFormatInfo *format = nullptr;
+    int recordSize = 0; // 0: from the bytes per line
+    ExportOptions options;
+    bool temperatureLogged = false;
+    bool speedLogged = false;
+    QString name;
+    QString serial;
+};
+
+// The command line as a job; an exit status when the command ends here.
+std::optional<int> parseConvert(const QStringList &args, ConvertJob &job)
 {
-    const QStringList formatNames = ::formatNames();
     trovikctl::CommandLine p(
         args, QStringLiteral("Decodes a byte dump (one record per line, 19 or 23 decimal byte values "
                              "separated by blanks, as the BIN export writes it) into an export file. "
@@ -86,62 +99,42 @@ int runConvert(const QStringList &args)
                   .arg(trovikctl::exportFormatList(), trovikctl::exportFormatByEnding()));
     describe(p);
     if (const auto done = p.parse())
-        return *done;
-    const QString input = p.positional(0);
-    const QString output = p.positional(1);
+        return done;
+    job.input = p.positional(0);
+    job.output = p.positional(1);
 
-    const ExportFormatInfo *format = &exportFormatForFileName(output);
+    job.format = &exportFormatForFileName(job.output);
     if (p.isSet(QStringLiteral("format"))) {
-        format = exportFormatByName(p.value(QStringLiteral("format")));
-        if (!format)
+        job.format = exportFormatByName(p.value(QStringLiteral("format")));
+        if (!job.format)
             return trovikctl::usageError(QStringLiteral("unknown format \"%1\" (use %2)")
                                             .arg(p.value(QStringLiteral("format")),
-                                                 formatNames.join('|')));
+                                                 formatNames().join('|')));
     }
-
-    int recordSize = 0;
     if (p.isSet(QStringLiteral("layout"))) {
         const QString l = p.value(QStringLiteral("layout"));
         if (l == QLatin1String("short"))
-            recordSize = kShortRecordBytes;
+            job.recordSize = kShortRecordBytes;
         else if (l == QLatin1String("long"))
-            recordSize = kLongRecordBytes;
+            job.recordSize = kLongRecordBytes;
         else
             return trovikctl::usageError(QStringLiteral("--layout is short or long"));
     }
+    if (const auto done = trovikctl::readExportOptions(p, job.options))
+        return done;
+    job.temperatureLogged = p.isSet(QStringLiteral("temperature-logged"));
+    job.speedLogged = p.isSet(QStringLiteral("speed-logged"));
+    job.name = p.value(QStringLiteral("name"));
+    job.serial = p.value(QStringLiteral("serial")).trimmed();
+    return std::nullopt;
+}
 
-    ExportOptions options;
-    if (p.isSet(QStringLiteral("date"))) {
-        const QString d = p.value(QStringLiteral("date"));
-        if (d != QLatin1String("mdy") && d != QLatin1String("ymd"))
-            return trovikctl::usageError(QStringLiteral("--date is mdy or ymd"));
-        options.dateYmd = d == QLatin1String("ymd");
-    }
-    if (p.isSet(QStringLiteral("separator"))) {
-        const QString s = p.value(QStringLiteral("separator"));
-        if (s != QLatin1String("comma") && s != QLatin1String("semicolon"))
-            return trovikctl::usageError(QStringLiteral("--separator is comma or semicolon"));
-        options.semicolon = s == QLatin1String("semicolon");
-    }
-    options.statusInfo = !p.isSet(QStringLiteral("positions-only"));
-    if (p.isSet(QStringLiteral("temp-corr"))) {
-        bool ok = false;
-        options.temperatureCorrection = p.value(QStringLiteral("temp-corr")).toDouble(&ok);
-        if (!ok || !qIsFinite(options.temperatureCorrection))
-            return trovikctl::usageError(QStringLiteral("--temp-corr needs a number"));
-    }
-    if (p.isSet(QStringLiteral("timezone"))) {
-        bool ok = false;
-        options.timezoneHours = p.value(QStringLiteral("timezone")).toInt(&ok);
-        if (!ok || options.timezoneHours < -12 || options.timezoneHours > 12)
-            return trovikctl::usageError(QStringLiteral("--timezone needs whole hours -12..12"));
-        options.timezoneOn = true;
-    }
-
-    QFile in(input);
+int convert(const ConvertJob &job)
+{
+    QFile in(job.input);
     if (!in.open(QIODevice::ReadOnly))
         return trovikctl::fail(QStringLiteral("cannot read %1: %2")
-                                        .arg(input, in.errorString()));
+                                        .arg(job.input, in.errorString()));
     const QByteArray text = in.readAll();
     in.close();
 
@@ -149,28 +142,28 @@ int runConvert(const QStringList &args)
     ByteDump dump;
     int badLine = 0;
     QString why;
-    if (!ByteDump::parse(text, recordSize, dump, badLine, why))
+    if (!ByteDump::parse(text, job.recordSize, dump, badLine, why))
         return trovikctl::fail(QStringLiteral("%1 line %2: %3; nothing written")
-                                        .arg(input)
+                                        .arg(job.input)
                                         .arg(badLine)
                                         .arg(why));
 
     ExportContext context;
     context.layout = dump.recordSize == kLongRecordBytes ? RecordLayout::Long
                                                          : RecordLayout::Short;
-    context.temperatureLogged = p.isSet(QStringLiteral("temperature-logged"));
-    context.speedLogged = p.isSet(QStringLiteral("speed-logged"));
-    context.fieldSeparator = options.fieldSeparator();
+    context.temperatureLogged = job.temperatureLogged;
+    context.speedLogged = job.speedLogged;
+    context.fieldSeparator = job.options.fieldSeparator();
     // The name travels as the device's 8-bit characters.
-    context.deviceName = p.value(QStringLiteral("name")).toLatin1();
-    context.fileName = QFileInfo(output).absoluteFilePath();
-    context.serial = p.value(QStringLiteral("serial")).trimmed();
+    context.deviceName = job.name.toLatin1();
+    context.fileName = QFileInfo(job.output).absoluteFilePath();
+    context.serial = job.serial;
 
-    QSaveFile out(output);
+    QSaveFile out(job.output);
     if (!out.open(QIODevice::WriteOnly))
         return trovikctl::fail(QStringLiteral("cannot write %1: %2")
-                                        .arg(output, out.errorString()));
-    RecordExporter exporter(format->format, &out, context, RecordExporter::fixedOptions(options));
+                                        .arg(job.output, out.errorString()));
+    RecordExporter exporter(job.format->format, &out, context, RecordExporter::fixedOptions(job.options));
     exporter.writeHeader();
     for (int i = 0; i < dump.count(); ++i)
         if (!isEmptyRecord(dump.record(i), dump.recordSize))
@@ -179,18 +172,26 @@ int runConvert(const QStringList &args)
     if (!exporter.flush()) {
         out.cancelWriting();
         return trovikctl::fail(QStringLiteral("cannot write %1: %2")
-                                        .arg(output, exporter.errorString()));
+                                        .arg(job.output, exporter.errorString()));
     }
     // commit() misses a write error that shows only in the final flush.
     if (!out.flush() || !out.commit())
         return trovikctl::fail(QStringLiteral("cannot write %1: %2")
-                                        .arg(output, out.errorString()));
-    trovikctl::noteOutputWritten(output);
-    if (format->format == ExportFormat::Movebank) {
+                                        .arg(job.output, out.errorString()));
+    trovikctl::noteOutputWritten(job.output);
+    if (job.format->format == ExportFormat::Movebank) {
         const ExportWriter::LeftOut left = exporter.writer().leftOut();
         trovikctl::out(trovikctl::leftOutNote(left.status, left.untimed));
     }
     return 0;
+}
+
+int runConvert(const QStringList &args)
+{
+    ConvertJob job;
+    if (const auto done = parseConvert(args, job))
+        return *done;
+    return convert(job);
 }
 
 trovikctl::Registration reg({"convert", "decode a byte dump into CSV, TXT, GPX, BIN, KML, GeoJSON or Movebank CSV",

@@ -14,6 +14,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <optional>
 
 using namespace trovik;
 
@@ -106,18 +107,22 @@ int runPlan(const SimInputs &in, double days, const IntervalRange &range, bool j
     return 0;
 }
 
-int runSimulate(const QStringList &args)
+const QStringList &conditionNames()
 {
-    const QStringList conditions = {QStringLiteral("perfect"), QStringLiteral("good"),
-                                    QStringLiteral("ok"), QStringLiteral("poor"),
-                                    QStringLiteral("custom")};
-    const QStringList temperatures = {QStringLiteral("above"), QStringLiteral("occasional"),
+    static const QStringList names = {QStringLiteral("perfect"), QStringLiteral("good"), QStringLiteral("ok"),
+                                      QStringLiteral("poor"), QStringLiteral("custom")};
+    return names;
+}
+
+const QStringList &temperatureNames()
+{
+    static const QStringList names = {QStringLiteral("above"), QStringLiteral("occasional"),
                                       QStringLiteral("below")};
-    trovikctl::CommandLine p(args, QStringLiteral(
-        "Estimates how long a logger runs on one battery charge and how many positions it "
-        "records, second by second, as the Battery Simulator dialog does. Prints the time, "
-        "remaining capacity, positions and note lines the dialog shows after a run with "
-        "realtime display off."));
+    return names;
+}
+
+void describe(trovikctl::CommandLine &p)
+{
     p.addOptions({
         {QStringLiteral("capacity"), QStringLiteral("Nominal capacity in mAh, 50 to 20000 (default 450)."),
          QStringLiteral("MAH"), QStringLiteral("450")},
@@ -154,22 +159,43 @@ int runSimulate(const QStringList &args)
                         "Advanced Syncmode.")},
         {QStringLiteral("json"), QStringLiteral("Print the result as a JSON object.")},
     });
-    if (const auto done = p.parse())
-        return *done;
+}
 
-    SimInputs in;
-    QString error;
-    const int condition = choice(p.value(QStringLiteral("condition")), conditions);
+// --grid: 168 cells A, B or -; the scheduler is on when it is given.
+std::optional<int> readGrid(const trovikctl::CommandLine &p, SimInputs &in)
+{
+    if (!p.isSet(QStringLiteral("grid")))
+        return std::nullopt;
+    const QString grid = p.value(QStringLiteral("grid"));
+    if (grid.size() != 168)
+        return trovikctl::usageError(QStringLiteral("--grid needs 168 characters (A, B or -), got %1")
+                                         .arg(grid.size()));
+    for (int i = 0; i < 168; ++i) {
+        const QChar c = grid.at(i);
+        if (c != QLatin1Char('A') && c != QLatin1Char('B') && c != QLatin1Char('-'))
+            return trovikctl::usageError(QStringLiteral("--grid character %1 is \"%2\"; only A, B and - are allowed")
+                                             .arg(i + 1).arg(c));
+        in.grid[i] = char(c.unicode());
+    }
+    in.scheduler = true;
+    return std::nullopt;
+}
+
+// The simulator's inputs from the command line; an exit status on a wrong value.
+std::optional<int> readInputs(const trovikctl::CommandLine &p, SimInputs &in)
+{
+    const int condition = choice(p.value(QStringLiteral("condition")), conditionNames());
     if (condition < 0)
         return trovikctl::usageError(QStringLiteral("--condition must be one of %1, got \"%2\"")
-                                         .arg(conditions.join(QLatin1Char('|')), p.value(QStringLiteral("condition"))));
+                                         .arg(conditionNames().join(QLatin1Char('|')), p.value(QStringLiteral("condition"))));
     in.condition = condition;
-    const int temperature = choice(p.value(QStringLiteral("temperature")), temperatures);
+    const int temperature = choice(p.value(QStringLiteral("temperature")), temperatureNames());
     if (temperature < 0)
         return trovikctl::usageError(QStringLiteral("--temperature must be one of %1, got \"%2\"")
-                                         .arg(temperatures.join(QLatin1Char('|')), p.value(QStringLiteral("temperature"))));
+                                         .arg(temperatureNames().join(QLatin1Char('|')), p.value(QStringLiteral("temperature"))));
     in.temperature = temperature;
     const double huge = 1e9;
+    QString error;
     if (!numberOption(p, QStringLiteral("ttf"), -huge, huge, false, in.custom_ttf, error)
         || !numberOption(p, QStringLiteral("interval-a"), -huge, 65535, false, in.interval_a, error)
         || !numberOption(p, QStringLiteral("interval-b"), -huge, 65535, false, in.interval_b, error)
@@ -178,39 +204,18 @@ int runSimulate(const QStringList &args)
     in.sync = p.isSet(QStringLiteral("sync"));
     in.require_3d = !p.isSet(QStringLiteral("no-3d"));
     in.led_disabled = p.isSet(QStringLiteral("led-disabled"));
-    if (p.isSet(QStringLiteral("grid"))) {
-        const QString grid = p.value(QStringLiteral("grid"));
-        if (grid.size() != 168)
-            return trovikctl::usageError(QStringLiteral("--grid needs 168 characters (A, B or -), got %1")
-                                             .arg(grid.size()));
-        for (int i = 0; i < 168; ++i) {
-            const QChar c = grid.at(i);
-            if (c != QLatin1Char('A') && c != QLatin1Char('B') && c != QLatin1Char('-'))
-                return trovikctl::usageError(QStringLiteral("--grid character %1 is \"%2\"; only A, B and - are allowed")
-                                                 .arg(i + 1).arg(c));
-            in.grid[i] = char(c.unicode());
-        }
-        in.scheduler = true;
-    }
+    if (const auto done = readGrid(p, in))
+        return done;
     // The capacity field is read as the dialog reads it: its leading number.
     in.nominal_capacity = leadingNumber(p.value(QStringLiteral("capacity")));
     if (!capacityAccepted(in.nominal_capacity))
         return trovikctl::usageError(QStringLiteral("Invalid battery capacity value"));
+    return std::nullopt;
+}
 
-    const bool json = p.isSet(QStringLiteral("json"));
-    if (p.isSet(QStringLiteral("plan"))) {
-        bool ok = false;
-        const double days = p.value(QStringLiteral("plan")).trimmed().toDouble(&ok);
-        if (!ok)
-            return trovikctl::usageError(QStringLiteral("--plan expects days, got \"%1\"")
-                                             .arg(p.value(QStringLiteral("plan"))));
-        const IntervalRange range = p.isSet(QStringLiteral("advanced-sync")) ? IntervalRange{60, 3600}
-                                                                            : IntervalRange{};
-        return runPlan(in, days, range, json);
-    }
-    if (p.isSet(QStringLiteral("advanced-sync")))
-        return trovikctl::usageError(QStringLiteral("--advanced-sync goes with --plan"));
-
+// One run to the end, as the dialog shows it or as JSON.
+int printRun(const SimInputs &in, bool json)
+{
     const SimOutcome o = simulateToEnd(in);
     if (json) {
         QJsonObject obj = runJson(o);
@@ -224,6 +229,36 @@ int runSimulate(const QStringList &args)
     trovikctl::out(simPositionsText(o.state.positions));
     trovikctl::out(o.lastWarning == RaceWarning::None ? simNoteText() : raceWarningText(o.lastWarning));
     return 0;
+}
+
+int runSimulate(const QStringList &args)
+{
+    trovikctl::CommandLine p(args, QStringLiteral(
+        "Estimates how long a logger runs on one battery charge and how many positions it "
+        "records, second by second, as the Battery Simulator dialog does. Prints the time, "
+        "remaining capacity, positions and note lines the dialog shows after a run with "
+        "realtime display off."));
+    describe(p);
+    if (const auto done = p.parse())
+        return *done;
+
+    SimInputs in;
+    if (const auto done = readInputs(p, in))
+        return *done;
+    const bool json = p.isSet(QStringLiteral("json"));
+    if (p.isSet(QStringLiteral("plan"))) {
+        bool ok = false;
+        const double days = p.value(QStringLiteral("plan")).trimmed().toDouble(&ok);
+        if (!ok)
+            return trovikctl::usageError(QStringLiteral("--plan expects days, got \"%1\"")
+                                             .arg(p.value(QStringLiteral("plan"))));
+        const IntervalRange range = p.isSet(QStringLiteral("advanced-sync")) ? IntervalRange{60, 3600}
+                                                                            : IntervalRange{};
+        return runPlan(in, days, range, json);
+    }
+    if (p.isSet(QStringLiteral("advanced-sync")))
+        return trovikctl::usageError(QStringLiteral("--advanced-sync goes with --plan"));
+    return printRun(in, json);
 }
 
 trovikctl::Registration reg({"simulate", "estimate battery run time and positions for given settings",

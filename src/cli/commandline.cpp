@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "retrieval/exportformats.h"
+#include "retrieval/exportoptions.h"
 
 #include <QTextStream>
 
@@ -187,6 +188,40 @@ QString exportFormatByEnding()
     return QStringLiteral("The file name's ending chooses the format: %1 or %2, in any case; any other ending "
                           "gives CSV.")
         .arg(endings.join(QStringLiteral(", ")), last);
+}
+
+std::optional<int> readExportOptions(const CommandLine &p, trovik::ExportOptions &options)
+{
+    if (p.isSet(QStringLiteral("date"))) {
+        const QString d = p.value(QStringLiteral("date"));
+        if (d != QLatin1String("mdy") && d != QLatin1String("ymd"))
+            return usageError(QStringLiteral("--date is mdy or ymd"));
+        options.dateYmd = d == QLatin1String("ymd");
+    }
+    if (p.isSet(QStringLiteral("separator"))) {
+        const QString s = p.value(QStringLiteral("separator"));
+        if (s != QLatin1String("comma") && s != QLatin1String("semicolon"))
+            return usageError(QStringLiteral("--separator is comma or semicolon"));
+        options.semicolon = s == QLatin1String("semicolon");
+    }
+    if (p.isSet(QStringLiteral("positions-only")))
+        options.statusInfo = false;
+    if (p.isSet(QStringLiteral("temp-corr"))) {
+        bool ok = false;
+        const double v = p.value(QStringLiteral("temp-corr")).toDouble(&ok);
+        if (!ok || !qIsFinite(v))
+            return usageError(QStringLiteral("--temp-corr needs a number"));
+        options.temperatureCorrection = v;
+    }
+    if (p.isSet(QStringLiteral("timezone"))) {
+        bool ok = false;
+        const int h = p.value(QStringLiteral("timezone")).toInt(&ok);
+        if (!ok || h < -12 || h > 12)
+            return usageError(QStringLiteral("--timezone needs whole hours -12..12"));
+        options.timezoneOn = true;
+        options.timezoneHours = h;
+    }
+    return std::nullopt;
 }
 
 } // namespace trovikctl

@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+namespace trovik {
+struct ExportOptions;
+}
+
 namespace trovikctl {
 
 // The command line of one subcommand: its options and arguments, its help
@@ -88,5 +92,11 @@ int runAction(const QStringList &args, const QString &description, const std::ve
 QString exportFormatList();
 // How a file name's ending chooses the export format, for a help text.
 QString exportFormatByEnding();
+
+// The export options on a command line (--date, --separator,
+// --positions-only, --temp-corr, --timezone) put over `options`: an option
+// not given leaves its value as it is. A wrong value is a usage error, and
+// its exit status is returned.
+std::optional<int> readExportOptions(const CommandLine &p, trovik::ExportOptions &options);
 
 } // namespace trovikctl
