@@ -16,7 +16,7 @@ using test::DeviceFixture;
 namespace {
 void connectTo(DeviceFixture &f)
 {
-    f.ctx.readSettings = [] {};
+    f.shell.onReadSettings = [] {};
     But_Connect_Click(f.ctx);
     QVERIFY(f.ctx.connected);
     f.prompts.clear();
