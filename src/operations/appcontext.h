@@ -1,7 +1,6 @@
 #pragma once
 #include "common/controlmodel.h"
 #include "common/prompts.h"
-#include "device/clockcomparison.h"
 #include "operations/readdatastatus.h"
 #include "operations/shell.h"
 #include "settings/settingsimage.h"
@@ -93,8 +92,6 @@ struct AppContext : Services {
     // --no-store: leave no copy).
     bool readDataStore = true;
     ReadDataResult readData;
-    // What the last "Check T" compared (`made` false: no device time was shown).
-    ClockComparison clockCheck;
 };
 
 } // namespace trovik

@@ -58,10 +58,10 @@ void But_EraseData_Click(AppContext &c)
     handle_port_lost(c);
 }
 
-void But_Check_Time_Click(AppContext &c)
+ClockComparison But_Check_Time_Click(AppContext &c)
 {
     DeviceQueries &q = *c.queries;
-    c.clockCheck = ClockComparison();
+    ClockComparison compared;
     const QString sw = c.main->text("Text_SW");
     const ClockReading r = MaintenanceEngine(q).readClock(sw);
     if (r.read) {
@@ -81,15 +81,16 @@ void But_Check_Time_Click(AppContext &c)
                        + signedNumber(u.day) + "d, " + signedNumber(u.month) + "m, " + signedNumber(u.year) + "a";
         }
         const QDateTime &now = r.computerUtc;
-        c.clockCheck.made = true;
-        c.clockCheck.device = d;
-        c.clockCheck.hoursOnly = versionBelow(sw, "3.1");
-        c.clockCheck.computer = now.addMSecs(-now.time().msec()); // the whole second shown
+        compared.made = true;
+        compared.device = d;
+        compared.hoursOnly = versionBelow(sw, "3.1");
+        compared.computer = now.addMSecs(-now.time().msec()); // the whole second shown
         c.prompts->message(QStringLiteral("Device time:") + device + QStringLiteral("\r\nComputer time:") + computer);
     }
     c.link->idle_poll = true;
     refresh_status(q, *c.main, c.main->text("Text_SW"), c.identity_ok);
     handle_port_lost(c);
+    return compared;
 }
 
 void But_GPS_Click(AppContext &c)

@@ -153,7 +153,9 @@ void MainController::connectButtons()
             [this](int index) { m_ports->select(index); });
     const std::pair<const char *, void (*)(AppContext &)> handlers[] = {
         {"But_Connect", &But_Connect_Click},       {"But_EraseData", &But_EraseData_Click},
-        {"But_Check_Time", &But_Check_Time_Click}, {"But_GPS", &But_GPS_Click},
+        {"But_GPS", &But_GPS_Click},
+        // The window shows the comparison in its message only.
+        {"But_Check_Time", [](AppContext &c) { But_Check_Time_Click(c); }},
         {"But_Unbrick", &But_Unbrick_Click},       {"But_ReadSet", &But_ReadSet_Click},
         {"But_ReadData", &But_ReadData_Click},
         {"But_WriteSet", &But_WriteSet_Click},
