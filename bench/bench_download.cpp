@@ -81,7 +81,9 @@ Figures runOnce(const QString &exe, int positions, bool pageMode, const QString 
     QElapsedTimer clock;
     double start = -1, end = -1, cpu0 = 0, cpu1 = 0;
     ReadDataProgress last;
-    session.ctx.readDataProgress = [&](const ReadDataProgress &p) {
+    bench::ProgressShell shell;
+    session.ctx.shell = &shell;
+    shell.progress = [&](const ReadDataProgress &p) {
         if (start < 0 && p.page == 0) {
             clock.start();
             start = 0;

@@ -75,7 +75,9 @@ Figures runOnce(const QString &exe, const QStringList &loggerOptions, const QStr
     QElapsedTimer clock;
     double end = -1, cpu0 = 0, cpu1 = 0;
     ReadDataProgress last;
-    session.ctx.readDataProgress = [&](const ReadDataProgress &p) {
+    bench::ProgressShell shell;
+    session.ctx.shell = &shell;
+    shell.progress = [&](const ReadDataProgress &p) {
         if (p.status.startsWith(QLatin1String("Speed increase"))) {
             clock.start();
             cpu0 = bench::cpuSeconds();

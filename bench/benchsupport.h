@@ -1,8 +1,9 @@
 #pragma once
 // What the benchmarks share: the processor time of this process, prompts that
-// answer from a script, and the virtual logger started on its own
-// pseudo-terminal.
+// answer from a script, a shell that hands on a download's progress, and the
+// virtual logger started on its own pseudo-terminal.
 #include "common/prompts.h"
+#include "operations/shell.h"
 
 #include <QCommandLineOption>
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QTextStream>
 
 #include <ctime>
+#include <functional>
 
 namespace trovik::bench {
 
@@ -47,6 +49,19 @@ public:
     }
     FileChoice openFile(const FileRequest &) override { return {openPath, 0}; }
     FileChoice saveFile(const FileRequest &) override { return {savePath, 0}; }
+};
+
+// Shows nothing; hands every progress report of a download to `progress`.
+class ProgressShell : public Shell
+{
+public:
+    std::function<void(const ReadDataProgress &)> progress;
+
+    void readDataProgress(const ReadDataProgress &p) override
+    {
+        if (progress)
+            progress(p);
+    }
 };
 
 // "--logger PATH" and "--latency MS", which every device benchmark takes.

@@ -47,6 +47,7 @@ CliDevice::CliDevice() : m_session(appFolderPath(), m_prompts)
 {
     // The same pacing and options as the window.
     m_session.prefs->load_setup(ctx.appFolder);
+    ctx.shell = &m_shell;
     QString ignored; // connect() reports a missing port
     const QString entry = portEntry(&ignored);
     ctx.selectedPort = [entry] { return entry; };

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/prompts.h"
 #include "operations/headlesssession.h"
+#include "operations/shell.h"
 
 #include <QHash>
 #include <QStringList>
@@ -30,11 +31,34 @@ public:
     }
 };
 
+// The terminal's reactions around the handlers: the command running them
+// sets what it shows or does; nothing else is shown.
+class CliShell : public trovik::Shell
+{
+public:
+    // Read Settings at the end of a connect; none: the settings stay unread.
+    std::function<void()> onReadSettings;
+    // A download's progress; none: not shown.
+    std::function<void(const trovik::ReadDataProgress &)> onReadDataProgress;
+
+    void readSettings() override
+    {
+        if (onReadSettings)
+            onReadSettings();
+    }
+    void readDataProgress(const trovik::ReadDataProgress &progress) override
+    {
+        if (onReadDataProgress)
+            onReadDataProgress(progress);
+    }
+};
+
 // The main window's state without a window, on the port of the global options,
 // for running the same handlers the buttons run.
 class CliDevice
 {
     CliPrompts m_prompts;
+    CliShell m_shell;
     trovik::HeadlessSession m_session;
 
 public:
@@ -46,6 +70,7 @@ public:
     void disconnect();
 
     CliPrompts &prompts = m_prompts;
+    CliShell &shell = m_shell;
     trovik::AppContext &ctx = m_session.ctx;
     trovik::ControlModel &main = m_session.main;
     trovik::DeviceQueries &queries() { return *m_session.queries; }

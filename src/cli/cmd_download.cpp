@@ -324,7 +324,7 @@ int runDownload(const QStringList &args)
     };
 
     ProgressPrinter printer(stderrIsTerminal());
-    device.ctx.readDataProgress = [&printer](const ReadDataProgress &progress) { printer.show(progress); };
+    device.shell.onReadDataProgress = [&printer](const ReadDataProgress &progress) { printer.show(progress); };
     bool interrupted = false;
     {
         InterruptWatch watch([&] {
@@ -335,7 +335,7 @@ int runDownload(const QStringList &args)
         trovik::But_ReadData_Click(device.ctx);
     }
     printer.finish();
-    device.ctx.readDataProgress = nullptr;
+    device.shell.onReadDataProgress = nullptr;
     const bool ok = device.ctx.operation_ok; // disconnecting sets it again
     device.disconnect();
 

@@ -77,12 +77,12 @@ int runClock(const QStringList &args)
     return runOn(args, QStringLiteral("Compares the logger's clock with the computer's (UTC): the window's two lines, then both times "
                                 "in ISO 8601 and the difference (device minus computer, in seconds)."), false,
                  [](CliDevice &d) {
-        trovik::But_Check_Time_Click(d.ctx);
+        const trovik::ClockComparison compared = trovik::But_Check_Time_Click(d.ctx);
         if (d.prompts.messages.isEmpty())
             return fail(QStringLiteral("the logger did not report its clock."));
         for (const QString &line : d.prompts.messages.first().split(QStringLiteral("\r\n")))
             out(line);
-        out(clockLine(d.ctx.clockCheck));
+        out(clockLine(compared));
         const trovik::ConnectedLogger logger = trovik::connectedLogger(d.main);
         if (logger.clockWarningShown)
             out(logger.clockWarning);

@@ -89,7 +89,7 @@ int runDefaults(const QStringList &args)
 bool connectAndRead(CliDevice &device, QString *error)
 {
     bool read = false;
-    device.ctx.readSettings = [&] {
+    device.shell.onReadSettings = [&] {
         device.prompts.messages.clear();
         trovik::But_ReadSet_Click(device.ctx);
         read = !device.prompts.messages.contains(QStringLiteral("Error while transfering"));

@@ -1,10 +1,9 @@
 #pragma once
 #include "common/controlmodel.h"
 #include "common/prompts.h"
-#include "device/clockcomparison.h"
 #include "operations/readdatastatus.h"
+#include "operations/shell.h"
 #include "settings/settingsimage.h"
-#include "track/track.h"
 
 #include <QString>
 
@@ -24,10 +23,10 @@ class Transport;
 // cancel the run, a run going on, or a target folder being chosen.
 enum class BatchState { Idle, Cancel, Running, ChoosingFolder };
 
-// Everything the main window owns, gathered for the button handlers. The
-// handlers work on models and the Prompts interface only, so they run the same
-// with the real window, in tests (scripted prompts, no widgets) and in batch mode.
-struct AppContext {
+// What a session provides to every handler: the models, the preferences, the
+// link and its queries, the event log, the prompts, the application folder and
+// the transport of the port list's selection.
+struct Services {
     ControlModel *main = nullptr;   // "hauptform"
     Preferences *prefs = nullptr;   // "Form_Setup"
     ControlModel *batch = nullptr;  // "Form_Batch" (Check_Keepn, the batch steps)
@@ -36,8 +35,29 @@ struct AppContext {
     DeviceQueries *queries = nullptr;
     EventLog *log = nullptr;
     Prompts *prompts = nullptr;
-    SettingsImage image;
     QString appFolder;
+    // Where the compatibility message sends users for updates.
+    QString updateUrl = QStringLiteral("https://trovik.example/updates");
+
+    // The port list's selected entry, and the transport for an entry (null:
+    // the entry is no port at all, such as "No Comport available").
+    std::function<QString()> selectedPort;
+    std::function<std::unique_ptr<Transport>(const QString &entry)> makeTransport;
+    // The transport of the selected entry; null when there is none.
+    std::unique_ptr<Transport> selectedTransport() const;
+
+    void write_log(const QString &text) const;
+};
+
+// Everything the main window owns, gathered for the button handlers. The
+// handlers work on models, the Prompts interface and the Shell only, so they
+// run the same with the real window, in tests (scripted prompts, no widgets)
+// and in batch mode.
+struct AppContext : Services {
+    // What the front end shows around the handlers; never null (the shared
+    // shell that shows nothing unless a front end sets its own).
+    Shell *shell = &Shell::none();
+    SettingsImage image;
 
     // Main-window flags.
     bool connected = false;
@@ -55,26 +75,14 @@ struct AppContext {
     QString batch_folder;
     QString batch_suffix;
 
-    // Window effects the handlers ask for; the real window sets them, tests may.
-    std::function<void(bool)> setMainWindowEnabled;
-    std::function<void(bool)> showWaitWindow; // "Please Wait" (Form_wait)
-
-    // The port list's selected entry, and the transport for an entry (null:
-    // the entry is no port at all, such as "No Comport available").
-    std::function<QString()> selectedPort;
-    std::function<std::unique_ptr<Transport>(const QString &entry)> makeTransport;
     // The batch dialog's "Keep Device Specifics" (Check_Keepn): while it is
     // ticked and batch_state is not Idle, Write Settings keeps the logger's own
     // name and voltage thresholds. Unset means not ticked.
     std::function<bool()> keepDeviceSpecifics;
-    // Read Settings ("But_ReadSet"), run at the end of a connect.
-    std::function<void()> readSettings;
     // Read Data: the progress window's values ("Form_ReadData": Text_Format,
-    // Text_Filename, Text_Datapoints, Text_Status; null: none shown), showing
-    // and hiding it, the progress of a run, and what the last run wrote.
+    // Text_Filename, Text_Datapoints, Text_Status; null: none shown), and what
+    // the last run wrote.
     ControlModel *readDataForm = nullptr;
-    std::function<void(bool)> showReadDataWindow;
-    std::function<void(const ReadDataProgress &)> readDataProgress;
     bool readDataKeepSpeed = false; // stay at 9600 (command line --speed 9600)
     // With the Setup window's slow read chosen, a logger that can read pages
     // is met with the offer to read fast; a slow read asked for on the
@@ -84,15 +92,6 @@ struct AppContext {
     // --no-store: leave no copy).
     bool readDataStore = true;
     ReadDataResult readData;
-    // What the last "Check T" compared (`made` false: no device time was shown).
-    ClockComparison clockCheck;
-    // Where a download can be looked at: set, a successful Read Data offers
-    // "Show Track" beside its result and hands the records over when chosen.
-    std::function<void(Track)> showTrack;
-    // Where the compatibility message sends users for updates.
-    QString updateUrl = QStringLiteral("https://trovik.example/updates");
-
-    void write_log(const QString &text) const;
 };
 
 } // namespace trovik

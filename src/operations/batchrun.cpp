@@ -125,16 +125,14 @@ void BatchRun::frontAgain()
 {
     // The operations end with the main window enabled and in front; the batch
     // dialog keeps it disabled and stays on top.
-    if (m_ctx.setMainWindowEnabled)
-        m_ctx.setMainWindowEnabled(false);
+    m_ctx.shell->setMainWindowEnabled(false);
     if (m_open)
         emit showDialog();
 }
 
 void BatchRun::But_Batch_Click()
 {
-    if (m_ctx.setMainWindowEnabled)
-        m_ctx.setMainWindowEnabled(false);
+    m_ctx.shell->setMainWindowEnabled(false);
     if (m_open) { // already open: only to the front
         emit showDialog();
         return;
@@ -198,8 +196,7 @@ void BatchRun::close()
     m_open = false;
     m_closeAfterRun = false;
     emit hideDialog();
-    if (m_ctx.setMainWindowEnabled)
-        m_ctx.setMainWindowEnabled(true);
+    m_ctx.shell->setMainWindowEnabled(true);
 }
 
 void BatchRun::chooseFolder()

@@ -33,8 +33,7 @@ void connectSteps(AppContext &c)
     DeviceLink &link = *c.link;
     DeviceQueries &q = *c.queries;
 
-    std::unique_ptr<Transport> transport =
-        c.makeTransport ? c.makeTransport(c.selectedPort ? c.selectedPort() : QString()) : nullptr;
+    std::unique_ptr<Transport> transport = c.selectedTransport();
     if (!transport) {
         c.prompts->message(QStringLiteral("Error, no COM ports present?"));
         return;
@@ -106,8 +105,8 @@ void connectSteps(AppContext &c)
                                QStringLiteral("\r\n\r\nOption Write Settings disabled, other functionality not guaranteed."),
                            QStringLiteral("Software Compatibility Issue"), Icon::Error);
         c.operation_ok = false;
-    } else if (!c.admin_mode && c.batch_state != BatchState::Running && c.readSettings) {
-        c.readSettings();
+    } else if (!c.admin_mode && c.batch_state != BatchState::Running) {
+        c.shell->readSettings();
     }
 }
 
@@ -168,23 +167,19 @@ bool handle_port_lost(AppContext &c, const QString &outcome)
     m.setEnabled("But_Scan", true);
     m.setEnabled("Combo1", true);
     link.idle_poll = true;
-    if (c.showWaitWindow)
-        c.showWaitWindow(false);
-    if (c.setMainWindowEnabled)
-        c.setMainWindowEnabled(true);
+    c.shell->showWaitWindow(false);
+    c.shell->setMainWindowEnabled(true);
     return true;
 }
 
 void But_Connect_Click(AppContext &c)
 {
     ControlModel &m = *c.main;
-    if (c.setMainWindowEnabled)
-        c.setMainWindowEnabled(false);
+    c.shell->setMainWindowEnabled(false);
     for (const char *b : {"But_Connect", "But_Scan", "Combo1"})
         m.setEnabled(b, false);
     c.link->idle_poll = false;
-    if (c.showWaitWindow)
-        c.showWaitWindow(true);
+    c.shell->showWaitWindow(true);
     wait_seconds(1);
 
     if (!c.connected)
@@ -192,10 +187,8 @@ void But_Connect_Click(AppContext &c)
     else
         disconnectSteps(c);
 
-    if (c.setMainWindowEnabled)
-        c.setMainWindowEnabled(true);
-    if (c.showWaitWindow)
-        c.showWaitWindow(false);
+    c.shell->setMainWindowEnabled(true);
+    c.shell->showWaitWindow(false);
     m.setEnabled("But_Connect", true);
     c.link->idle_poll = true;
     if (!c.connected) {

@@ -113,8 +113,7 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
 
     m_running = true;
     m_link = c.link; // Start and Cancel wake its waits
-    if (c.setMainWindowEnabled)
-        c.setMainWindowEnabled(false);
+    c.shell->setMainWindowEnabled(false);
     FirmwareImage image;
     if (!image.open(path)) {
         // Nothing is sent; the window says why instead of closing silently.
@@ -269,8 +268,7 @@ void FirmwareUpdate::endSequence(AppContext &c, FirmwareImage &image, Outcome ou
     m_outcome = outcome;
     m_running = false;
     // The window stays open with the final status until the user closes it.
-    if (c.setMainWindowEnabled)
-        c.setMainWindowEnabled(true);
+    c.shell->setMainWindowEnabled(true);
     handle_port_lost(c);
     emit finished(outcome);
 }

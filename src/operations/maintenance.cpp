@@ -16,24 +16,12 @@ namespace {
 
 using Icon = Prompts::Icon;
 
-void showWait(AppContext &c, bool on)
-{
-    if (c.showWaitWindow)
-        c.showWaitWindow(on);
-}
-
-void mainEnabled(AppContext &c, bool on)
-{
-    if (c.setMainWindowEnabled)
-        c.setMainWindowEnabled(on);
-}
-
 } // namespace
 
 void But_EraseData_Click(AppContext &c)
 {
     DeviceLink &link = *c.link;
-    mainEnabled(c, false);
+    c.shell->setMainWindowEnabled(false);
     bool failed = false;
     const bool yes = c.batch_state == BatchState::Running
                      || c.prompts->askYesNo(QStringLiteral("Are you sure you want to erase the data in the device?"),
@@ -44,7 +32,7 @@ void But_EraseData_Click(AppContext &c)
             if (step == EraseStep::Erasing)
                 c.write_log(QStringLiteral("Data erase start"));
             else
-                showWait(c, step == EraseStep::AttemptStarting);
+                c.shell->showWaitWindow(step == EraseStep::AttemptStarting);
         });
         if (r.ok()) {
             // Only now: an unconfirmed erase may have left the data in place.
@@ -65,15 +53,15 @@ void But_EraseData_Click(AppContext &c)
     if (!failed)
         c.operation_ok = true;
     link.idle_poll = true;
-    mainEnabled(c, true);
+    c.shell->setMainWindowEnabled(true);
     refresh_status(*c.queries, *c.main, c.main->text("Text_SW"), c.identity_ok);
     handle_port_lost(c);
 }
 
-void But_Check_Time_Click(AppContext &c)
+ClockComparison But_Check_Time_Click(AppContext &c)
 {
     DeviceQueries &q = *c.queries;
-    c.clockCheck = ClockComparison();
+    ClockComparison compared;
     const QString sw = c.main->text("Text_SW");
     const ClockReading r = MaintenanceEngine(q).readClock(sw);
     if (r.read) {
@@ -93,15 +81,16 @@ void But_Check_Time_Click(AppContext &c)
                        + signedNumber(u.day) + "d, " + signedNumber(u.month) + "m, " + signedNumber(u.year) + "a";
         }
         const QDateTime &now = r.computerUtc;
-        c.clockCheck.made = true;
-        c.clockCheck.device = d;
-        c.clockCheck.hoursOnly = versionBelow(sw, "3.1");
-        c.clockCheck.computer = now.addMSecs(-now.time().msec()); // the whole second shown
+        compared.made = true;
+        compared.device = d;
+        compared.hoursOnly = versionBelow(sw, "3.1");
+        compared.computer = now.addMSecs(-now.time().msec()); // the whole second shown
         c.prompts->message(QStringLiteral("Device time:") + device + QStringLiteral("\r\nComputer time:") + computer);
     }
     c.link->idle_poll = true;
     refresh_status(q, *c.main, c.main->text("Text_SW"), c.identity_ok);
     handle_port_lost(c);
+    return compared;
 }
 
 void But_GPS_Click(AppContext &c)

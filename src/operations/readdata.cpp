@@ -63,13 +63,11 @@ private:
         progress.status = form.text(QStringLiteral("Text_Status"));
         progress.datapoints = datapoint_count;
         progress.seconds = loopClock.isValid() ? loopClock.nsecsElapsed() / 1e9 : 0;
-        if (c.readDataProgress)
-            c.readDataProgress(progress);
+        c.shell->readDataProgress(progress);
     }
     void mainEnabled(bool on)
     {
-        if (c.setMainWindowEnabled)
-            c.setMainWindowEnabled(on);
+        c.shell->setMainWindowEnabled(on);
     }
 
     AppContext &c;
@@ -185,8 +183,7 @@ bool ReadDataRun::prepare()
     form.setText(QStringLiteral("Text_Format"), fileName.right(3).toUpper());
     form.setText(QStringLiteral("Text_Source"), QString());
     setStatus(QStringLiteral("Waiting"));
-    if (c.showReadDataWindow)
-        c.showReadDataWindow(true);
+    c.shell->showReadDataWindow(true);
     return true;
 }
 
@@ -244,7 +241,7 @@ bool ReadDataRun::openFile()
     exporter->writeHeader();
     read_error = false;
     datapoint_count = 0;
-    keepRecords = c.showTrack && c.batch_state == BatchState::Idle;
+    keepRecords = c.shell->canShowTrack() && c.batch_state == BatchState::Idle;
     return true;
 }
 
@@ -431,8 +428,7 @@ void ReadDataRun::endSteps(bool fileOpened)
     }
 
     engine->release();
-    if (c.showReadDataWindow)
-        c.showReadDataWindow(false);
+    c.shell->showReadDataWindow(false);
     mainEnabled(true);
     handle_port_lost(c, lostOutcome);
     // After the main window is back, so the track comes up in front of it.
@@ -442,7 +438,7 @@ void ReadDataRun::endSteps(bool fileOpened)
         track.deviceName = QByteArray(reinterpret_cast<const char *>(&c.image.image_a[21]), 20);
         track.serial = QString::number(blockSerial(c.image.image_a));
         track.source = fileName;
-        c.showTrack(std::move(track));
+        c.shell->showTrack(std::move(track));
     }
 }
 

@@ -13,7 +13,7 @@ struct AppContext;
 // every page ("XB", or record by record with "XR"), checks and decodes each
 // record, and returns the link to 9600 baud. The old file of the same name is
 // replaced only when the run ends. Result: ctx.operation_ok and ctx.readData;
-// progress goes to ctx.readDataProgress and the Form_ReadData values.
+// progress goes to the shell and the Form_ReadData values.
 void But_ReadData_Click(AppContext &ctx);
 
 // The Stop button of the progress window: the running page finishes, the

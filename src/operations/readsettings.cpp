@@ -32,11 +32,9 @@ bool settings_read_trusted(const AppContext &c)
 
 void But_ReadSet_Click(AppContext &c)
 {
-    if (c.setMainWindowEnabled)
-        c.setMainWindowEnabled(false);
+    c.shell->setMainWindowEnabled(false);
     c.link->idle_poll = false;
-    if (c.showWaitWindow)
-        c.showWaitWindow(true);
+    c.shell->showWaitWindow(true);
 
     const SettingsReadResult r = SettingsEngine(*c.queries, settingsReadOptions(c)).read(c.image);
     if (r.identityAsked)
@@ -51,10 +49,8 @@ void But_ReadSet_Click(AppContext &c)
     }
 
     refresh_status(*c.queries, *c.main, c.main->text(QStringLiteral("Text_SW")), c.identity_ok);
-    if (c.showWaitWindow)
-        c.showWaitWindow(false);
-    if (c.setMainWindowEnabled)
-        c.setMainWindowEnabled(true);
+    c.shell->showWaitWindow(false);
+    c.shell->setMainWindowEnabled(true);
     c.link->idle_poll = true;
     handle_port_lost(c);
 }

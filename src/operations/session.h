@@ -16,7 +16,7 @@ class SettingsModel;
 // model with its settings fields, the batch dialog's model, the preferences,
 // the link, the queries and, once the application folder is known, the event
 // log, tied together in `ctx`. The window and the command-line tool each own
-// one; the window adds its windows and hooks on top.
+// one; the window adds its windows and its shell on top.
 class Session
 {
 public:

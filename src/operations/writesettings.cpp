@@ -116,12 +116,10 @@ void But_WriteSet_Click(AppContext &c)
         return;
     }
 
-    if (c.setMainWindowEnabled)
-        c.setMainWindowEnabled(false);
+    c.shell->setMainWindowEnabled(false);
     c.link->idle_poll = false;
     SettingsEngine engine(q, settingsReadOptions(c));
-    if (c.showWaitWindow)
-        c.showWaitWindow(true);
+    c.shell->showWaitWindow(true);
 
     // The two stops before any write count as failures, so a batch run never
     // reports settings as written that were not.
@@ -137,10 +135,8 @@ void But_WriteSet_Click(AppContext &c)
         written = writeAndCompare(c, engine);
     }
 
-    if (c.showWaitWindow)
-        c.showWaitWindow(false);
-    if (c.setMainWindowEnabled)
-        c.setMainWindowEnabled(true);
+    c.shell->showWaitWindow(false);
+    c.shell->setMainWindowEnabled(true);
     if (written)
         c.operation_ok = true;
     refresh_status(q, m, m.text(QStringLiteral("Text_SW")), c.identity_ok);

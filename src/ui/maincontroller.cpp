@@ -36,6 +36,7 @@
 #include "ui/settingspanel.h"
 #include "ui/splashscreen.h"
 #include "ui/trackviewer.h"
+#include "ui/windowshell.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,6 +52,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
       m_ownPrompts(prompts ? nullptr : std::make_unique<QtPrompts>()),
       m_session(std::make_unique<Session>(prompts ? *prompts : *m_ownPrompts)),
       m_ctx(m_session->ctx),
+      m_shell(std::make_unique<WindowShell>(*this)),
       m_mainModel(&m_session->main),
       m_batchModel(&m_session->batch),
       m_prefs(m_session->prefs.get()),
@@ -59,6 +61,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
       m_queries(m_session->queries.get())
 {
     prompts = m_ctx.prompts;
+    m_ctx.shell = m_shell.get();
     m_ports = std::make_unique<PortList>();
     m_ports->setDemo(m_options.demo);
     m_ports->setExtraPorts(m_options.extraPorts);
@@ -77,7 +80,6 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
         return transport;
     };
 
-    m_ctx.readSettings = [this] { But_ReadSet_Click(m_ctx); };
     connect(m_link, &DeviceLink::lampColorChanged, this,
             [this](quint32 rgb) { m_mainModel->setColor("Shape1", rgb); });
     // A logger unplugged while nothing runs: say so and disconnect at once.
@@ -95,19 +97,9 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     defineReadDataControls(*m_readDataModel);
     m_readData = std::make_unique<FormReadData>(*m_readDataModel);
     m_ctx.readDataForm = m_readDataModel.get();
-    m_ctx.readDataProgress = [this](const ReadDataProgress &p) { m_readData->showProgress(p); };
-    m_ctx.showReadDataWindow = [this](bool on) {
-        if (on) {
-            m_readData->reset();
-            m_readData->show();
-            m_readData->raise();
-        } else {
-            m_readData->hide();
-        }
-    };
     connect(m_readData.get(), &FormReadData::stopRequested, this, [this] { set_stop(m_ctx); });
     // The dialogs have no Qt parent: disabling the main window must not disable them.
-    const auto enableMain = [this](bool on) { m_ctx.setMainWindowEnabled(on); };
+    const auto enableMain = [this](bool on) { m_ctx.shell->setMainWindowEnabled(on); };
     m_estimate = std::make_unique<FormEstimate>(*m_mainModel, *prompts, enableMain);
     m_config = std::make_unique<FormConfig>(*m_settings, *prompts, enableMain);
     m_camera = std::make_unique<FormCamera>(*m_settings, enableMain);
@@ -123,27 +115,8 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
                        static_cast<QWidget *>(m_estimate.get())})
         ownWindow(w, m_main.get());
     m_tracks->setOwner(m_main.get());
-    m_ctx.showTrack = [this](Track track) { m_tracks->show(std::move(track)); };
     if (auto *qt = dynamic_cast<QtPrompts *>(prompts))
         qt->setParent(m_main.get());
-
-    m_ctx.setMainWindowEnabled = [this](bool on) {
-        m_main->setEnabled(on);
-        if (on && !m_unloaded) {
-            // Operations end with the main window shown and in front.
-            m_main->show();
-            m_main->raise();
-            m_main->activateWindow();
-        }
-    };
-    m_ctx.showWaitWindow = [this](bool on) {
-        if (on) {
-            m_wait->show();
-            m_wait->raise();
-        } else {
-            m_wait->hide();
-        }
-    };
 
     connect(m_prefs, &Preferences::adminRequested, this, &MainController::set_admin);
     connect(m_prefs, &Preferences::unbrickUnlocked, this, [this] { m_mainModel->setVisible("But_Unbrick", true); });
@@ -180,7 +153,9 @@ void MainController::connectButtons()
             [this](int index) { m_ports->select(index); });
     const std::pair<const char *, void (*)(AppContext &)> handlers[] = {
         {"But_Connect", &But_Connect_Click},       {"But_EraseData", &But_EraseData_Click},
-        {"But_Check_Time", &But_Check_Time_Click}, {"But_GPS", &But_GPS_Click},
+        {"But_GPS", &But_GPS_Click},
+        // The window shows the comparison in its message only.
+        {"But_Check_Time", [](AppContext &c) { But_Check_Time_Click(c); }},
         {"But_Unbrick", &But_Unbrick_Click},       {"But_ReadSet", &But_ReadSet_Click},
         {"But_ReadData", &But_ReadData_Click},
         {"But_WriteSet", &But_WriteSet_Click},

@@ -29,6 +29,7 @@ class MainWindow;
 class Preferences;
 class SplashScreen;
 class TrackViewer;
+class WindowShell;
 
 struct MainOptions {
     bool demo = false;      // list the virtual logger as the first port
@@ -52,6 +53,7 @@ public:
     void startup();
 
     AppContext &context() { return m_ctx; }
+    WindowShell &windowShell() { return *m_shell; }
     ControlModel &mainModel();
     ControlModel &batchModel();
     Preferences &preferences();
@@ -85,6 +87,8 @@ signals:
     void quitRequested();
 
 private:
+    friend class WindowShell; // shows the windows for the handlers
+
     void unloadWindows();
     void connectButtons();
     void showPortList();
@@ -97,6 +101,8 @@ private:
     // The models, preferences, link, queries and log the handlers run on.
     std::unique_ptr<Session> m_session;
     AppContext &m_ctx;
+    // What the handlers show: this controller's windows.
+    std::unique_ptr<WindowShell> m_shell;
     ControlModel *m_mainModel;
     ControlModel *m_batchModel;
     Preferences *m_prefs;

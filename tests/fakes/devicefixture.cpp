@@ -124,6 +124,7 @@ DeviceFixture::DeviceFixture(const emu::LoggerConfig &config, double timeScale)
     : m_session(scaledFreshFolder(timeScale), m_prompts)
 {
     prefs->model().setText("TX_latency", "0");
+    ctx.shell = &m_shell;
     logger = LoopbackTransport::makeLogger(config);
     ctx.selectedPort = [] { return QStringLiteral("Virtual logger (demo)"); };
     ctx.makeTransport = [this](const QString &) -> std::unique_ptr<Transport> {

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/controlmodel.h"
 #include "fakes/scriptedprompts.h"
+#include "fakes/scriptedshell.h"
 #include "link/transport.h"
 #include "operations/headlesssession.h"
 
@@ -26,9 +27,10 @@ struct LoggerConfig;
 namespace trovik::test {
 
 // The main window's state without its widgets: models, preferences, link,
-// queries, event log in a fresh folder and scripted prompts, with the port
-// list's selection leading to an in-process virtual logger. Everything the
-// host writes is recorded.
+// queries, event log in a fresh folder, scripted prompts and a scripted shell
+// (unscripted, it shows nothing and reads no settings after a connect), with
+// the port list's selection leading to an in-process virtual logger.
+// Everything the host writes is recorded.
 class DeviceFixture
 {
 public:
@@ -37,10 +39,12 @@ public:
 
 private:
     ScriptedPrompts m_prompts;
+    ScriptedShell m_shell;
     HeadlessSession m_session;
 
 public:
     ScriptedPrompts &prompts = m_prompts;
+    ScriptedShell &shell = m_shell;
     AppContext &ctx = m_session.ctx;
     ControlModel &main = m_session.main;
     std::unique_ptr<Preferences> &prefs = m_session.prefs;

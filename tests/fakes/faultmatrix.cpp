@@ -31,7 +31,7 @@ Run runOnce(const Operation &op, const Fault *fault, int pullAfter, double scale
 {
     Run r;
     DeviceFixture f(op.logger, scale);
-    f.ctx.readSettings = [&f] { But_ReadSet_Click(f.ctx); };
+    f.shell.onReadSettings = [&f] { But_ReadSet_Click(f.ctx); };
     if (op.connectFirst) {
         But_Connect_Click(f.ctx);
         if (!f.ctx.connected) {

@@ -40,7 +40,7 @@ Operation download(const QString &name, int software)
     auto statuses = std::make_shared<QStringList>();
     op.run = [statuses](DeviceFixture &f) {
         statuses->clear();
-        f.ctx.readDataProgress = [statuses](const ReadDataProgress &p) {
+        f.shell.onReadDataProgress = [statuses](const ReadDataProgress &p) {
             if (statuses->isEmpty() || statuses->last() != p.status)
                 *statuses << p.status;
         };

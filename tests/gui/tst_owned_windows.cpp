@@ -14,6 +14,7 @@
 #include "ui/mainwindow.h"
 #include "ui/trackview.h"
 #include "ui/trackviewer.h"
+#include "ui/windowshell.h"
 
 #include <QComboBox>
 #include <QProgressBar>
@@ -64,9 +65,7 @@ private slots:
         prompts.choices.enqueue(true); // "Show Track"
         bool ownedDuring = false;
         bool usableDuring = false;
-        const auto show = c.context().readDataProgress;
-        c.context().readDataProgress = [&](const ReadDataProgress &p) {
-            show(p);
+        c.windowShell().onReadDataProgressShown = [&](const ReadDataProgress &) {
             ownedDuring = ownedBy(c.formReadData(), main) && c.formReadData()->isVisible();
             usableDuring = !main->isEnabled() && c.formReadData()->findChild<QPushButton *>("Stop")->isEnabled();
         };

@@ -9,6 +9,7 @@
 #include "ui/formreaddata.h"
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"
+#include "ui/windowshell.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -125,9 +126,7 @@ private slots:
         bool shownDuring = false;
         bool mainDisabledDuring = false;
         QString barDuring;
-        const auto show = c.context().readDataProgress;
-        c.context().readDataProgress = [&](const ReadDataProgress &p) {
-            show(p);
+        c.windowShell().onReadDataProgressShown = [&](const ReadDataProgress &p) {
             if (p.status == QLatin1String("Reading page 6")) {
                 shownDuring = c.formReadData()->isVisible();
                 mainDisabledDuring = !c.mainWindow()->isEnabled();

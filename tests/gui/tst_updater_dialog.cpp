@@ -28,8 +28,8 @@ namespace {
 // The main window in demo mode, connected to a virtual logger whose
 // bootloader takes `firmwareBytes` bytes; its questions go to `use` (the
 // real dialogs) or, without it, to the scripted prompts.
-struct Shell {
-    explicit Shell(int firmwareBytes, Prompts *use = nullptr)
+struct DemoWindow {
+    explicit DemoWindow(int firmwareBytes, Prompts *use = nullptr)
     {
         folder = test::freshAppFolder();
         emu::LoggerConfig c = TransportFactory::defaultDemoConfig();
@@ -97,7 +97,7 @@ private slots:
 
     void updaterButtonRunsTheUpdate()
     {
-        Shell s(16);
+        DemoWindow s(16);
         QVERIFY(s.controller->context().connected);
         QVERIFY(s.updaterButton()->isEnabled()); // software 6.2
         s.prompts.files.enqueue({s.image(16), 0});
@@ -135,7 +135,7 @@ private slots:
 
     void frameCloseWhileWaitingActsAsCancel()
     {
-        Shell s(16);
+        DemoWindow s(16);
         const int passes = TransportFactory::demoLogger()->bootPasses();
         s.prompts.files.enqueue({s.image(16), 0});
         s.prompts.answers.enqueue(true); // load a 16-byte file
@@ -153,7 +153,7 @@ private slots:
     // was and the window says why.
     void wrongSizeAnsweredNo()
     {
-        Shell s(16);
+        DemoWindow s(16);
         const int passes = TransportFactory::demoLogger()->bootPasses();
         s.prompts.files.enqueue({s.image(100), 0});
         s.updaterButton()->click(); // unscripted: No
@@ -185,7 +185,7 @@ private slots:
     {
         QFETCH(int, key);
         QtPrompts real;
-        Shell s(16, &real);
+        DemoWindow s(16, &real);
         const int passes = TransportFactory::demoLogger()->bootPasses();
         const QString image = s.image(100);
         test::ModalDriver driver;
@@ -226,7 +226,7 @@ private slots:
 
     void frameCloseAfterARunHides()
     {
-        Shell s(16);
+        DemoWindow s(16);
         s.prompts.files.enqueue({s.image(16), 0});
         s.prompts.answers.enqueue(true);  // load a 16-byte file
         s.prompts.answers.enqueue(false); // No to the erase question

@@ -57,8 +57,8 @@ struct Batch {
     explicit Batch(DeviceFixture &fixture, BatchSteps::Step read = {}, BatchSteps::Step write = {})
         : f(fixture), run(fixture.ctx, steps(this, std::move(read), std::move(write)))
     {
-        f.ctx.readSettings = [] {};
-        f.ctx.setMainWindowEnabled = [this](bool on) { mainEnabled = on; };
+        f.shell.onReadSettings = [] {};
+        f.shell.onSetMainWindowEnabled = [this](bool on) { mainEnabled = on; };
         QObject::connect(&run, &BatchRun::showDialog, [this] { ++shown; });
         QObject::connect(&run, &BatchRun::hideDialog, [this] { ++hidden; });
         run.But_Batch_Click();
@@ -87,7 +87,7 @@ BatchSteps::Step fakeStep(bool ok)
 
 void connectNow(DeviceFixture &f)
 {
-    f.ctx.readSettings = [] {};
+    f.shell.onReadSettings = [] {};
     But_Connect_Click(f.ctx);
     QVERIFY(f.ctx.connected);
     f.prompts.clear();

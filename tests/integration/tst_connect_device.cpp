@@ -39,7 +39,7 @@ private slots:
         cfg.name = "Owl 7";
         DeviceFixture f(cfg);
         int reads = 0;
-        f.ctx.readSettings = [&] { ++reads; };
+        f.shell.onReadSettings = [&] { ++reads; };
         f.ctx.batch_state = BatchState(batch);
         But_Connect_Click(f.ctx);
         QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|')));
@@ -130,7 +130,7 @@ private slots:
         DeviceFixture f(cfg);
         f.ctx.updateUrl = "https://example.org/fw";
         int reads = 0;
-        f.ctx.readSettings = [&] { ++reads; };
+        f.shell.onReadSettings = [&] { ++reads; };
         But_Connect_Click(f.ctx);
         QVERIFY(f.ctx.connected);
         QCOMPARE(f.main.text("Text_SW"), QString("7.0"));
@@ -155,7 +155,7 @@ private slots:
         f.main.setText("Text_HW", "9.9");
         f.main.setText("Text_Ser", "123");
         int reads = 0;
-        f.ctx.readSettings = [&] { ++reads; };
+        f.shell.onReadSettings = [&] { ++reads; };
         But_Connect_Click(f.ctx);
         QVERIFY(f.ctx.connected);
         QCOMPARE(f.main.text("Text_SW"), QString("6.2"));
@@ -192,7 +192,7 @@ private slots:
         if (kind == 1)
             f.openError = "Permission denied";
         int reads = 0;
-        f.ctx.readSettings = [&] { ++reads; };
+        f.shell.onReadSettings = [&] { ++reads; };
         But_Connect_Click(f.ctx);
         QCOMPARE(f.prompts.texts(), messages);
         if (messages.last() == "Failed to connect") {

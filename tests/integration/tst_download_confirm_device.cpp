@@ -82,7 +82,7 @@ Download download(int software, int badCheckRecord, bool confirmEveryPage,
     if (badCheckRecord >= 0)
         cfg.badCheckRecords.insert(badCheckRecord, 1);
     DeviceFixture f(cfg);
-    f.ctx.readSettings = [] {};
+    f.shell.onReadSettings = [] {};
     f.queries->setClock([] { return QDateTime(QDate(2016, 12, 7), QTime(10, 0), Qt::UTC); });
     But_Connect_Click(f.ctx);
     f.prefs->model().setChecked("Check_usemem", true);

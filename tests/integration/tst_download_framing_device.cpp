@@ -46,7 +46,7 @@ QByteArray download(const std::function<QByteArray(const QByteArray &)> &filter,
     emu::LoggerConfig cfg;
     cfg.positions = 40;
     DeviceFixture f(cfg);
-    f.ctx.readSettings = [] {};
+    f.shell.onReadSettings = [] {};
     f.queries->setClock([] { return QDateTime(QDate(2016, 12, 7), QTime(10, 0), Qt::UTC); });
     But_Connect_Click(f.ctx);
     f.prefs->model().setChecked("Check_usemem", true);

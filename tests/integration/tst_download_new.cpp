@@ -36,10 +36,10 @@ struct Logger {
     {
         defineReadDataControls(form);
         f.ctx.readDataForm = &form;
-        f.ctx.readSettings = [] {};
+        f.shell.onReadSettings = [] {};
         f.queries->setClock([] { return QDateTime(QDate(2016, 12, 7), QTime(10, 0), Qt::UTC); });
         But_Connect_Click(f.ctx);
-        f.ctx.readDataProgress = [this](const ReadDataProgress &p) {
+        f.shell.onReadDataProgress = [this](const ReadDataProgress &p) {
             if (onProgress)
                 onProgress(p);
         };

@@ -36,12 +36,12 @@ QByteArray pairOf(quint8 b)
 struct UpdateRun {
     explicit UpdateRun(const emu::LoggerConfig &config, double scale = 0.02) : f(config, scale)
     {
-        f.ctx.readSettings = [] {};
+        f.shell.onReadSettings = [] {};
         But_Connect_Click(f.ctx);
         connected = f.ctx.connected;
         f.prompts.clear();
         f.written.clear();
-        f.ctx.setMainWindowEnabled = [this](bool on) { enabled << on; };
+        f.shell.onSetMainWindowEnabled = [this](bool on) { enabled << on; };
         update.showWindow = [this] {
             ++shows;
             update.set_update_start();

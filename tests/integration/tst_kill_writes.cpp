@@ -99,7 +99,7 @@ int downloadForever(const QString &path)
     emu::LoggerConfig cfg;
     cfg.positions = 300;
     test::DeviceFixture f(cfg, 0.01);
-    f.ctx.readSettings = [] {};
+    f.shell.onReadSettings = [] {};
     f.queries->setClock([] { return QDateTime(QDate(2016, 12, 7), QTime(10, 0), Qt::UTC); });
     But_Connect_Click(f.ctx);
     if (!f.ctx.connected)

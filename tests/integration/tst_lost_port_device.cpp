@@ -76,7 +76,7 @@ private slots:
         cfg.softwareVersion = software;
         cfg.eraseMs = 60000; // the erase outlasts the pull
         DeviceFixture f(cfg, kScale);
-        f.ctx.readSettings = [] {};
+        f.shell.onReadSettings = [] {};
         if (op != Connect) {
             But_Connect_Click(f.ctx);
             QVERIFY(f.ctx.connected);
@@ -126,7 +126,7 @@ private slots:
     void lossWhileIdleIsReportedOnce()
     {
         DeviceFixture f(emu::LoggerConfig(), kScale);
-        f.ctx.readSettings = [] {};
+        f.shell.onReadSettings = [] {};
         But_Connect_Click(f.ctx);
         QVERIFY(f.ctx.connected);
         f.prompts.clear();

@@ -16,7 +16,7 @@ using test::DeviceFixture;
 namespace {
 void connectTo(DeviceFixture &f)
 {
-    f.ctx.readSettings = [] {};
+    f.shell.onReadSettings = [] {};
     But_Connect_Click(f.ctx);
     QVERIFY(f.ctx.connected);
     f.prompts.clear();
@@ -145,7 +145,9 @@ private slots:
         cfg.softwareVersion = software;
         DeviceFixture f(cfg);
         connectTo(f);
-        But_Check_Time_Click(f.ctx);
+        const ClockComparison compared = But_Check_Time_Click(f.ctx);
+        QVERIFY(compared.made);
+        QCOMPARE(compared.hoursOnly, software < 31);
         QCOMPARE(f.prompts.shown.size(), 1);
         const QString text = f.prompts.shown[0].text;
         const QRegularExpressionMatch m = QRegularExpression(pattern).match(text);
@@ -175,7 +177,7 @@ private slots:
             port->expect("RDTM", "TIME: 5,4,3,2,1,10a");
         f.link->setTransport(std::move(port));
         QVERIFY(f.link->openPort());
-        But_Check_Time_Click(f.ctx);
+        QVERIFY(!But_Check_Time_Click(f.ctx).made);
         QVERIFY(f.prompts.shown.isEmpty());
         QVERIFY(f.link->idle_poll);
     }

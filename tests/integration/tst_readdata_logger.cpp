@@ -87,19 +87,19 @@ int nonEmptyRecords(const emu::VirtualLogger &l, int from, int to)
 struct Download {
     explicit Download(const emu::LoggerConfig &config) : f(config)
     {
-        f.ctx.readSettings = [] {};
+        f.shell.onReadSettings = [] {};
         f.queries->setClock([] { return QDateTime(QDate(2016, 12, 7), QTime(10, 0), Qt::UTC); });
         But_Connect_Click(f.ctx);
         f.prompts.clear();
         f.written.clear();
-        f.ctx.readDataProgress = [this](const ReadDataProgress &p) {
+        f.shell.onReadDataProgress = [this](const ReadDataProgress &p) {
             if (statuses.isEmpty() || statuses.last() != p.status)
                 statuses << p.status;
             if (onProgress)
                 onProgress(p);
         };
-        f.ctx.setMainWindowEnabled = [this](bool on) { mainEnabled << on; };
-        f.ctx.showReadDataWindow = [this](bool on) { windowShown << on; };
+        f.shell.onSetMainWindowEnabled = [this](bool on) { mainEnabled << on; };
+        f.shell.onShowReadDataWindow = [this](bool on) { windowShown << on; };
     }
 
     // Runs Read Data with `path` chosen in the dialog; operation_ok.
@@ -507,6 +507,37 @@ private slots:
         QVERIFY2(log.contains(": Read data of 4711\r\n"), qPrintable(log));
         QVERIFY(log.contains(": Read data to file: " + native + "\r\n"));
         QVERIFY(log.endsWith(": Read data to file completed\r\n"));
+    }
+
+    // "Show Track" is offered only where the shell can show a track; chosen,
+    // the records read are handed over with where they went.
+    void showTrackOffer_data()
+    {
+        QTest::addColumn<bool>("canShow");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("no track window") << false << true;
+        QTest::newRow("offered, chosen") << true << true;
+        QTest::newRow("offered, declined") << true << false;
+    }
+    void showTrackOffer()
+    {
+        QFETCH(bool, canShow);
+        QFETCH(bool, chosen);
+        Download d(logger(62, 20));
+        d.usedPagesOnly();
+        QList<Track> shown;
+        if (canShow)
+            d.f.shell.onShowTrack = [&](Track track) { shown << std::move(track); };
+        d.f.prompts.choices.enqueue(chosen);
+        const QString file = path("offer.csv");
+        QVERIFY(d.run(file));
+        QCOMPARE(d.boxes().last().choice, canShow ? QString("Show Track") : QString());
+        QCOMPARE(shown.size(), canShow && chosen ? 1 : 0);
+        if (!shown.isEmpty()) {
+            QCOMPARE(shown[0].recordCount(), int(d.f.ctx.readData.datapoint_count));
+            QCOMPARE(shown[0].source, QDir::toNativeSeparators(file));
+            QCOMPARE(shown[0].serial, QString("4711"));
+        }
     }
 
     void accelerationQuestion_data()

@@ -165,8 +165,8 @@ void ReadSettingsLoggerTest::showsEveryField()
         return;
 
     QList<bool> enabled, waitShown;
-    f.ctx.setMainWindowEnabled = [&](bool on) { enabled << on; };
-    f.ctx.showWaitWindow = [&](bool on) { waitShown << on; };
+    f.shell.onSetMainWindowEnabled = [&](bool on) { enabled << on; };
+    f.shell.onShowWaitWindow = [&](bool on) { waitShown << on; };
     f.link->idle_poll = true;
     But_ReadSet_Click(f.ctx);
 
@@ -224,8 +224,8 @@ void ReadSettingsLoggerTest::loggerFallsSilentMidRead()
     const QStringList before = test::settingsSnapshot(*f.settings);
 
     QList<bool> enabled, waitShown;
-    f.ctx.setMainWindowEnabled = [&](bool on) { enabled << on; };
-    f.ctx.showWaitWindow = [&](bool on) { waitShown << on; };
+    f.shell.onSetMainWindowEnabled = [&](bool on) { enabled << on; };
+    f.shell.onShowWaitWindow = [&](bool on) { waitShown << on; };
     But_ReadSet_Click(f.ctx);
 
     QCOMPARE(f.prompts.texts(), QStringList{"Error while transfering"});

@@ -42,7 +42,7 @@ std::function<QByteArray(const QByteArray &)> dropAfterBlockStart(int nth, int o
 SettingsImage cleanImage(const emu::LoggerConfig &cfg)
 {
     DeviceFixture f(cfg);
-    f.ctx.readSettings = [] {};
+    f.shell.onReadSettings = [] {};
     But_Connect_Click(f.ctx);
     return f.ctx.image;
 }
@@ -79,7 +79,7 @@ private slots:
         emu::LoggerConfig cfg;
         cfg.softwareVersion = software;
         DeviceFixture f(cfg);
-        f.ctx.readSettings = [] {};
+        f.shell.onReadSettings = [] {};
         f.replyFilter = dropAfterBlockStart(everyTime ? 0 : 2, 10, flip); // block "1020", one byte
         But_Connect_Click(f.ctx);
         QCOMPARE(f.ctx.connected, connects);
@@ -97,7 +97,7 @@ private slots:
     void readSettingsRefusesIt()
     {
         DeviceFixture f(emu::LoggerConfig{});
-        f.ctx.readSettings = [] {};
+        f.shell.onReadSettings = [] {};
         But_Connect_Click(f.ctx);
         QVERIFY(f.ctx.connected);
         f.prompts.clear();

@@ -100,7 +100,7 @@ struct Connected : DeviceFixture {
     explicit Connected(const emu::LoggerConfig &cfg = {}) : DeviceFixture(cfg)
     {
         queries->setClock([] { return kNow; });
-        ctx.readSettings = [this] { But_ReadSet_Click(ctx); }; // as the window connects
+        shell.onReadSettings = [this] { But_ReadSet_Click(ctx); }; // as the window connects
         But_Connect_Click(ctx);
         written.clear();
         prompts.clear();
@@ -402,7 +402,7 @@ void WriteSettingsLoggerTest::stopsBeforeWriting()
         f.link->setTransport(nullptr); // the line is gone
     }
     bool disabled = false;
-    f.ctx.setMainWindowEnabled = [&](bool on) { disabled = disabled || !on; };
+    f.shell.onSetMainWindowEnabled = [&](bool on) { disabled = disabled || !on; };
 
     But_WriteSet_Click(f.ctx);
 
@@ -425,7 +425,7 @@ void WriteSettingsLoggerTest::plausibilityStopsWithoutTraffic()
     f.main.setValue("Check_End", 1);
     f.main.setText("Text_end_y", "23"); // a stop before today
     bool touched = false;
-    f.ctx.setMainWindowEnabled = [&](bool) { touched = true; };
+    f.shell.onSetMainWindowEnabled = [&](bool) { touched = true; };
 
     But_WriteSet_Click(f.ctx);
 
