@@ -71,19 +71,10 @@ struct AppContext {
     std::function<void()> readSettings;
     // Read Data: the progress window's values ("Form_ReadData": Text_Format,
     // Text_Filename, Text_Datapoints, Text_Status; null: none shown), showing
-    // and hiding it, the progress of a run, and what the last run wrote.
+    // and hiding it, and the progress of a run.
     ControlModel *readDataForm = nullptr;
     std::function<void(bool)> showReadDataWindow;
     std::function<void(const ReadDataProgress &)> readDataProgress;
-    bool readDataKeepSpeed = false; // stay at 9600 (command line --speed 9600)
-    // With the Setup window's slow read chosen, a logger that can read pages
-    // is met with the offer to read fast; a slow read asked for on the
-    // command line is not questioned.
-    bool readDataOfferFastRead = true;
-    // Keep what a download read in the logger's page store (command line
-    // --no-store: leave no copy).
-    bool readDataStore = true;
-    ReadDataResult readData;
     // What the last "Check T" compared (`made` false: no device time was shown).
     ClockComparison clockCheck;
     // Where a download can be looked at: set, a successful Read Data offers
