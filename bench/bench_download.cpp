@@ -97,14 +97,14 @@ Figures runOnce(const QString &exe, int positions, bool pageMode, const QString 
     };
     prompts.shown.clear();
     session.ctx.operation_ok = false;
-    But_ReadData_Click(session.ctx);
+    const ReadDataResult read = But_ReadData_Click(session.ctx);
     But_Connect_Click(session.ctx);
     logger.stop();
 
     fig.ok = session.ctx.operation_ok;
     fig.message = prompts.shown.join(' ').replace(QLatin1String("\r\n"), QLatin1String(" "));
     fig.pages = last.pagesDone;
-    fig.datapoints = session.ctx.readData.datapoint_count;
+    fig.datapoints = read.datapoint_count;
     fig.received = last.bytesReceived;
     const int perPage = 11; // software 6.2
     fig.requests = pageMode ? fig.pages : fig.pages * perPage;

@@ -88,15 +88,15 @@ Figures runOnce(const QString &exe, const QStringList &loggerOptions, const QStr
         }
     };
     session.ctx.operation_ok = false;
-    But_ReadData_Click(session.ctx);
+    const ReadDataResult read = But_ReadData_Click(session.ctx);
     But_Connect_Click(session.ctx);
     logger.stop();
 
     fig.ok = session.ctx.operation_ok;
     fig.message = prompts.shown.join(' ').replace(QLatin1String("\r\n"), QLatin1String(" "));
-    fig.fromLogger = session.ctx.readData.pagesFromLogger;
-    fig.fromStore = session.ctx.readData.pagesFromStore;
-    fig.datapoints = session.ctx.readData.datapoint_count;
+    fig.fromLogger = read.pagesFromLogger;
+    fig.fromStore = read.pagesFromStore;
+    fig.datapoints = read.datapoint_count;
     fig.received = last.bytesReceived;
     fig.wall = end;
     fig.cpu = cpu1 - cpu0;

@@ -3,185 +3,53 @@
 // does, shows the progress on standard error and disconnects. Ctrl-C stops
 // after the page being read; the file is completed with what was read.
 #include "cli/clidevice.h"
+#include "cli/cliprogress.h"
 #include "cli/clitrace.h"
 #include "cli/command.h"
 #include "cli/commandline.h"
+#include "cli/downloadprogress.h"
 #include "cli/leftoutnote.h"
 
-#include "common/controlmodel.h"
-#include "files/preferences.h"
+#include "common/textnum.h"
+#include "controls/preferenceoptions.h"
 #include "operations/readdata.h"
 #include "retrieval/exportformats.h"
+#include "retrieval/recordexporter.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSocketNotifier>
-#include <QTextStream>
 
-#include <csignal>
-#include <cstdio>
-#include <memory>
-
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#elif defined(Q_OS_WIN)
-#include <io.h>
-#include <windows.h>
-#endif
+#include <optional>
 
 using namespace trovikctl;
 using trovik::ReadDataProgress;
 
 namespace {
 
-bool stderrIsTerminal()
-{
-#if defined(Q_OS_UNIX)
-    return isatty(fileno(stderr));
-#elif defined(Q_OS_WIN)
-    return _isatty(_fileno(stderr));
-#else
-    return false;
-#endif
-}
-
-// Progress on standard error: one line redrawn in place on a terminal, else
-// a plain line at most once a second.
-class ProgressPrinter
-{
-public:
-    explicit ProgressPrinter(bool terminal) : m_terminal(terminal), m_err(stderr) { m_clock.start(); }
-
-    void show(const ReadDataProgress &p)
-    {
-        if (!m_terminal) {
-            if (m_printed && m_clock.elapsed() < 1000)
-                return;
-            m_clock.restart();
-            m_printed = true;
-            m_err << text(p, false) << '\n' << Qt::flush;
-            return;
-        }
-        const QString line = text(p, true);
-        m_err << '\r' << line;
-        if (line.size() < m_width)
-            m_err << QString(m_width - line.size(), QLatin1Char(' '));
-        m_err << Qt::flush;
-        m_width = int(line.size());
-        m_open = true;
-    }
-    void finish()
-    {
-        if (m_open)
-            m_err << '\n' << Qt::flush;
-        m_open = false;
-    }
-    void note(const QString &line)
-    {
-        finish();
-        m_err << line << '\n' << Qt::flush;
-    }
-
-private:
-    static QString text(const ReadDataProgress &p, bool bar)
-    {
-        if (p.page < 0)
-            return p.status;
-        QString s;
-        if (bar) {
-            const int width = 24;
-            const int filled = p.pagesExpected > 0 ? std::min(width, width * p.pagesDone / p.pagesExpected) : 0;
-            s = QLatin1Char('[') + QString(filled, QLatin1Char('#')) + QString(width - filled, QLatin1Char('-'))
-                + QStringLiteral("] ");
-        }
-        s += QStringLiteral("page %1 of about %2, %3 datapoints, %4, %5 left")
-                 .arg(p.page + 1)
-                 .arg(p.pagesExpected)
-                 .arg(p.datapoints)
-                 .arg(trovik::transferRateText(p.bytesPerSecond()), trovik::durationText(p.secondsLeft()));
-        if (!p.status.startsWith(QLatin1String("Reading page")))
-            s += QStringLiteral(" (") + p.status + QLatin1Char(')');
-        return s;
-    }
-
-    bool m_terminal;
-    QTextStream m_err;
-    QElapsedTimer m_clock;
-    bool m_printed = false;
-    bool m_open = false;
-    int m_width = 0;
+// What the command line asks for; options not given are left to the
+// preferences.
+struct DownloadRequest {
+    bool toFolder = false;
+    QString target; // the file of --out, the folder of --folder
+    const trovik::ExportFormatInfo *format = &trovik::exportFormatInfo(trovik::ExportFormat::Csv);
+    bool addSerial = false;
+    bool addName = false;
+    int speedIndex = -1; // index into the Setup speed list; -1: as set up
+    bool keepSpeed = false;
+    bool slowRead = false;
+    bool usedMemoryOnly = false;
+    bool newOnly = false;
+    bool store = true;
+    int dateForm = -1;  // 0 mdy, 1 ymd; -1: as set up
+    int separator = -1; // 0 comma, 1 semicolon; -1: as set up
+    bool positionsOnly = false;
+    std::optional<double> temperatureCorrection;
+    std::optional<int> timezoneHours;
 };
 
-// Ctrl-C asks the running download to stop; a second one ends the program.
-class InterruptWatch
-{
-public:
-    explicit InterruptWatch(std::function<void()> onInterrupt)
-    {
-        s_callback = std::move(onInterrupt);
-#if defined(Q_OS_UNIX)
-        if (::pipe(s_pipe) == 0) {
-            m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
-            QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] {
-                char c;
-                while (::read(s_pipe[0], &c, 1) < 0 && errno == EINTR) {
-                }
-                if (s_callback)
-                    s_callback();
-            });
-            struct sigaction sa {};
-            sa.sa_handler = &onSignal;
-            sigemptyset(&sa.sa_mask);
-            sa.sa_flags = SA_RESETHAND | SA_RESTART;
-            sigaction(SIGINT, &sa, nullptr);
-        }
-#elif defined(Q_OS_WIN)
-        SetConsoleCtrlHandler(&onConsole, TRUE);
-#endif
-    }
-    ~InterruptWatch()
-    {
-#if defined(Q_OS_UNIX)
-        std::signal(SIGINT, SIG_DFL);
-        m_notifier.reset();
-        if (s_pipe[0] >= 0) {
-            ::close(s_pipe[0]);
-            ::close(s_pipe[1]);
-        }
-        s_pipe[0] = s_pipe[1] = -1;
-#elif defined(Q_OS_WIN)
-        SetConsoleCtrlHandler(&onConsole, FALSE);
-#endif
-        s_callback = nullptr;
-    }
-
-private:
-#if defined(Q_OS_UNIX)
-    static void onSignal(int)
-    {
-        const char c = 1;
-        const ssize_t written = ::write(s_pipe[1], &c, 1);
-        (void)written;
-    }
-    static inline int s_pipe[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> m_notifier;
-#elif defined(Q_OS_WIN)
-    static BOOL WINAPI onConsole(DWORD type)
-    {
-        if (type != CTRL_C_EVENT || s_handled)
-            return FALSE;
-        s_handled = true;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { if (s_callback) s_callback(); },
-                                  Qt::QueuedConnection);
-        return TRUE;
-    }
-    static inline bool s_handled = false;
-#endif
-    static inline std::function<void()> s_callback;
-};
-
-int runDownload(const QStringList &args)
+// Reads and checks the command line; everything is checked before the
+// logger is touched. An exit status when the command ends here.
+std::optional<int> parseDownload(const QStringList &args, DownloadRequest &r)
 {
     QStringList formatNames;
     for (const trovik::ExportFormatInfo &f : trovik::exportFormats())
@@ -230,116 +98,110 @@ int runDownload(const QStringList &args)
     if (const auto done = p.parse())
         return *done;
 
-    // Everything is checked before the logger is touched.
     const bool toFolder = p.isSet(QStringLiteral("folder"));
     if (toFolder == p.isSet(QStringLiteral("out")))
         return usageError(QStringLiteral("give either --out FILE or --folder DIR"));
-    const trovik::ExportFormatInfo *format = &trovik::exportFormatInfo(trovik::ExportFormat::Csv);
+    r.toFolder = toFolder;
     if (p.isSet(QStringLiteral("format"))) {
         if (!toFolder)
             return usageError(QStringLiteral("--format goes with --folder; with --out the name's ending decides"));
-        format = trovik::exportFormatByName(p.value(QStringLiteral("format")));
-        if (!format)
+        r.format = trovik::exportFormatByName(p.value(QStringLiteral("format")));
+        if (!r.format)
             return usageError(QStringLiteral("unknown format \"%1\" (use %2)")
                                   .arg(p.value(QStringLiteral("format")), formatNames.join(QLatin1Char('|'))));
     }
-    const QString target = toFolder ? p.value(QStringLiteral("folder")) : p.value(QStringLiteral("out"));
-    const QString folder = toFolder ? target : QFileInfo(target).absolutePath();
+    r.target = toFolder ? p.value(QStringLiteral("folder")) : p.value(QStringLiteral("out"));
+    const QString folder = toFolder ? r.target : QFileInfo(r.target).absolutePath();
     if (!QFileInfo(folder).isDir())
         return fail(QStringLiteral("no such folder: %1").arg(QDir::toNativeSeparators(folder)));
-    if (!toFolder && QFileInfo(target).isDir())
-        return fail(QStringLiteral("%1 is a folder; --out names a file").arg(target));
+    if (!toFolder && QFileInfo(r.target).isDir())
+        return fail(QStringLiteral("%1 is a folder; --out names a file").arg(r.target));
 
-    int speedIndex = -1;
-    bool keepSpeed = false;
     if (p.isSet(QStringLiteral("speed"))) {
         const QString s = p.value(QStringLiteral("speed"));
         const QStringList speeds{QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")};
-        speedIndex = int(speeds.indexOf(s));
-        keepSpeed = s == QLatin1String("9600");
-        if (speedIndex < 0 && !keepSpeed)
+        r.speedIndex = int(speeds.indexOf(s));
+        r.keepSpeed = s == QLatin1String("9600");
+        if (r.speedIndex < 0 && !r.keepSpeed)
             return usageError(QStringLiteral("--speed is 9600, 38400, 57600 or 115200"));
     }
-    int dateForm = -1;
     if (p.isSet(QStringLiteral("date"))) {
         const QString d = p.value(QStringLiteral("date"));
         if (d != QLatin1String("mdy") && d != QLatin1String("ymd"))
             return usageError(QStringLiteral("--date is mdy or ymd"));
-        dateForm = d == QLatin1String("ymd") ? 1 : 0;
+        r.dateForm = d == QLatin1String("ymd") ? 1 : 0;
     }
-    int separator = -1;
     if (p.isSet(QStringLiteral("separator"))) {
         const QString s = p.value(QStringLiteral("separator"));
         if (s != QLatin1String("comma") && s != QLatin1String("semicolon"))
             return usageError(QStringLiteral("--separator is comma or semicolon"));
-        separator = s == QLatin1String("semicolon") ? 1 : 0;
+        r.separator = s == QLatin1String("semicolon") ? 1 : 0;
     }
     if (p.isSet(QStringLiteral("temp-corr"))) {
         bool ok = false;
         const double v = p.value(QStringLiteral("temp-corr")).toDouble(&ok);
         if (!ok || !qIsFinite(v))
             return usageError(QStringLiteral("--temp-corr needs a number"));
+        // The number as the Setup window reads its text.
+        r.temperatureCorrection = trovik::leadingNumber(p.value(QStringLiteral("temp-corr")));
     }
     if (p.isSet(QStringLiteral("timezone"))) {
         bool ok = false;
         const int h = p.value(QStringLiteral("timezone")).toInt(&ok);
         if (!ok || h < -12 || h > 12)
             return usageError(QStringLiteral("--timezone needs whole hours -12..12"));
+        r.timezoneHours = h;
     }
+    r.addSerial = p.isSet(QStringLiteral("add-serial"));
+    r.addName = p.isSet(QStringLiteral("add-name"));
+    r.slowRead = p.isSet(QStringLiteral("no-page-read"));
+    r.usedMemoryOnly = p.isSet(QStringLiteral("used-only"));
+    r.newOnly = p.isSet(QStringLiteral("new-only"));
+    r.store = !p.isSet(QStringLiteral("no-store"));
+    r.positionsOnly = p.isSet(QStringLiteral("positions-only"));
+    return std::nullopt;
+}
 
-    CliDevice device;
-    QString error;
-    if (!device.connect(&error))
-        return fail(error);
-    device.prompts.messages.clear();
-    device.prompts.errors.clear();
-
-    // The options go into this session's preferences after connecting: the
-    // connect adapts the page-read and used-memory options to the software.
-    trovik::ReadDataRequest request;
-    request.addSerial = p.isSet(QStringLiteral("add-serial"));
-    request.addName = p.isSet(QStringLiteral("add-name"));
-    request.speedIndex = speedIndex;
-    request.keepSpeed = keepSpeed;
-    request.slowRead = p.isSet(QStringLiteral("no-page-read"));
-    request.usedMemoryOnly = p.isSet(QStringLiteral("used-only"));
-    request.newOnly = p.isSet(QStringLiteral("new-only"));
-    request.store = !p.isSet(QStringLiteral("no-store"));
-    request.dateForm = dateForm;
-    request.separator = separator;
-    request.positionsOnly = p.isSet(QStringLiteral("positions-only"));
-    if (p.isSet(QStringLiteral("temp-corr")))
-        request.temperatureCorrection = p.value(QStringLiteral("temp-corr"));
-    if (p.isSet(QStringLiteral("timezone"))) {
-        request.timezoneSet = true;
-        request.timezoneHours = p.value(QStringLiteral("timezone")).toInt();
+// The run's options: the session's preferences, with what the command line
+// sets over them. A slow read asked for here is not questioned.
+trovik::ReadDataOptions readDataOptions(const DownloadRequest &r, const trovik::Preferences &preferences)
+{
+    trovik::ReadDataOptions o = trovik::readDataOptions(preferences);
+    o.addSerial = o.addSerial || r.addSerial;
+    o.addName = o.addName || r.addName;
+    if (r.speedIndex >= 0)
+        o.speedIndex = r.speedIndex;
+    o.keepSpeed = r.keepSpeed;
+    if (r.slowRead) {
+        o.slowRead = true;
+        o.offerFastRead = false;
     }
-    trovik::applyReadDataRequest(device.ctx, request);
+    o.usedMemoryOnly = o.usedMemoryOnly || r.usedMemoryOnly;
+    o.newOnly = o.newOnly || r.newOnly;
+    o.store = r.store;
 
-    const QString extension = format->extension();
-    device.prompts.saveAnswer = [&](const trovik::Prompts::FileRequest &request) {
-        trovik::Prompts::FileChoice choice;
-        choice.path = toFolder ? QDir(target).filePath(request.initialName + QLatin1Char('.') + extension) : target;
-        return choice;
-    };
-
-    ProgressPrinter printer(stderrIsTerminal());
-    device.shell.onReadDataProgress = [&printer](const ReadDataProgress &progress) { printer.show(progress); };
-    bool interrupted = false;
-    {
-        InterruptWatch watch([&] {
-            interrupted = true;
-            trovik::set_stop(device.ctx);
-            printer.note(QStringLiteral("Stopping after this page (Ctrl-C again to abort)."));
-        });
-        trovik::But_ReadData_Click(device.ctx);
+    trovik::ExportOptions e = trovik::exportOptionsFrom(preferences);
+    if (r.dateForm >= 0)
+        e.dateYmd = r.dateForm == 1;
+    if (r.separator >= 0) {
+        e.semicolon = r.separator == 1;
+        o.separator = e.fieldSeparator();
     }
-    printer.finish();
-    device.shell.onReadDataProgress = nullptr;
-    const bool ok = device.ctx.operation_ok; // disconnecting sets it again
-    device.disconnect();
+    if (r.positionsOnly)
+        e.statusInfo = false;
+    if (r.temperatureCorrection)
+        e.temperatureCorrection = *r.temperatureCorrection;
+    if (r.timezoneHours) {
+        e.timezoneOn = true;
+        e.timezoneHours = *r.timezoneHours;
+    }
+    o.exportOptions = trovik::RecordExporter::fixedOptions(e);
+    return o;
+}
 
-    const trovik::ReadDataResult &r = device.ctx.readData;
+// What the run left, on standard output and in the exit status.
+int report(const trovik::ReadDataResult &r, bool ok, bool interrupted, const QStringList &errors)
+{
     const QString file = QDir::toNativeSeparators(r.fileName);
     if (!r.fileWritten)
         return fail(QStringLiteral("File error occured: cannot write %1%2")
@@ -354,10 +216,51 @@ int runDownload(const QStringList &args)
         out(trovik::pagesSourceText(r.pagesFromLogger, r.pagesFromStore));
     if (!ok) {
         // A logger that went away says so beside the download's own message.
-        const QString errors = oneLine(device.prompts.errors);
-        return fail(QStringLiteral("Error Reading Data.") + (errors.isEmpty() ? QString() : QLatin1Char(' ') + errors));
+        const QString line = oneLine(errors);
+        return fail(QStringLiteral("Error Reading Data.") + (line.isEmpty() ? QString() : QLatin1Char(' ') + line));
     }
     return interrupted ? ExitInterrupted : ExitOk;
+}
+
+int runDownload(const QStringList &args)
+{
+    DownloadRequest request;
+    if (const auto done = parseDownload(args, request))
+        return *done;
+
+    CliDevice device;
+    QString error;
+    if (!device.connect(&error))
+        return fail(error);
+    device.prompts.messages.clear();
+    device.prompts.errors.clear();
+
+    // The options are read after connecting: the connect adapts the
+    // page-read and used-memory options to the software.
+    const trovik::ReadDataOptions options = readDataOptions(request, *device.ctx.prefs);
+    const QString fileName = request.toFolder
+        ? QDir(request.target)
+              .filePath(trovik::readDataProposedName(device.ctx, options) + QLatin1Char('.')
+                        + request.format->extension())
+        : request.target;
+
+    ProgressPrinter printer(CliProgress::streamIsTerminal(stderr));
+    device.shell.onReadDataProgress = [&printer](const ReadDataProgress &progress) { printer.show(progress); };
+    bool interrupted = false;
+    trovik::ReadDataResult result;
+    {
+        InterruptWatch watch([&] {
+            interrupted = true;
+            trovik::set_stop(device.ctx);
+            printer.note(QStringLiteral("Stopping after this page (Ctrl-C again to abort)."));
+        });
+        result = trovik::readDataToFile(device.ctx, options, fileName);
+    }
+    printer.finish();
+    device.shell.onReadDataProgress = nullptr;
+    const bool ok = device.ctx.operation_ok; // disconnecting sets it again
+    device.disconnect();
+    return report(result, ok, interrupted, device.prompts.errors);
 }
 
 Registration reg({"download", "read the recorded data into a CSV, TXT, GPX, BIN, KML or GeoJSON file", &runDownload});

@@ -80,18 +80,8 @@ struct AppContext : Services {
     // name and voltage thresholds. Unset means not ticked.
     std::function<bool()> keepDeviceSpecifics;
     // Read Data: the progress window's values ("Form_ReadData": Text_Format,
-    // Text_Filename, Text_Datapoints, Text_Status; null: none shown), and what
-    // the last run wrote.
+    // Text_Filename, Text_Datapoints, Text_Status; null: none shown).
     ControlModel *readDataForm = nullptr;
-    bool readDataKeepSpeed = false; // stay at 9600 (command line --speed 9600)
-    // With the Setup window's slow read chosen, a logger that can read pages
-    // is met with the offer to read fast; a slow read asked for on the
-    // command line is not questioned.
-    bool readDataOfferFastRead = true;
-    // Keep what a download read in the logger's page store (command line
-    // --no-store: leave no copy).
-    bool readDataStore = true;
-    ReadDataResult readData;
 };
 
 } // namespace trovik

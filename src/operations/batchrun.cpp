@@ -47,12 +47,13 @@ BatchSteps BatchSteps::standard()
 {
     BatchSteps s;
     s.connect = &But_Connect_Click;
-    s.readData = &But_ReadData_Click;
-    s.lastRead = [](const AppContext &c) {
+    auto read = std::make_shared<ReadDataResult>();
+    s.readData = [read](AppContext &c) { *read = But_ReadData_Click(c); };
+    s.lastRead = [read](const AppContext &) {
         BatchReadInfo info;
-        info.fileName = c.readData.fileName;
-        if (c.readData.fileWritten)
-            info.datapoints = c.readData.datapoint_count;
+        info.fileName = read->fileName;
+        if (read->fileWritten)
+            info.datapoints = read->datapoint_count;
         return info;
     };
     s.eraseData = &But_EraseData_Click;

@@ -29,21 +29,25 @@ namespace {
 
 using Icon = Prompts::Icon;
 
-// One press of the button, from the preparation to the end steps.
+// One run, from the preparation to the end steps.
 class ReadDataRun
 {
 public:
-    explicit ReadDataRun(AppContext &c)
-        : c(c), link(*c.link), prefs(c.prefs->model()), form(c.readDataForm ? *c.readDataForm : m_ownForm)
+    ReadDataRun(AppContext &c, const ReadDataOptions &options)
+        : c(c), link(*c.link), options(options), form(c.readDataForm ? *c.readDataForm : m_ownForm)
     {
         if (!c.readDataForm)
             defineReadDataControls(m_ownForm);
     }
 
-    void run();
+    // The main window disabled, the read mode settled (the offer of the
+    // fast read included), the run's values reset.
+    void begin();
+    // Everything after the file is chosen; an empty name ends the run.
+    ReadDataResult toFile(const QString &chosen);
 
 private:
-    bool prepare();
+    bool prepare(const QString &chosen);
     void makeEngine();
     void raiseSpeed();
     bool openFile();
@@ -72,12 +76,12 @@ private:
 
     AppContext &c;
     DeviceLink &link;
-    ControlModel &prefs;
+    const ReadDataOptions options;
     ControlModel m_ownForm{QStringLiteral("Form_ReadData")};
     ControlModel &form;
 
     // Run values.
-    char field_separator = ',';
+    ReadDataResult result;
     bool page_read_mode = true;
     bool read_error = false;
     qint64 datapoint_count = 0;
@@ -105,12 +109,11 @@ private:
     StoredPages pagesRead;
 };
 
-void ReadDataRun::run()
+ReadDataResult ReadDataRun::toFile(const QString &chosen)
 {
-    c.readData = ReadDataResult();
-    if (!prepare()) {
+    if (!prepare(chosen)) {
         mainEnabled(true);
-        return;
+        return result;
     }
     makeEngine();
     raiseSpeed();
@@ -118,19 +121,19 @@ void ReadDataRun::run()
     if (opened)
         pageLoop();
     endSteps(opened);
+    return result;
 }
 
-bool ReadDataRun::prepare()
+void ReadDataRun::begin()
 {
     mainEnabled(false);
-    field_separator = prefs.selected(QStringLiteral("Opt_Sepa")) == 0 ? ',' : ';';
 
     const QString sw = c.main->text(QStringLiteral("Text_SW"));
     // The Setup option is not changed, so the run keeps its own copy.
     page_read_mode = c.page_read_mode;
-    if (prefs.checked(QStringLiteral("Check_No_Pageread"))) {
+    if (options.slowRead) {
         page_read_mode = false;
-        if (QString::compare(sw, QLatin1String("3.6")) > 0 && c.readDataOfferFastRead
+        if (QString::compare(sw, QLatin1String("3.6")) > 0 && options.offerFastRead
             && c.prompts->askYesNo(QStringLiteral("Currently slow data read mode is set (Setup -> Page Read command "
                                                   "disabled), but device SW supports faster mode. Turn fast read "
                                                   "mode on?"),
@@ -142,37 +145,17 @@ bool ReadDataRun::prepare()
     read_error = false;
     const auto &a = c.image.image_a;
     plan = DownloadPlan::forDevice(sw, a[11]);
-    confirmEveryPage = !plan.checksum_present && prefs.checked(QStringLiteral("Check_Confirm"));
-
-    const QString prefix = downloadFilePrefix(a, prefs.checked(QStringLiteral("Check_Addserial")),
-                                              prefs.checked(QStringLiteral("Check_Addname")),
-                                              c.queries->UTCTime().date());
+    confirmEveryPage = !plan.checksum_present && options.confirmEveryPage;
     c.operation_ok = false;
+}
 
-    if (c.batch_state == BatchState::Running) {
-        // Set Folder leaves the folder with its separator; until it is used the
-        // application folder and CSV are taken.
-        const QString folder = c.batch_folder.isEmpty() ? c.appFolder : c.batch_folder;
-        const QString suffix = c.batch_suffix.isEmpty() ? QStringLiteral(".csv") : c.batch_suffix;
-        fileName = QDir::toNativeSeparators(folder) + prefix + suffix;
-    } else {
-        Prompts::FileRequest request;
-        request.title = QStringLiteral("Select Name and Format to save GPS Data");
-        request.initialName = prefix;
-        // The application folder is hidden on some systems: after the first
-        // download the dialog opens where the user saved last.
-        request.initialFolder = c.prefs->folderOr(Preferences::kDataFolder, c.appFolder);
-        request.filter = exportDialogFilter();
-        request.defaultExtension = QStringLiteral("csv");
-        request.overwritePrompt = true;
-        fileName = c.prompts->saveFile(request).path;
-        if (!fileName.isEmpty())
-            c.prefs->remember(Preferences::kDataFolder, QFileInfo(fileName).absolutePath());
-    }
-    if (fileName.isEmpty())
+bool ReadDataRun::prepare(const QString &chosen)
+{
+    if (chosen.isEmpty())
         return false;
-    fileName = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
-    c.readData.fileName = fileName;
+    fileName = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
+    result.fileName = fileName;
+    const auto &a = c.image.image_a;
 
     c.write_log(QStringLiteral("Read data of ") + QString::number(blockSerial(a)));
     c.write_log(QStringLiteral("Read data to file: ") + fileName);
@@ -199,20 +182,19 @@ void ReadDataRun::makeEngine()
             records.append(reinterpret_cast<const char *>(data), plan.record_length);
     };
     events.stopRequested = [this] { return c.stop_requested; };
-    DownloadOptions options;
-    options.plan = plan;
-    options.pageReadMode = page_read_mode;
-    options.confirmEveryPage = confirmEveryPage;
-    options.memUsed = c.queries->mem_used;
-    options.memTotal = c.queries->mem_total;
-    options.lastPage = lastDownloadPage(options.memUsed, options.memTotal,
-                                        prefs.checked(QStringLiteral("Check_usemem")));
-    engine = std::make_unique<DownloadEngine>(link, options, std::move(events));
+    DownloadOptions download;
+    download.plan = plan;
+    download.pageReadMode = page_read_mode;
+    download.confirmEveryPage = confirmEveryPage;
+    download.memUsed = c.queries->mem_used;
+    download.memTotal = c.queries->mem_total;
+    download.lastPage = lastDownloadPage(download.memUsed, download.memTotal, options.usedMemoryOnly);
+    engine = std::make_unique<DownloadEngine>(link, download, std::move(events));
 }
 
 void ReadDataRun::raiseSpeed()
 {
-    engine->begin(!c.readDataKeepSpeed, prefs.selected(QStringLiteral("Speed")));
+    engine->begin(!options.keepSpeed, options.speedIndex);
 }
 
 bool ReadDataRun::openFile()
@@ -221,7 +203,7 @@ bool ReadDataRun::openFile()
     // download must not cost the user a good file of the same name.
     file = std::make_unique<QSaveFile>(fileName);
     if (!file->open(QIODevice::WriteOnly)) {
-        c.readData.fileError = file->errorString();
+        result.fileError = file->errorString();
         file.reset();
         c.prompts->message(QStringLiteral("File error occured"));
         read_error = true;
@@ -231,13 +213,12 @@ bool ReadDataRun::openFile()
     context.layout = plan.layout();
     context.temperatureLogged = plan.temperature_logged;
     context.speedLogged = plan.speed_logged;
-    context.fieldSeparator = field_separator;
+    context.fieldSeparator = options.separator;
     const auto &a = c.image.image_a;
     context.deviceName = QByteArray(reinterpret_cast<const char *>(&a[21]), 20);
     context.fileName = fileName;
     context.serial = QString::number(blockSerial(a));
-    exporter = std::make_unique<RecordExporter>(export_format, file.get(), context,
-                                                liveExportOptions(*c.prefs));
+    exporter = std::make_unique<RecordExporter>(export_format, file.get(), context, options.exportOptions);
     exporter->writeHeader();
     read_error = false;
     datapoint_count = 0;
@@ -247,8 +228,8 @@ bool ReadDataRun::openFile()
 
 void ReadDataRun::pageLoop()
 {
-    const DownloadOptions &options = engine->options();
-    progress.pagesExpected = expectedDownloadPages(options.memUsed, options.memTotal, options.lastPage,
+    const DownloadOptions &asked = engine->options();
+    progress.pagesExpected = expectedDownloadPages(asked.memUsed, asked.memTotal, asked.lastPage,
                                                    plan.records_per_page);
     progress.pagesDone = 0;
 
@@ -257,12 +238,12 @@ void ReadDataRun::pageLoop()
     loopClock.start();
 
     loadStoredPages();
-    const DownloadResult result = engine->readPages();
-    read_error = result.readError();
-    pagesRead = result.pages;
-    c.readData.pagesFromLogger = result.pagesFromLogger;
-    c.readData.pagesFromStore = result.pagesFromStore;
-    c.readData.stopped = c.stop_requested;
+    const DownloadResult read = engine->readPages();
+    read_error = read.readError();
+    pagesRead = read.pages;
+    result.pagesFromLogger = read.pagesFromLogger;
+    result.pagesFromStore = read.pagesFromStore;
+    result.stopped = c.stop_requested;
     // The number of pages was an estimate: a read that reached the end of the
     // data is complete, and the progress says so.
     if (!read_error && !c.stop_requested && progress.pagesDone > 0) {
@@ -278,8 +259,8 @@ void ReadDataRun::onEvent(DownloadEngine::Event event, int page, int tries)
 {
     using E = DownloadEngine::Event;
     const DownloadResult &now = engine->result();
-    c.readData.pagesFromLogger = now.pagesFromLogger;
-    c.readData.pagesFromStore = now.pagesFromStore;
+    result.pagesFromLogger = now.pagesFromLogger;
+    result.pagesFromStore = now.pagesFromStore;
     switch (event) {
     case E::RaisingSpeed:
         setStatus(QStringLiteral("Attempting to increase transfer speed"));
@@ -302,7 +283,7 @@ void ReadDataRun::onEvent(DownloadEngine::Event event, int page, int tries)
         setStatus(QStringLiteral("Repeating read page %1 - try %2").arg(page).arg(tries));
         break;
     case E::MemoryChanged: {
-        c.readData.memoryChanged = true;
+        result.memoryChanged = true;
         const QString text = QStringLiteral("Memory changed since the last download: reading all pages");
         form.setText(QStringLiteral("Text_Source"), text);
         setStatus(text);
@@ -330,9 +311,9 @@ void ReadDataRun::onEvent(DownloadEngine::Event event, int page, int tries)
 void ReadDataRun::loadStoredPages()
 {
     pagesRead = StoredPages(plan.record_length, plan.records_per_page);
-    const bool wanted = prefs.checked(QStringLiteral("Check_Newonly"));
-    c.readData.newOnly = wanted;
-    if (!wanted && !c.readDataStore)
+    const bool wanted = options.newOnly;
+    result.newOnly = wanted;
+    if (!wanted && !options.store)
         return;
     store = std::make_unique<DownloadStore>(connectedLoggerStore(c));
     QString why;
@@ -351,9 +332,9 @@ void ReadDataRun::loadStoredPages()
 // pages read agree with them and are fewer.
 void ReadDataRun::updateStore()
 {
-    if (!store || !c.readDataStore)
+    if (!store || !options.store)
         return;
-    const bool whole = !read_error && !c.stop_requested && c.readData.fileWritten;
+    const bool whole = !read_error && !c.stop_requested && result.fileWritten;
     if (!whole && stored.pageCount() > pagesRead.pageCount() && stored.agreesWith(pagesRead))
         return;
     StoredPages next = pagesRead.trimmed();
@@ -374,22 +355,22 @@ void ReadDataRun::endSteps(bool fileOpened)
     if (fileOpened) {
         exporter->writeFooter();
         const ExportWriter::LeftOut leftOut = exporter->writer().leftOut();
-        c.readData.leftOutStatus = leftOut.status;
-        c.readData.leftOutUntimed = leftOut.untimed;
+        result.leftOutStatus = leftOut.status;
+        result.leftOutUntimed = leftOut.untimed;
         const bool flushed = exporter->flush();
         const QString why = flushed ? QString() : exporter->errorString();
         exporter.reset();
         if (flushed && file->commit()) {
-            c.readData.fileWritten = true;
+            result.fileWritten = true;
         } else {
             // The old file, if any, is still there; never call this a success.
-            c.readData.fileError = why.isEmpty() ? file->errorString() : why;
+            result.fileError = why.isEmpty() ? file->errorString() : why;
             file->cancelWriting();
             c.prompts->message(QStringLiteral("File error occured"));
             read_error = true;
         }
         file.reset();
-        if (c.readData.fileWritten && !(read_error && link.portLost()))
+        if (result.fileWritten && !(read_error && link.portLost()))
             c.write_log(QStringLiteral("Read data to file completed"));
         updateStore();
         report(); // the file is finished
@@ -398,7 +379,7 @@ void ReadDataRun::endSteps(bool fileOpened)
     // the one message says so together with the disconnect.
     QString lostOutcome;
     if (read_error && link.portLost()) {
-        lostOutcome = c.readData.fileWritten
+        lostOutcome = result.fileWritten
                           ? QStringLiteral("The read ended early: %1 datapoints were kept in %2.")
                                 .arg(datapoint_count)
                                 .arg(fileName)
@@ -406,7 +387,7 @@ void ReadDataRun::endSteps(bool fileOpened)
         c.write_log(QStringLiteral("Read data ended early, the logger was disconnected: %1 datapoints kept")
                         .arg(datapoint_count));
     }
-    c.readData.datapoint_count = datapoint_count;
+    result.datapoint_count = datapoint_count;
     form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
 
     engine->finish();
@@ -442,6 +423,32 @@ void ReadDataRun::endSteps(bool fileOpened)
     }
 }
 
+// The file of a press of the button: a batch run names it in its folder,
+// else the save dialog asks. Empty: the dialog was cancelled.
+QString chooseFile(AppContext &c, const QString &prefix)
+{
+    if (c.batch_state == BatchState::Running) {
+        // Set Folder leaves the folder with its separator; until it is used the
+        // application folder and CSV are taken.
+        const QString folder = c.batch_folder.isEmpty() ? c.appFolder : c.batch_folder;
+        const QString suffix = c.batch_suffix.isEmpty() ? QStringLiteral(".csv") : c.batch_suffix;
+        return QDir::toNativeSeparators(folder) + prefix + suffix;
+    }
+    Prompts::FileRequest request;
+    request.title = QStringLiteral("Select Name and Format to save GPS Data");
+    request.initialName = prefix;
+    // The application folder is hidden on some systems: after the first
+    // download the dialog opens where the user saved last.
+    request.initialFolder = c.prefs->folderOr(Preferences::kDataFolder, c.appFolder);
+    request.filter = exportDialogFilter();
+    request.defaultExtension = QStringLiteral("csv");
+    request.overwritePrompt = true;
+    const QString fileName = c.prompts->saveFile(request).path;
+    if (!fileName.isEmpty())
+        c.prefs->remember(Preferences::kDataFolder, QFileInfo(fileName).absolutePath());
+    return fileName;
+}
+
 } // namespace
 
 void defineReadDataControls(ControlModel &form)
@@ -461,42 +468,40 @@ void set_stop(AppContext &ctx)
     ctx.stop_requested = true;
 }
 
-void But_ReadData_Click(AppContext &ctx)
+ReadDataOptions readDataOptions(const Preferences &preferences)
 {
-    ReadDataRun(ctx).run();
+    const ControlModel &prefs = preferences.model();
+    ReadDataOptions o;
+    o.separator = prefs.selected(QStringLiteral("Opt_Sepa")) == 0 ? ',' : ';';
+    o.slowRead = prefs.checked(QStringLiteral("Check_No_Pageread"));
+    o.confirmEveryPage = prefs.checked(QStringLiteral("Check_Confirm"));
+    o.addSerial = prefs.checked(QStringLiteral("Check_Addserial"));
+    o.addName = prefs.checked(QStringLiteral("Check_Addname"));
+    o.speedIndex = prefs.selected(QStringLiteral("Speed"));
+    o.usedMemoryOnly = prefs.checked(QStringLiteral("Check_usemem"));
+    o.newOnly = prefs.checked(QStringLiteral("Check_Newonly"));
+    o.exportOptions = liveExportOptions(preferences);
+    return o;
 }
 
-void applyReadDataRequest(AppContext &c, const ReadDataRequest &r)
+QString readDataProposedName(AppContext &ctx, const ReadDataOptions &options)
 {
-    ControlModel &prefs = c.prefs->model();
-    if (r.addSerial)
-        prefs.setChecked(QStringLiteral("Check_Addserial"), true);
-    if (r.addName)
-        prefs.setChecked(QStringLiteral("Check_Addname"), true);
-    if (r.speedIndex >= 0)
-        prefs.select(QStringLiteral("Speed"), r.speedIndex);
-    c.readDataKeepSpeed = r.keepSpeed;
-    if (r.slowRead) {
-        prefs.setChecked(QStringLiteral("Check_No_Pageread"), true);
-        c.readDataOfferFastRead = false;
-    }
-    if (r.usedMemoryOnly)
-        prefs.setChecked(QStringLiteral("Check_usemem"), true);
-    if (r.newOnly)
-        prefs.setChecked(QStringLiteral("Check_Newonly"), true);
-    c.readDataStore = r.store;
-    if (r.dateForm >= 0)
-        prefs.select(QStringLiteral("Opt_Date"), r.dateForm);
-    if (r.separator >= 0)
-        prefs.select(QStringLiteral("Opt_Sepa"), r.separator);
-    if (r.positionsOnly)
-        prefs.select(QStringLiteral("Opt_Data"), 0);
-    if (!r.temperatureCorrection.isEmpty())
-        prefs.setText(QStringLiteral("Temp_corr"), r.temperatureCorrection);
-    if (r.timezoneSet) {
-        prefs.setChecked(QStringLiteral("Check_Timezone"), true);
-        prefs.setText(QStringLiteral("Text_Timezone"), QString::number(r.timezoneHours));
-    }
+    return downloadFilePrefix(ctx.image.image_a, options.addSerial, options.addName, ctx.queries->UTCTime().date());
+}
+
+ReadDataResult readDataToFile(AppContext &ctx, const ReadDataOptions &options, const QString &fileName)
+{
+    ReadDataRun run(ctx, options);
+    run.begin();
+    return run.toFile(fileName);
+}
+
+ReadDataResult But_ReadData_Click(AppContext &ctx)
+{
+    const ReadDataOptions options = readDataOptions(*ctx.prefs);
+    ReadDataRun run(ctx, options);
+    run.begin();
+    return run.toFile(chooseFile(ctx, readDataProposedName(ctx, options)));
 }
 
 void setDownloadNaming(AppContext &c, bool addSerial, bool addName)

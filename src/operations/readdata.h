@@ -1,46 +1,62 @@
 #pragma once
 #include "operations/readdatastatus.h"
+#include "retrieval/exportoptions.h"
 
 #include <QString>
+
+#include <functional>
 
 namespace trovik {
 
 class ControlModel;
+class Preferences;
 struct AppContext;
 
-// "Read Data": copies the logger's recorded memory into one export file. Asks
-// for the file (batch runs name it themselves), raises the line speed, reads
+// What one Read Data run is asked to do, as values.
+struct ReadDataOptions
+{
+    char separator = ',';          // field separator of the text table (TXT)
+    bool slowRead = false;         // every record on its own ("XR") instead of whole pages
+    // With slowRead, a logger whose software can read pages is met with the
+    // offer to read fast; false: the slow read is not questioned.
+    bool offerFastRead = true;
+    bool confirmEveryPage = false; // every page read twice where the records hold no check byte
+    bool addSerial = false;        // the proposed name holds the logger's serial
+    bool addName = false;          // and its name
+    int speedIndex = 0;            // line speed of the transfer, an index into the Setup speed list
+    bool keepSpeed = false;        // stay at 9600
+    bool usedMemoryOnly = false;   // read as far as the used memory
+    bool newOnly = false;          // only the pages after the stored ones
+    bool store = true;             // keep what was read in the logger's page store
+    // The decoders' and writers' options, asked for again for every record.
+    std::function<ExportOptions()> exportOptions = [] { return ExportOptions(); };
+};
+
+// The options as the Setup window holds them. The export options are read
+// from the window again for every record: a change made during a download
+// applies from the next record on.
+ReadDataOptions readDataOptions(const Preferences &preferences);
+
+// The name the save dialog proposes, without folder and ending: the UTC
+// date, after the logger's serial and name where the options ask for them.
+QString readDataProposedName(AppContext &ctx, const ReadDataOptions &options);
+
+// "Read Data" into `fileName`, chosen already: raises the line speed, reads
 // every page ("XB", or record by record with "XR"), checks and decodes each
 // record, and returns the link to 9600 baud. The old file of the same name is
-// replaced only when the run ends. Result: ctx.operation_ok and ctx.readData;
-// progress goes to the shell and the Form_ReadData values.
-void But_ReadData_Click(AppContext &ctx);
+// replaced only when the run ends. An empty name reads nothing, as a
+// cancelled dialog. Also sets ctx.operation_ok; progress goes to
+// the shell and the Form_ReadData values.
+ReadDataResult readDataToFile(AppContext &ctx, const ReadDataOptions &options, const QString &fileName);
+
+// The button: the options of the Setup window, the file asked for in the
+// save dialog (batch runs name it themselves), then readDataToFile().
+ReadDataResult But_ReadData_Click(AppContext &ctx);
 
 // The Stop button of the progress window: the running page finishes, the
 // file is completed with what was read.
 void set_stop(AppContext &ctx);
 
-// A download chosen without the Setup window (the command-line tool): each
-// option that is set overrides the Setup preference of the same meaning for
-// this session.
-struct ReadDataRequest
-{
-    bool addSerial = false;      // the logger's serial in the file name
-    bool addName = false;        // its name too
-    int speedIndex = -1;         // index into the Setup speed list; -1: as set up
-    bool keepSpeed = false;      // stay at 9600
-    bool slowRead = false;       // record by record; the faster mode is not offered
-    bool usedMemoryOnly = false; // read as far as the used memory
-    bool newOnly = false;        // only the pages after the stored ones
-    bool store = true;           // keep what was read in the page store
-    int dateForm = -1;           // 0 "mm/dd/yy", 1 "yy-mm-dd"; -1: as set up
-    int separator = -1;          // 0 comma, 1 semicolon; -1: as set up
-    bool positionsOnly = false;  // no status records
-    QString temperatureCorrection; // degrees; empty: as set up
-    bool timezoneSet = false;
-    int timezoneHours = 0;       // -12..12, with timezoneSet
-};
-void applyReadDataRequest(AppContext &ctx, const ReadDataRequest &request);
 // The file name's parts after the date: the logger's serial, its name.
 void setDownloadNaming(AppContext &ctx, bool addSerial, bool addName);
 

@@ -157,7 +157,6 @@ void MainController::connectButtons()
         // The window shows the comparison in its message only.
         {"But_Check_Time", [](AppContext &c) { But_Check_Time_Click(c); }},
         {"But_Unbrick", &But_Unbrick_Click},       {"But_ReadSet", &But_ReadSet_Click},
-        {"But_ReadData", &But_ReadData_Click},
         {"But_WriteSet", &But_WriteSet_Click},
     };
     for (const auto &[name, handler] : handlers) {
@@ -169,6 +168,8 @@ void MainController::connectButtons()
                 traceIdentified();
         });
     }
+    connect(m_main->button("But_ReadData"), &QPushButton::clicked, this,
+            [this] { guarded([this] { m_lastReadData = But_ReadData_Click(m_ctx); }); });
     connect(m_main->button("But_Updater"), &QPushButton::clicked, this,
             [this] { guarded([this] { m_updater->But_Updater_Click(m_ctx); }); });
     connect(m_main->button("But_Estimate"), &QPushButton::clicked, this, [this] { m_estimate->But_Estimate_Click(); });

@@ -66,6 +66,8 @@ public:
     FormCamera *formCamera() const { return m_camera.get(); }
     FormReadData *formReadData() const { return m_readData.get(); }
     ControlModel &readDataModel() { return *m_readDataModel; }
+    // What the last press of "Read Data" wrote.
+    const ReadDataResult &lastReadData() const { return m_lastReadData; }
     FormUpdater *formUpdater() const { return m_updaterForm.get(); }
     FirmwareUpdate &firmwareUpdate() { return *m_updater; }
     FormBatch *formBatch() const { return m_batch.get(); }
@@ -123,6 +125,7 @@ private:
     std::unique_ptr<FormWait> m_wait;
     std::unique_ptr<ControlModel> m_readDataModel;
     std::unique_ptr<FormReadData> m_readData;
+    ReadDataResult m_lastReadData;
     std::unique_ptr<TrackViewer> m_tracks;
     bool m_splashShowing = false;
     bool m_unloaded = false;

@@ -152,7 +152,7 @@ private slots:
         win.port->pullAfter = 12; // the speed change, then some pages
         win.w()->button("But_ReadData")->click();
         win.expectDisconnected("lost_port_read_data.png");
-        const qint64 kept = win.controller->context().readData.datapoint_count;
+        const qint64 kept = win.controller->lastReadData().datapoint_count;
         QVERIFY(kept > 0);
         const QList<test::ScriptedPrompts::Shown> &shown = win.prompts.shown;
         QCOMPARE(shown.size(), 2); // the save dialog, then the one message

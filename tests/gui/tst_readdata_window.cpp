@@ -139,7 +139,7 @@ private slots:
         QVERIFY(shownDuring);
         QVERIFY(mainDisabledDuring);
         QCOMPARE(barDuring, QString("7"));
-        QVERIFY(c.context().readData.stopped);
+        QVERIFY(c.lastReadData().stopped);
         QVERIFY(c.context().operation_ok);
         QCOMPARE(c.readDataModel().text("Text_Format"), QString("GPX"));
         QVERIFY(!c.formReadData()->isVisible());

@@ -115,7 +115,7 @@ private slots:
                          "Movebank CSV (*.movebank.csv)|*.movebank.csv"));
         QCOMPARE(prompts.shown[0].request.defaultExtension, QString("csv"));
         const auto &result = prompts.shown[1];
-        QCOMPARE(result.text, QString("Completed!\r\n\r\nNumber of datapoints read: %1").arg(c.context().readData.datapoint_count));
+        QCOMPARE(result.text, QString("Completed!\r\n\r\nNumber of datapoints read: %1").arg(c.lastReadData().datapoint_count));
         QCOMPARE(result.title, QString("Success!"));
         QCOMPARE(result.choice, QString("Show Track"));
         QFile kml(file);
@@ -126,7 +126,7 @@ private slots:
             QVERIFY(!w || !w->isVisible());
         } else {
             QVERIFY(w && w->isVisible());
-            QCOMPARE(qint64(w->track().recordCount()), c.context().readData.datapoint_count);
+            QCOMPARE(qint64(w->track().recordCount()), c.lastReadData().datapoint_count);
             QCOMPARE(int(w->track().points.size()), 120);
             QCOMPARE(w->track().source, QDir::toNativeSeparators(file));
             QCOMPARE(w->track().deviceName.left(11), QByteArray("Trovik Demo"));

@@ -28,6 +28,10 @@ namespace {
 // Disconnect, the given Read Data and Write Settings, the main window's
 // enabled state and the dialog's visibility recorded.
 struct Batch {
+    // For `realRead`: the read step is the real Read Data, whose result goes
+    // into the report.
+    static constexpr bool kRealRead = true;
+
     DeviceFixture &f;
     BatchRun run;
     bool mainEnabled = true;
@@ -35,7 +39,7 @@ struct Batch {
     int hidden = 0;
     QStringList calls; // the steps run, in order
 
-    static BatchSteps steps(Batch *self, BatchSteps::Step read, BatchSteps::Step write)
+    static BatchSteps steps(Batch *self, BatchSteps::Step read, BatchSteps::Step write, bool realRead)
     {
         BatchSteps s = BatchSteps::standard();
         const auto record = [self](const char *name, BatchSteps::Step fn) -> BatchSteps::Step {
@@ -47,15 +51,16 @@ struct Batch {
             };
         };
         s.connect = record("connect", s.connect);
-        s.readData = record("read", read);
+        s.readData = record("read", realRead ? s.readData : read);
         s.eraseData = record("erase", s.eraseData);
         s.writeSettings = record("write", write);
         s.disconnect = record("disconnect", s.disconnect);
         return s;
     }
 
-    explicit Batch(DeviceFixture &fixture, BatchSteps::Step read = {}, BatchSteps::Step write = {})
-        : f(fixture), run(fixture.ctx, steps(this, std::move(read), std::move(write)))
+    explicit Batch(DeviceFixture &fixture, BatchSteps::Step read = {}, BatchSteps::Step write = {},
+                   bool realRead = false)
+        : f(fixture), run(fixture.ctx, steps(this, std::move(read), std::move(write), realRead))
     {
         f.shell.onReadSettings = [] {};
         f.shell.onSetMainWindowEnabled = [this](bool on) { mainEnabled = on; };
@@ -418,7 +423,7 @@ private slots:
         DeviceFixture f(cfg);
         f.prefs->model().setChecked("Check_Addserial", true);
         f.prefs->model().setChecked("Check_Addname", true);
-        Batch b(f, &But_ReadData_Click);
+        Batch b(f, {}, {}, Batch::kRealRead);
         const QString folder = test::testOutputDir() + "/batch-logs";
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
@@ -450,7 +455,7 @@ private slots:
         DeviceFixture f(cfg);
         const int recorded = f.logger->data().recordCount();
         QVERIFY(recorded > 0);
-        Batch b(f, &But_ReadData_Click, &But_WriteSet_Click);
+        Batch b(f, {}, &But_WriteSet_Click, Batch::kRealRead);
         const QString folder = test::testOutputDir() + "/batch-chain";
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);

@@ -50,12 +50,12 @@ struct Logger {
     bool run(const QString &path, bool newOnly = true, bool store = true)
     {
         f.prefs->model().setChecked(QStringLiteral("Check_Newonly"), newOnly);
-        f.ctx.readDataStore = store;
+        ReadDataOptions options = readDataOptions(*f.prefs);
+        options.store = store;
         f.prompts.clear();
-        f.prompts.files.enqueue({path, 0});
         f.written.clear();
         f.ctx.operation_ok = false;
-        But_ReadData_Click(f.ctx);
+        result = readDataToFile(f.ctx, options, path);
         return f.ctx.operation_ok;
     }
     QByteArray reference(const QString &path)
@@ -88,6 +88,7 @@ struct Logger {
     DownloadStore store() const { return connectedLoggerStore(f.ctx); }
 
     DeviceFixture f;
+    ReadDataResult result; // of the last run
     ControlModel form{QStringLiteral("Form_ReadData")};
     std::function<void(const ReadDataProgress &)> onProgress;
 };
@@ -147,7 +148,7 @@ private slots:
         Logger l(track());
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
         QVERIFY(l.run(file(tag + "-first.txt")));
-        QVERIFY(l.f.ctx.readData.pagesFromStore == 0);
+        QVERIFY(l.result.pagesFromStore == 0);
         const int last = l.usedPages() - 1; // the last stored page
         QVERIFY(last > 2);
         StoredPages before;
@@ -197,7 +198,7 @@ private slots:
         const QString path = file(tag + "-new.txt");
         QVERIFY(l.run(path));
         QCOMPARE(readFile(path), expected);
-        const ReadDataResult &r = l.f.ctx.readData;
+        const ReadDataResult &r = l.result;
         const QString log = l.f.logText().mid(logBefore.size());
 
         if (fromStore) {
@@ -279,7 +280,7 @@ private slots:
             l.reconnected();
             const QByteArray expected = l.reference(file("full/formats." + ext));
             QVERIFY(l.run(file("new/formats." + ext)));
-            QVERIFY(l.f.ctx.readData.pagesFromStore > 0);
+            QVERIFY(l.result.pagesFromStore > 0);
             QVERIFY2(readFile(file("new/formats." + ext)) == expected, format.name);
         }
     }
@@ -316,7 +317,7 @@ private slots:
         QCOMPARE(l.run(cut), stop);
         l.onProgress = nullptr;
         l.f.replyFilter = nullptr;
-        QVERIFY(l.f.ctx.readData.pagesFromStore > 0);
+        QVERIFY(l.result.pagesFromStore > 0);
         // What was written is the start of the whole file.
         const QByteArray part = readFile(cut);
         QVERIFY(part.size() > 1000);
@@ -329,8 +330,8 @@ private slots:
         const QString whole = file(tag + "-whole.txt");
         QVERIFY(l.run(whole));
         QCOMPARE(readFile(whole), expected);
-        QVERIFY(l.f.ctx.readData.pagesFromStore > 0);
-        QVERIFY(!l.f.ctx.readData.memoryChanged);
+        QVERIFY(l.result.pagesFromStore > 0);
+        QVERIFY(!l.result.memoryChanged);
     }
 };
 

@@ -1,6 +1,7 @@
 // Read Data against the in-process virtual logger, time scaled.
 #include "common/controlmodel.h"
 #include "common/textnum.h"
+#include "controls/preferenceoptions.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
 #include "files/preferences.h"
@@ -8,6 +9,7 @@
 #include "loggerconfig.h"
 #include "operations/connection.h"
 #include "operations/readdata.h"
+#include "retrieval/recordexporter.h"
 #include "fakes/gpxcheck.h"
 #include "virtuallogger.h"
 
@@ -107,7 +109,14 @@ struct Download {
     {
         f.prompts.files.enqueue({path, 0});
         f.ctx.operation_ok = false;
-        But_ReadData_Click(f.ctx);
+        result = But_ReadData_Click(f.ctx);
+        return f.ctx.operation_ok;
+    }
+    // Runs Read Data into `path` with the given options, no dialog; operation_ok.
+    bool run(const QString &path, const ReadDataOptions &options)
+    {
+        f.ctx.operation_ok = false;
+        result = readDataToFile(f.ctx, options, path);
         return f.ctx.operation_ok;
     }
     ControlModel &prefs() { return f.prefs->model(); }
@@ -143,6 +152,7 @@ struct Download {
     QStringList repeats() const { return statuses.filter(QStringLiteral("Repeating read page")); }
 
     DeviceFixture f;
+    ReadDataResult result; // of the last run
     QStringList statuses;
     QList<bool> mainEnabled;
     QList<bool> windowShown;
@@ -196,8 +206,8 @@ private slots:
             QCOMPARE(d.messages(), QStringList{QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: %1").arg(count)});
             QCOMPARE(d.f.prompts.shown.last().title, QString(kSuccessTitle));
             QCOMPARE(d.f.prompts.shown.last().icon, Prompts::Icon::Information);
-            QCOMPARE(d.f.ctx.readData.datapoint_count, count);
-            QCOMPARE(d.f.ctx.readData.fileName, QDir::toNativeSeparators(file));
+            QCOMPARE(d.result.datapoint_count, count);
+            QCOMPARE(d.result.fileName, QDir::toNativeSeparators(file));
             if (QByteArray(ext) == "bin")
                 QCOMPARE(readFile(file), binLines(l, 0, l.data().recordCount()));
         }
@@ -304,7 +314,7 @@ private slots:
         QVERIFY(!d.f.written.contains("XR0003"));
         // The records read before are in the file, which is complete.
         QCOMPARE(readFile(path(name)), binLines(l, 0, bad));
-        QCOMPARE(d.f.ctx.readData.datapoint_count, nonEmptyRecords(l, 0, bad));
+        QCOMPARE(d.result.datapoint_count, nonEmptyRecords(l, 0, bad));
     }
 
     void erasedMemory_data()
@@ -324,7 +334,7 @@ private slots:
         QVERIFY(d.run(path("erased.txt")));
         const emu::VirtualLogger &l = *d.f.logger;
         const int records = l.data().recordCount();
-        QCOMPARE(d.f.ctx.readData.datapoint_count, records);
+        QCOMPARE(d.result.datapoint_count, records);
         // Pages go on until 1665 empty records in a row have been seen.
         const int pages = usedOnly ? l.data().usedPages() + 1 : (1665 + records + 10) / 11;
         QCOMPARE(d.requests("XB"), pages);
@@ -347,7 +357,7 @@ private slots:
         QVERIFY(d.run(gpx));
         QCOMPARE(d.requests("XR"), 11 * 13);
         QVERIFY(!d.f.written.contains("XR000B"));
-        QVERIFY(d.f.ctx.readData.stopped);
+        QVERIFY(d.result.stopped);
         const emu::VirtualLogger &l = *d.f.logger;
         const int count = nonEmptyRecords(l, 0, 11 * 13);
         QCOMPARE(d.messages(), QStringList{QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: %1").arg(count)});
@@ -384,7 +394,7 @@ private slots:
         QVERIFY(d.run(path(name)));
         QCOMPARE(form.text("Text_Format"), shown);
         QCOMPARE(form.text("Text_Filename"), QDir::toNativeSeparators(path(name)).right(80));
-        QCOMPARE(form.text("Text_Datapoints"), QString::number(d.f.ctx.readData.datapoint_count));
+        QCOMPARE(form.text("Text_Datapoints"), QString::number(d.result.datapoint_count));
     }
 
     void softwareWithoutCheckByte()
@@ -451,11 +461,61 @@ private slots:
     {
         Download d(logger(62, 20));
         d.usedPagesOnly();
-        d.f.ctx.readDataKeepSpeed = true;
-        QVERIFY(d.run(path("keep.csv")));
+        ReadDataOptions options = readDataOptions(*d.f.prefs);
+        options.keepSpeed = true;
+        QVERIFY(d.run(path("keep.csv"), options));
         QVERIFY(!d.f.written.contains("BDH"));
         QVERIFY(!d.f.written.contains("BDOK"));
         QVERIFY(d.f.written.startsWith("XB0000\r\n"));
+    }
+
+    // Options handed to the run rather than read from the Setup window: the
+    // file is the one the window writes when Setup itself says so, and the
+    // Setup values stay as they were.
+    void optionsOverTheSetupWindow_data()
+    {
+        QTest::addColumn<int>("setup"); // Opt_Sepa and Opt_Date in the Setup window
+        QTest::addColumn<int>("asked"); // the same in the options
+        QTest::newRow("semicolon and yy-mm-dd asked, Setup comma and mm/dd/yy") << 0 << 1;
+        QTest::newRow("comma and mm/dd/yy asked, Setup semicolon and yy-mm-dd") << 1 << 0;
+    }
+    void optionsOverTheSetupWindow()
+    {
+        QFETCH(int, setup);
+        QFETCH(int, asked);
+        const QString tag = QString::number(asked);
+        Download window(logger(62, 20));
+        window.usedPagesOnly();
+        window.prefs().select("Opt_Sepa", asked);
+        window.prefs().select("Opt_Date", asked);
+        QVERIFY(window.run(path("setup-" + tag + ".txt")));
+        const QByteArray expected = readFile(path("setup-" + tag + ".txt"));
+        QVERIFY(expected.contains(asked ? "; " : ", "));
+        QVERIFY(!expected.contains(asked ? ", " : "; "));
+        const QRegularExpression date(asked ? R"(\n\d{2,4}-\d\d-\d\d; )" : R"(\n\d\d/\d\d/\d{2,4}, )");
+        QVERIFY2(date.match(QString::fromLatin1(expected)).hasMatch(), expected.left(200).constData());
+
+        Download d(logger(62, 20));
+        d.usedPagesOnly();
+        d.prefs().select("Opt_Sepa", setup);
+        d.prefs().select("Opt_Date", setup);
+        const QByteArray setupBefore = d.f.prefs->setupText();
+        ReadDataOptions options = readDataOptions(*d.f.prefs);
+        options.separator = asked ? ';' : ',';
+        ExportOptions exportOptions = exportOptionsFrom(*d.f.prefs);
+        exportOptions.semicolon = asked == 1;
+        exportOptions.dateYmd = asked == 1;
+        options.exportOptions = RecordExporter::fixedOptions(exportOptions);
+        const QString file = path("options-" + tag + ".txt");
+        QVERIFY(d.run(file, options));
+        QCOMPARE(readFile(file), expected);
+        QCOMPARE(d.result.fileName, QDir::toNativeSeparators(file));
+        // No dialog: the one box is the result.
+        QCOMPARE(d.f.prompts.shown.size(), 1);
+        QCOMPARE(d.f.prompts.shown.first().type, test::ScriptedPrompts::Shown::Message);
+        QCOMPARE(d.f.prefs->setupText(), setupBefore);
+        QCOMPARE(d.prefs().selected("Opt_Sepa"), setup);
+        QCOMPARE(d.prefs().selected("Opt_Date"), setup);
     }
 
     void dialog()
@@ -534,7 +594,7 @@ private slots:
         QCOMPARE(d.boxes().last().choice, canShow ? QString("Show Track") : QString());
         QCOMPARE(shown.size(), canShow && chosen ? 1 : 0);
         if (!shown.isEmpty()) {
-            QCOMPARE(shown[0].recordCount(), int(d.f.ctx.readData.datapoint_count));
+            QCOMPARE(shown[0].recordCount(), int(d.result.datapoint_count));
             QCOMPARE(shown[0].source, QDir::toNativeSeparators(file));
             QCOMPARE(shown[0].serial, QString("4711"));
         }
@@ -594,13 +654,13 @@ private slots:
             d.f.ctx.batch_suffix = QStringLiteral(".txt");
         }
         d.f.ctx.operation_ok = false;
-        But_ReadData_Click(d.f.ctx);
+        d.result = But_ReadData_Click(d.f.ctx);
         QVERIFY(d.f.ctx.operation_ok);
         QVERIFY(d.f.prompts.shown.isEmpty()); // no dialog, no success box
         const QString expected = folderSet ? folder + "4711_Trovik Demo_161207.txt"
                                            : QDir::toNativeSeparators(d.f.ctx.appFolder) + "4711_Trovik Demo_161207.csv";
-        QCOMPARE(d.f.ctx.readData.fileName, expected);
-        QVERIFY(d.f.ctx.readData.fileWritten);
+        QCOMPARE(d.result.fileName, expected);
+        QVERIFY(d.result.fileWritten);
         QVERIFY(readFile(expected).startsWith(folderSet ? "Date, Time" : "Name:Trovik Demo"));
     }
 
@@ -626,7 +686,7 @@ private slots:
         QVERIFY(!d.f.written.contains("XB"));
         QVERIFY(d.f.written.endsWith("BDOK\r\nBDLO\r\n"));
         QVERIFY(!d.f.logText().contains("completed"));
-        QVERIFY(!d.f.ctx.readData.fileWritten);
+        QVERIFY(!d.result.fileWritten);
         QVERIFY(!QFile::exists(path("no-such-folder")));
     }
 
