@@ -2,6 +2,7 @@
 #include "common/controlmodel.h"
 #include "common/prompts.h"
 #include "device/clockcomparison.h"
+#include "operations/batchoptions.h"
 #include "operations/readdatastatus.h"
 #include "settings/settingsimage.h"
 #include "track/track.h"
@@ -30,7 +31,7 @@ enum class BatchState { Idle, Cancel, Running, ChoosingFolder };
 struct AppContext {
     ControlModel *main = nullptr;   // "hauptform"
     Preferences *prefs = nullptr;   // "Form_Setup"
-    ControlModel *batch = nullptr;  // "Form_Batch" (Check_Keepn, the batch steps)
+    ControlModel *batch = nullptr;  // "Form_Batch" (the batch steps and options)
     SettingsModel *settings = nullptr;
     DeviceLink *link = nullptr;
     DeviceQueries *queries = nullptr;
@@ -49,11 +50,11 @@ struct AppContext {
     bool page_read_mode = true;
     // Port losses (DeviceLink::portLossCount) already reported to the user.
     int port_losses_handled = 0;
-    // Where and in which format a batch run's Read Data writes: the folder
-    // with its trailing separator, and the extension with its point in lower
-    // case. Set by the batch dialog's Set Folder.
-    QString batch_folder;
-    QString batch_suffix;
+    // What a batch run does, where its Read Data writes, and whether its
+    // Write Settings keeps the logger's specifics (while that is chosen and
+    // batch_state is not Idle, Write Settings keeps the logger's own name and
+    // voltage thresholds).
+    BatchOptions batchOptions;
 
     // Window effects the handlers ask for; the real window sets them, tests may.
     std::function<void(bool)> setMainWindowEnabled;
@@ -63,10 +64,6 @@ struct AppContext {
     // the entry is no port at all, such as "No Comport available").
     std::function<QString()> selectedPort;
     std::function<std::unique_ptr<Transport>(const QString &entry)> makeTransport;
-    // The batch dialog's "Keep Device Specifics" (Check_Keepn): while it is
-    // ticked and batch_state is not Idle, Write Settings keeps the logger's own
-    // name and voltage thresholds. Unset means not ticked.
-    std::function<bool()> keepDeviceSpecifics;
     // Read Settings ("But_ReadSet"), run at the end of a connect.
     std::function<void()> readSettings;
     // Read Data: the progress window's values ("Form_ReadData": Text_Format,

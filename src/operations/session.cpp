@@ -26,7 +26,6 @@ Session::Session(Prompts &prompts)
     ctx.main = &main;
     ctx.prefs = prefs.get();
     ctx.batch = &batch;
-    ctx.keepDeviceSpecifics = [this] { return batch.checked(QStringLiteral("Check_Keepn")); };
     ctx.settings = settings.get();
     ctx.link = link.get();
     ctx.queries = queries.get();
