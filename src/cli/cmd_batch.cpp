@@ -2,11 +2,9 @@
 #include "cli/clilink.h"
 #include "cli/command.h"
 #include "cli/commandline.h"
-#include "common/controlmodel.h"
 #include "files/adminwords.h"
 #include "files/appfolder.h"
 #include "files/preferences.h"
-#include "operations/batchcontrols.h"
 #include "operations/batchrun.h"
 #include "operations/connection.h"
 #include "operations/readdata.h"
@@ -19,6 +17,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -80,7 +79,19 @@ bool adminWordGiven()
     return AdminWords::load(appFolderPath()).match(word) == AdminWords::Admin;
 }
 
-int runBatch(const QStringList &args)
+// What the command line asks for, checked.
+struct BatchCommand {
+    BatchOptions options; // the steps, the specifics, the serial, the folder and format
+    bool addSerial = false;
+    bool addName = false;
+    QString settingsPath; // --write
+    QByteArray settingsBytes;
+    bool loop = false;
+};
+
+// Reads and checks the command line, the folder and the settings file. Set:
+// the command ends here with that exit status.
+std::optional<int> parseBatchCommand(const QStringList &args, BatchCommand &cmd)
 {
     CommandLine parser(args,
         QStringLiteral("Runs the chosen steps on one logger after another, in this order: connect, read the data "
@@ -124,7 +135,7 @@ int runBatch(const QStringList &args)
                        increment, loop});
     parser.requirePort();
     if (const auto done = parser.parse())
-        return *done;
+        return done;
 
     const ExportFormatInfo *fmt = exportFormatByName(parser.value(format));
     if (!fmt)
@@ -145,28 +156,43 @@ int runBatch(const QStringList &args)
         return fail(QStringLiteral("--serial needs the admin word (TROVIK_ADMIN_WORD, or type it when asked)."));
 
     // The settings file is read once: every logger gets the same settings.
-    QByteArray settingsBytes;
     if (parser.isSet(write)) {
-        QFile file(parser.value(write));
+        cmd.settingsPath = parser.value(write);
+        QFile file(cmd.settingsPath);
         if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot read %1: %2").arg(parser.value(write), file.errorString()));
-        settingsBytes = file.readAll();
+            return fail(QStringLiteral("cannot read %1: %2").arg(cmd.settingsPath, file.errorString()));
+        cmd.settingsBytes = file.readAll();
     }
-
-    CliDevice device;
-    AppContext &ctx = device.ctx;
 
     const QDir target(parser.isSet(folder) ? parser.value(folder) : QDir::currentPath());
     if (!QDir().mkpath(target.absolutePath()))
         return fail(QStringLiteral("cannot create the folder %1.").arg(target.absolutePath()));
-    ctx.batch_folder = QDir::toNativeSeparators(target.absolutePath() + QLatin1Char('/'));
-    ctx.batch_suffix = QLatin1Char('.') + QLatin1String(fmt->name);
-    if (parser.isSet(addSerial) || parser.isSet(addName)) {
-        setDownloadNaming(ctx, parser.isSet(addSerial), parser.isSet(addName));
-    }
 
+    BatchOptions &o = cmd.options;
+    o.connect = parser.isSet(connect);
+    o.readData = parser.isSet(read);
+    o.eraseData = parser.isSet(erase);
+    o.writeSettings = parser.isSet(write);
+    o.keepDeviceSpecifics = parser.isSet(keep);
+    o.disconnect = parser.isSet(disconnect);
+    o.writeSerial = parser.isSet(serial);
+    o.autoIncrementSerial = parser.isSet(increment);
+    if (o.writeSerial)
+        o.nextSerial = QString::number(firstSerial);
+    o.folder = QDir::toNativeSeparators(target.absolutePath() + QLatin1Char('/'));
+    o.suffix = QLatin1Char('.') + QLatin1String(fmt->name);
+    cmd.addSerial = parser.isSet(addSerial);
+    cmd.addName = parser.isSet(addName);
+    cmd.loop = parser.isSet(loop);
+    return std::nullopt;
+}
+
+// The window's steps, with the settings file written and the serial numbers
+// of the command line.
+BatchSteps batchSteps(const BatchCommand &cmd)
+{
     BatchSteps steps = BatchSteps::standard();
-    if (parser.isSet(serial)) {
+    if (cmd.options.writeSerial) {
         // The administrator types the identity in the window; here it is the
         // logger's own, so the connect reads it as without admin mode.
         steps.connect = [](AppContext &c) {
@@ -175,13 +201,13 @@ int runBatch(const QStringList &args)
             c.admin_mode = true;
         };
     }
-    if (parser.isSet(write)) {
+    if (cmd.options.writeSettings) {
         // The file goes over the fields before each write, as "Settings from
         // File" would, so what the connect switched off for one logger's
         // software does not carry over to the next.
-        const QString path = parser.value(write);
-        steps.writeSettings = [settingsBytes, path, reported = false](AppContext &c) mutable {
-            const SettingsFile::LoadResult loaded = SettingsFile::load(*c.settings, settingsBytes);
+        steps.writeSettings = [bytes = cmd.settingsBytes, path = cmd.settingsPath,
+                               reported = false](AppContext &c) mutable {
+            const SettingsFile::LoadResult loaded = SettingsFile::load(*c.settings, bytes);
             if (!reported)
                 for (const SettingsFile::Skipped &s : loaded.skipped)
                     err(QStringLiteral("%1 line %2 skipped: %3").arg(path).arg(s.line).arg(s.reason));
@@ -189,21 +215,24 @@ int runBatch(const QStringList &args)
             But_WriteSet_Click(c);
         };
     }
-    BatchRun run(ctx, steps);
-    run.But_Batch_Click();
-    BatchChoice choice;
-    choice.connect = parser.isSet(connect);
-    choice.readData = parser.isSet(read);
-    choice.eraseData = parser.isSet(erase);
-    choice.writeSettings = parser.isSet(write);
-    choice.keepDeviceSpecifics = parser.isSet(keep);
-    choice.disconnect = parser.isSet(disconnect);
-    if (parser.isSet(serial)) {
-        ctx.admin_mode = true;
-        choice.incrementSerial = true;
-        choice.firstSerial = firstSerial;
+    return steps;
+}
+
+int runBatch(const QStringList &args)
+{
+    BatchCommand cmd;
+    if (const auto done = parseBatchCommand(args, cmd))
+        return *done;
+
+    CliDevice device;
+    AppContext &ctx = device.ctx;
+    ctx.batchOptions = cmd.options;
+    if (cmd.addSerial || cmd.addName) {
+        setDownloadNaming(ctx, cmd.addSerial, cmd.addName);
     }
-    applyBatchChoice(*ctx.batch, choice);
+    if (cmd.options.writeSerial) // the administrator's serial numbers
+        ctx.admin_mode = true;
+    BatchRun run(ctx, batchSteps(cmd), BatchRun::Choices::Given);
 
     QObject::connect(&run, &BatchRun::stepFinished, [&](int step, const QString &status) {
         flushMessages(device.prompts);
@@ -224,12 +253,10 @@ int runBatch(const QStringList &args)
 
     bool anyFailed = false;
     for (;;) {
-        if (parser.isSet(serial) && !parser.isSet(increment))
-            setNextBatchSerial(*ctx.batch, firstSerial);
         run.set_batch_start();
         flushMessages(device.prompts);
         anyFailed = anyFailed || run.lastRunFailed() || couldNotRun;
-        if (!parser.isSet(loop))
+        if (!cmd.loop)
             break;
         out(QStringLiteral("Attach the next logger and press Enter (q to quit)"));
         QString answer;

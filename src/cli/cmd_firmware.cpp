@@ -16,48 +16,6 @@ using trovik::FirmwareUpdate;
 
 namespace {
 
-// The window's questions on the terminal: the image comes from the command
-// line, the erase question is asked unless --yes, "Repeat Update" is answered
-// Yes as often as --repeat allows.
-class FirmwarePrompts : public trovik::Prompts
-{
-public:
-    FirmwarePrompts(CliPrompts &terminal, QString image, int repeats, bool anySize)
-        : m_terminal(terminal), m_image(std::move(image)), m_repeatsLeft(repeats), m_anySize(anySize)
-    {
-    }
-
-    void message(const QString &text, const QString &title, Icon icon) override
-    {
-        m_terminal.message(text, title, icon);
-    }
-    bool askYesNo(const QString &text, const QString &title, Icon icon) override
-    {
-        if (title == QLatin1String("Repeat Update")) {
-            if (m_repeatsLeft <= 0)
-                return false;
-            --m_repeatsLeft;
-            return true;
-        }
-        return m_terminal.askYesNo(text, title, icon);
-    }
-    // A file of another size than an image: only with --any-size.
-    bool askYesNoDefaultNo(const QString &text, const QString &title, Icon icon) override
-    {
-        if (title == FirmwareUpdate::wrongSizeTitle())
-            return m_anySize;
-        return m_terminal.askYesNo(text, title, icon);
-    }
-    FileChoice openFile(const FileRequest &) override { return {m_image, 0}; }
-    FileChoice saveFile(const FileRequest &) override { return {}; }
-
-private:
-    CliPrompts &m_terminal;
-    QString m_image;
-    int m_repeatsLeft;
-    bool m_anySize;
-};
-
 int runFirmware(const QStringList &args)
 {
     CommandLine p(args, QStringLiteral(
@@ -111,11 +69,14 @@ int runFirmware(const QStringList &args)
         return fail(QStringLiteral("the logger's software %1 cannot be updated with this program.").arg(sw));
     }
 
-    FirmwarePrompts prompts(device.prompts, QFileInfo(image).absoluteFilePath(), repeats, p.isSet(anySize));
-    device.ctx.prompts = &prompts;
+    // The image comes from the command line, the erase question is asked
+    // unless --yes, "Repeat Update" is answered Yes as often as --repeat allows.
+    FirmwareUpdate::Request request;
+    request.imagePath = QFileInfo(image).absoluteFilePath();
+    request.repeats = repeats;
+    request.anySize = p.isSet(anySize);
+    request.eraseConfirmed = p.isSet(yes);
     FirmwareUpdate update;
-    // No window to wait for: Start is pressed at once.
-    update.showWindow = [&update] { update.set_update_start(); };
     CliProgress progress;
     QObject::connect(&update, &FirmwareUpdate::progressChanged, [&](int count, int checksum) {
         if (count > 0)
@@ -123,9 +84,8 @@ int runFirmware(const QStringList &args)
         else
             progress.finish(); // a repeated pass: the last one's final state stays on its own line
     });
-    update.But_Updater_Click(device.ctx);
+    update.run(device.ctx, request);
     progress.finish();
-    device.ctx.prompts = &device.prompts;
 
     const FirmwareUpdate::Outcome outcome = update.outcome();
     const QString status = update.model().text(QStringLiteral("Label1"));

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/controlmodel.h"
 #include "common/prompts.h"
+#include "operations/batchoptions.h"
 #include "operations/readdatastatus.h"
 #include "operations/shell.h"
 #include "settings/settingsimage.h"
@@ -29,7 +30,7 @@ enum class BatchState { Idle, Cancel, Running, ChoosingFolder };
 struct Services {
     ControlModel *main = nullptr;   // "hauptform"
     Preferences *prefs = nullptr;   // "Form_Setup"
-    ControlModel *batch = nullptr;  // "Form_Batch" (Check_Keepn, the batch steps)
+    ControlModel *batch = nullptr;  // "Form_Batch" (the batch steps and options)
     SettingsModel *settings = nullptr;
     DeviceLink *link = nullptr;
     DeviceQueries *queries = nullptr;
@@ -69,16 +70,12 @@ struct AppContext : Services {
     bool page_read_mode = true;
     // Port losses (DeviceLink::portLossCount) already reported to the user.
     int port_losses_handled = 0;
-    // Where and in which format a batch run's Read Data writes: the folder
-    // with its trailing separator, and the extension with its point in lower
-    // case. Set by the batch dialog's Set Folder.
-    QString batch_folder;
-    QString batch_suffix;
+    // What a batch run does, where its Read Data writes, and whether its
+    // Write Settings keeps the logger's specifics (while that is chosen and
+    // batch_state is not Idle, Write Settings keeps the logger's own name and
+    // voltage thresholds).
+    BatchOptions batchOptions;
 
-    // The batch dialog's "Keep Device Specifics" (Check_Keepn): while it is
-    // ticked and batch_state is not Idle, Write Settings keeps the logger's own
-    // name and voltage thresholds. Unset means not ticked.
-    std::function<bool()> keepDeviceSpecifics;
     // Read Data: the progress window's values ("Form_ReadData": Text_Format,
     // Text_Filename, Text_Datapoints, Text_Status; null: none shown).
     ControlModel *readDataForm = nullptr;

@@ -39,23 +39,17 @@ void defineBatchControls(ControlModel &b)
     });
 }
 
-void applyBatchChoice(ControlModel &b, const BatchChoice &choice)
+void readBatchControls(const ControlModel &b, BatchOptions &o)
 {
-    b.setChecked("Check_Connect", choice.connect);
-    b.setChecked("Check_Read", choice.readData);
-    b.setChecked("Check_Erase", choice.eraseData);
-    b.setChecked("Check_Settings", choice.writeSettings);
-    b.setChecked("Check_Keepn", choice.keepDeviceSpecifics);
-    b.setChecked("Check_Disconnect", choice.disconnect);
-    if (choice.incrementSerial) {
-        b.setChecked("Check_Serial", true);
-        setNextBatchSerial(b, choice.firstSerial);
-    }
-}
-
-void setNextBatchSerial(ControlModel &b, qint64 serial)
-{
-    b.setText("Serial", QString::number(serial));
+    o.connect = b.checked("Check_Connect");
+    o.readData = b.checked("Check_Read");
+    o.eraseData = b.checked("Check_Erase");
+    o.writeSettings = b.checked("Check_Settings");
+    o.disconnect = b.checked("Check_Disconnect");
+    o.keepDeviceSpecifics = b.checked("Check_Keepn");
+    o.writeSerial = b.checked("Check_Serial");
+    o.autoIncrementSerial = o.writeSerial;
+    o.nextSerial = b.text("Serial");
 }
 
 } // namespace trovik

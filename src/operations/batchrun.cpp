@@ -62,9 +62,16 @@ BatchSteps BatchSteps::standard()
     return s;
 }
 
-BatchRun::BatchRun(AppContext &ctx, BatchSteps steps, QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_b(*ctx.batch), m_steps(std::move(steps))
+BatchRun::BatchRun(AppContext &ctx, BatchSteps steps, Choices choices, QObject *parent)
+    : QObject(parent), m_ctx(ctx), m_b(*ctx.batch), m_steps(std::move(steps)), m_choices(choices)
 {
+    if (m_choices != Choices::Dialog)
+        return;
+    // Whatever changes a box, whenever: the options say the same, so a step
+    // and Write Settings' "Keep Device Specifics" see the box as it is when
+    // they start.
+    readBatchControls(m_b, m_ctx.batchOptions);
+    connect(&m_b, &ControlModel::valueChanged, this, [this] { readBatchControls(m_b, m_ctx.batchOptions); });
 }
 
 BatchRun::~BatchRun()
@@ -89,7 +96,7 @@ quint32 BatchRun::statusColor(const QString &status)
 
 QString BatchRun::reportPath() const
 {
-    return QDir(m_ctx.batch_folder).filePath(QLatin1String(BatchReport::kFileName));
+    return QDir(m_ctx.batchOptions.folder).filePath(QLatin1String(BatchReport::kFileName));
 }
 
 void BatchRun::ensureTarget()
@@ -97,23 +104,25 @@ void BatchRun::ensureTarget()
     // Until Set Folder is used, files go where it was last set to (kept in
     // setup.cfg), else where its Cancel would send them.
     const Preferences *prefs = m_ctx.prefs;
-    if (m_ctx.batch_folder.isEmpty()) {
+    BatchOptions &o = m_ctx.batchOptions;
+    if (o.folder.isEmpty()) {
         const QString kept = prefs ? prefs->folderOr(Preferences::kBatchFolder, QString()) : QString();
-        m_ctx.batch_folder = withSeparator(kept.isEmpty() ? m_ctx.appFolder : kept);
-        if (!kept.isEmpty() && m_ctx.batch_suffix.isEmpty()) {
+        o.folder = withSeparator(kept.isEmpty() ? m_ctx.appFolder : kept);
+        if (!kept.isEmpty() && o.suffix.isEmpty()) {
             const QString ending = prefs->model().text(QLatin1String(Preferences::kBatchFormat));
             if (!ending.isEmpty())
-                m_ctx.batch_suffix = QLatin1Char('.') + ending.toLower();
+                o.suffix = QLatin1Char('.') + ending.toLower();
         }
     }
-    if (m_ctx.batch_suffix.isEmpty())
-        m_ctx.batch_suffix = QStringLiteral(".csv");
+    if (o.suffix.isEmpty())
+        o.suffix = QStringLiteral(".csv");
 }
 
 void BatchRun::showTarget()
 {
-    m_b.setText("Label_Target", QStringLiteral("Target: ") + m_ctx.batch_folder + QStringLiteral(" (")
-                                    + m_ctx.batch_suffix.mid(1).toUpper() + QLatin1Char(')'));
+    const BatchOptions &o = m_ctx.batchOptions;
+    m_b.setText("Label_Target", QStringLiteral("Target: ") + o.folder + QStringLiteral(" (") + o.suffix.mid(1).toUpper()
+                                    + QLatin1Char(')'));
 }
 
 void BatchRun::setStatus(int step, const QString &status)
@@ -210,25 +219,25 @@ void BatchRun::chooseFolder()
     r.defaultExtension = QStringLiteral("csv");
     r.overwritePrompt = true;
     const QString path = m_ctx.prompts->saveFile(r).path;
+    BatchOptions &o = m_ctx.batchOptions;
     if (!path.isEmpty()) {
         // Only the folder and the extension count: the extension picks the
         // format of every download. The dialog gives a name without one the
         // chosen type's ending.
         const QFileInfo fi(path);
-        m_ctx.batch_folder = withSeparator(fi.absolutePath());
+        o.folder = withSeparator(fi.absolutePath());
         const ExportFormatInfo &format = exportFormatForFileName(path);
         if (format.ending) // an ending of two parts ("x.movebank.csv") stays whole
-            m_ctx.batch_suffix = QLatin1Char('.') + format.extension();
+            o.suffix = QLatin1Char('.') + format.extension();
         else
-            m_ctx.batch_suffix = fi.suffix().isEmpty() ? QStringLiteral(".csv")
-                                                       : QLatin1Char('.') + fi.suffix().toLower();
+            o.suffix = fi.suffix().isEmpty() ? QStringLiteral(".csv") : QLatin1Char('.') + fi.suffix().toLower();
         if (m_ctx.prefs) {
             m_ctx.prefs->remember(Preferences::kBatchFolder, fi.absolutePath());
-            m_ctx.prefs->remember(Preferences::kBatchFormat, m_ctx.batch_suffix.mid(1));
+            m_ctx.prefs->remember(Preferences::kBatchFormat, o.suffix.mid(1));
         }
     } else {
-        m_ctx.batch_folder = withSeparator(m_ctx.appFolder);
-        m_ctx.batch_suffix = QStringLiteral(".csv");
+        o.folder = withSeparator(m_ctx.appFolder);
+        o.suffix = QStringLiteral(".csv");
     }
     showTarget();
 }
@@ -255,7 +264,8 @@ void BatchRun::runOnce()
         setStatus(i, QLatin1String(BatchStatus::NotRun));
 
     const ControlModel *prefs = m_ctx.prefs ? &m_ctx.prefs->model() : nullptr;
-    if (m_b.checked("Check_Read") && prefs && !prefs->checked("Check_Addname") && !prefs->checked("Check_Addserial")) {
+    if (m_ctx.batchOptions.readData && prefs && !prefs->checked("Check_Addname")
+        && !prefs->checked("Check_Addserial")) {
         m_ctx.batch_state = BatchState::Idle;
         m_ctx.prompts->message(QStringLiteral("Reading device data in Batchmode requires to set Option Add Serial or "
                                               "Add Devicename in Setup Dialog."));
@@ -271,10 +281,13 @@ void BatchRun::runOnce()
             return;
     }
 
-    if (m_ctx.batch_state == BatchState::Running && m_b.checked("Check_Serial") && m_ctx.admin_mode) {
+    BatchOptions &o = m_ctx.batchOptions;
+    if (m_ctx.batch_state == BatchState::Running && o.autoIncrementSerial && m_ctx.admin_mode) {
         // 16 bits: the serial after 65535 is 0.
-        const qint64 serial = roundHalfEven(leadingNumber(m_b.text("Serial").trimmed()));
-        m_b.setText("Serial", QString::number(static_cast<quint16>(serial + 1)));
+        const qint64 serial = roundHalfEven(leadingNumber(o.nextSerial.trimmed()));
+        o.nextSerial = QString::number(static_cast<quint16>(serial + 1));
+        if (m_choices == Choices::Dialog)
+            m_b.setText("Serial", o.nextSerial);
     }
     m_lastFailed = m_ctx.batch_state == BatchState::Idle;
     m_ctx.prompts->beep(m_lastFailed);
@@ -294,7 +307,8 @@ void BatchRun::runOnce()
 void BatchRun::runStep(int step)
 {
     const StepInfo &s = kSteps[step];
-    if (!m_b.checked(s.check))
+    const BatchOptions &o = m_ctx.batchOptions;
+    if (!o.runs(step))
         return;
     const BatchSteps::Step *fn[StepCount] = {&m_steps.connect, &m_steps.readData, &m_steps.eraseData,
                                             &m_steps.writeSettings, &m_steps.disconnect};
@@ -306,8 +320,8 @@ void BatchRun::runStep(int step)
         emit stepSkipped(step);
         return;
     }
-    if (step == WriteSettings && m_b.checked("Check_Serial"))
-        m_ctx.main->setText("Text_Ser", m_b.text("Serial"));
+    if (step == WriteSettings && o.writeSerial)
+        m_ctx.main->setText("Text_Ser", o.nextSerial);
     setStatus(step, QLatin1String(BatchStatus::Active));
     emit stepStarted(step);
     noteIdentity();
@@ -333,7 +347,7 @@ void BatchRun::runStep(int step)
 
 void BatchRun::writeReport()
 {
-    QDir().mkpath(m_ctx.batch_folder);
+    QDir().mkpath(m_ctx.batchOptions.folder);
     QString error;
     if (!BatchReport::append(reportPath(), m_record, &error))
         m_ctx.prompts->message(QStringLiteral("The batch report could not be written to ") + reportPath()

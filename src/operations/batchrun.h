@@ -30,20 +30,28 @@ struct BatchSteps {
 };
 
 // "Batch Mode": the handlers of the batch dialog on its "Form_Batch" model,
-// widget-free. `batch_state` on the shared state is the one record of what
-// was asked for (BatchState); the dialog's
-// buttons call set_batch_start / set_batch_stop / set_target_folder and the
-// work they ask for starts right in the click, instead of in a polling loop,
-// in the same order and with the same states. A run's steps process window
-// events while they wait for the logger, so Cancel and Set Folder pressed
-// during a run only change `batch_state`, and the remaining steps see it.
+// widget-free. A run does what `batchOptions` on the shared state say, each
+// choice read when it counts (a box changed during a run counts for the steps
+// still to come). `batch_state` on the shared state is the one record of what
+// was asked for (BatchState); the dialog's buttons call set_batch_start /
+// set_batch_stop / set_target_folder and the work they ask for starts right in
+// the click, instead of in a polling loop, in the same order and with the same
+// states. A run's steps process window events while they wait for the
+// logger, so Cancel and Set Folder pressed during a run only change
+// `batch_state`, and the remaining steps see it.
 class BatchRun : public QObject
 {
     Q_OBJECT
 public:
     enum Step { Connect, ReadData, EraseData, WriteSettings, Disconnect, StepCount };
 
-    BatchRun(AppContext &ctx, BatchSteps steps, QObject *parent = nullptr);
+    // Where a run's choices come from.
+    enum class Choices {
+        Dialog, // the dialog's boxes: the options follow them as they change
+        Given,  // the options as they are set on the shared state; no box is read or ticked
+    };
+
+    BatchRun(AppContext &ctx, BatchSteps steps, Choices choices = Choices::Dialog, QObject *parent = nullptr);
     ~BatchRun() override;
 
     static const char *stepCheck(int step);  // "Check_Connect", ...
@@ -94,6 +102,7 @@ private:
     AppContext &m_ctx;
     ControlModel &m_b;
     BatchSteps m_steps;
+    Choices m_choices;
     BatchRecord m_record;
     bool m_open = false;
     bool m_running = false;

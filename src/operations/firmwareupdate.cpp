@@ -110,7 +110,46 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
     const QString path = c.prompts->openFile(request).path;
     if (path.isEmpty())
         return;
+    runImage(c, path);
+}
 
+void FirmwareUpdate::run(AppContext &c, const Request &request)
+{
+    if (m_running)
+        return;
+    m_request = request;
+    runImage(c, request.imagePath);
+}
+
+bool FirmwareUpdate::loadWrongSize(AppContext &c, qint64 bytes)
+{
+    if (m_request)
+        return m_request->anySize;
+    return c.prompts->askYesNoDefaultNo(wrongSizeQuestion(bytes), wrongSizeTitle(), Icon::Warning);
+}
+
+bool FirmwareUpdate::eraseConfirmed(AppContext &c)
+{
+    if (m_request && m_request->eraseConfirmed)
+        return true;
+    return c.prompts->askYesNo(QStringLiteral("Are you sure you want to start erasing and updating device?"),
+                               QStringLiteral("Erase Memory"), Icon::Question);
+}
+
+bool FirmwareUpdate::repeatAfterMismatch(AppContext &c)
+{
+    if (m_request) {
+        if (m_request->repeats <= 0)
+            return false;
+        --m_request->repeats;
+        return true;
+    }
+    return c.prompts->askYesNo(QStringLiteral("Checksum mismatch. Repeat update process?"),
+                               QStringLiteral("Repeat Update"), Icon::Question);
+}
+
+void FirmwareUpdate::runImage(AppContext &c, const QString &path)
+{
     m_running = true;
     m_link = c.link; // Start and Cancel wake its waits
     c.shell->setMainWindowEnabled(false);
@@ -127,8 +166,7 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
     // The logger takes whatever it is sent until it has a whole image, and its
     // flash is erased first: a file of another size would leave it without
     // firmware. Asked before anything goes out.
-    if (image.size() != kImageBytes
-        && !c.prompts->askYesNoDefaultNo(wrongSizeQuestion(image.size()), wrongSizeTitle(), Icon::Warning)) {
+    if (image.size() != kImageBytes && !loadWrongSize(c, image.size())) {
         setStatus(wrongSizeStoppedText(image.size()));
         m_model.setText(QStringLiteral("Label2"), QStringLiteral("Bytes Sent: 0"));
         if (showWindow)
@@ -152,6 +190,8 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
     emit progressChanged(0, 0);
     if (showWindow)
         showWindow();
+    if (m_request) // no window to press Start in
+        update_start_requested = true;
 
     DeviceLink &link = *c.link;
     link.waitUntil([this] { return update_start_requested || update_cancel_requested; }, -1);
@@ -205,8 +245,7 @@ BootloaderEngine::Events FirmwareUpdate::engineEvents(AppContext &c)
 bool FirmwareUpdate::runPass(AppContext &c, BootloaderEngine &engine, FirmwareImage &image)
 {
     setStatus(QStringLiteral("Entering Bootloader"));
-    if (!c.prompts->askYesNo(QStringLiteral("Are you sure you want to start erasing and updating device?"),
-                             QStringLiteral("Erase Memory"), Icon::Question)) {
+    if (!eraseConfirmed(c)) {
         setStatus(QStringLiteral("Update stopped"));
         m_outcome = Outcome::Declined;
         return false;
@@ -242,8 +281,7 @@ bool FirmwareUpdate::runPass(AppContext &c, BootloaderEngine &engine, FirmwareIm
         break;
     }
     m_outcome = Outcome::Mismatch;
-    if (c.prompts->askYesNo(QStringLiteral("Checksum mismatch. Repeat update process?"), QStringLiteral("Repeat Update"),
-                            Icon::Question))
+    if (repeatAfterMismatch(c))
         return !update_cancel_requested;
     return false;
 }
@@ -262,6 +300,7 @@ void FirmwareUpdate::endSequence(AppContext &c, FirmwareImage &image, Outcome ou
     }
     m_erased = false;
     m_link = nullptr;
+    m_request.reset();
     m_model.setText(QStringLiteral("But_Cancel"), QStringLiteral("Close"));
     m_model.setEnabled(QStringLiteral("But_Start"), false);
     update_cancel_requested = false;

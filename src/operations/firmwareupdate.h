@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace trovik {
 
@@ -53,8 +54,20 @@ public:
     ControlModel &model() { return m_model; }
     const ControlModel &model() const { return m_model; }
 
-    // The "Updater" button of the main window: the whole update.
+    // An update without the window: the image, and the answers its questions
+    // would get.
+    struct Request {
+        QString imagePath;
+        int repeats = 0;             // "Repeat Update" answered Yes this many times, then No
+        bool anySize = false;        // an image of another size than kImageBytes is loaded
+        bool eraseConfirmed = false; // the erase question is answered Yes; else it is asked
+    };
+
+    // The "Updater" button of the main window: the whole update, the image
+    // chosen in the file dialog and every question asked.
     void But_Updater_Click(AppContext &ctx);
+    // The same update on `request`; it starts at once, without Start.
+    void run(AppContext &ctx, const Request &request);
     // "Start Update".
     void set_update_start();
     // "Cancel" / "Close".
@@ -98,6 +111,10 @@ signals:
     void finished(trovik::FirmwareUpdate::Outcome outcome);
 
 private:
+    void runImage(AppContext &ctx, const QString &path);
+    bool loadWrongSize(AppContext &ctx, qint64 bytes);
+    bool eraseConfirmed(AppContext &ctx);
+    bool repeatAfterMismatch(AppContext &ctx);
     void setStatus(const QString &text);
     BootloaderEngine::Events engineEvents(AppContext &ctx);
     // One pass from the erase question on; true when another pass follows.
@@ -113,6 +130,8 @@ private:
     int m_pauseMs = 1;
     bool m_erased = false; // "POK" went out: the logger's flash is (being) erased
     DeviceLink *m_link = nullptr; // the link of the run now going on
+    // The run now going on answers from a request instead of asking.
+    std::optional<Request> m_request;
 };
 
 } // namespace trovik

@@ -430,8 +430,8 @@ QString chooseFile(AppContext &c, const QString &prefix)
     if (c.batch_state == BatchState::Running) {
         // Set Folder leaves the folder with its separator; until it is used the
         // application folder and CSV are taken.
-        const QString folder = c.batch_folder.isEmpty() ? c.appFolder : c.batch_folder;
-        const QString suffix = c.batch_suffix.isEmpty() ? QStringLiteral(".csv") : c.batch_suffix;
+        const QString folder = c.batchOptions.folder.isEmpty() ? c.appFolder : c.batchOptions.folder;
+        const QString suffix = c.batchOptions.suffix.isEmpty() ? QStringLiteral(".csv") : c.batchOptions.suffix;
         return QDir::toNativeSeparators(folder) + prefix + suffix;
     }
     Prompts::FileRequest request;

@@ -14,7 +14,7 @@ namespace trovik {
 Session::Session(Prompts &prompts)
 {
     defineMainWindowControls(main);
-    // Batch mode's "Keep Device Specifics" is read before the batch dialog exists.
+    // The batch dialog's controls at their start-up states; a window's batch run follows them.
     defineBatchControls(batch);
     prefs = std::make_unique<Preferences>();
     settings = std::make_unique<SettingsModel>(main);
@@ -26,7 +26,6 @@ Session::Session(Prompts &prompts)
     ctx.main = &main;
     ctx.prefs = prefs.get();
     ctx.batch = &batch;
-    ctx.keepDeviceSpecifics = [this] { return batch.checked(QStringLiteral("Check_Keepn")); };
     ctx.settings = settings.get();
     ctx.link = link.get();
     ctx.queries = queries.get();

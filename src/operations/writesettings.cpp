@@ -33,7 +33,7 @@ QString versionOf(const SettingsImage::Block &a, int at)
 bool writeAndCompare(AppContext &c, SettingsEngine &engine)
 {
     SettingsImage &img = c.image;
-    const bool keep = c.keepDeviceSpecifics && c.keepDeviceSpecifics();
+    const bool keep = c.batchOptions.keepDeviceSpecifics;
     encode_settings(*c.settings, img, {c.admin_mode, c.batch_state != BatchState::Idle, keep});
 
     c.write_log(QStringLiteral("Write Device Serial: #") + QString::number(img.write_a[5] * 256 + img.write_a[6]));

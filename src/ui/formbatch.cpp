@@ -94,8 +94,8 @@ FormBatch::~FormBatch() = default;
 
 void FormBatch::openFolder()
 {
-    QDir().mkpath(m_ctx.batch_folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_ctx.batch_folder));
+    QDir().mkpath(m_ctx.batchOptions.folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_ctx.batchOptions.folder));
 }
 
 void FormBatch::closeEvent(QCloseEvent *event)

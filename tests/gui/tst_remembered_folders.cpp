@@ -130,7 +130,7 @@ private slots:
         again.c->mainWindow()->button("But_Batch")->click();
         const QString target = again.c->formBatch()->findChild<QLabel *>("Label_Target")->text();
         QVERIFY2(target.contains(QDir::toNativeSeparators(dir.path())) && target.endsWith(" (GPX)"), qPrintable(target));
-        QCOMPARE(again.c->context().batch_suffix, QString(".gpx"));
+        QCOMPARE(again.c->context().batchOptions.suffix, QString(".gpx"));
     }
 };
 

@@ -160,8 +160,8 @@ private slots:
         p.answerSave(dir.path(), type, {});
         p.c.formBatch()->findChild<QPushButton *>("Command1")->click();
         QCOMPARE(p.driver.fileDialogs, QStringList{"Select Name and Format to save GPS Data"});
-        QCOMPARE(p.c.context().batch_suffix, suffix);
-        QCOMPARE(QDir(p.c.context().batch_folder).canonicalPath(), QDir(dir.path()).canonicalPath());
+        QCOMPARE(p.c.context().batchOptions.suffix, suffix);
+        QCOMPARE(QDir(p.c.context().batchOptions.folder).canonicalPath(), QDir(dir.path()).canonicalPath());
         const QString target = p.c.formBatch()->findChild<QLabel *>("Label_Target")->text();
         QVERIFY2(target.endsWith(QStringLiteral(" (%1)").arg(suffix.mid(1).toUpper())), qPrintable(target));
         p.c.formBatch()->findChild<QPushButton *>("But_Cancel")->click();

@@ -4,6 +4,7 @@
 #include "files/preferences.h"
 #include "link/devicelink.h"
 #include "loggerconfig.h"
+#include "operations/batchoptions.h"
 #include "operations/batchreport.h"
 #include "operations/batchrun.h"
 #include "operations/connection.h"
@@ -39,14 +40,14 @@ struct Batch {
     int hidden = 0;
     QStringList calls; // the steps run, in order
 
-    static BatchSteps steps(Batch *self, BatchSteps::Step read, BatchSteps::Step write, bool realRead)
+    static BatchSteps steps(QStringList *calls, BatchSteps::Step read, BatchSteps::Step write, bool realRead)
     {
         BatchSteps s = BatchSteps::standard();
-        const auto record = [self](const char *name, BatchSteps::Step fn) -> BatchSteps::Step {
+        const auto record = [calls](const char *name, BatchSteps::Step fn) -> BatchSteps::Step {
             if (!fn)
                 return {};
-            return [self, name, fn](AppContext &c) {
-                self->calls << QLatin1String(name);
+            return [calls, name, fn](AppContext &c) {
+                *calls << QLatin1String(name);
                 fn(c);
             };
         };
@@ -60,7 +61,7 @@ struct Batch {
 
     explicit Batch(DeviceFixture &fixture, BatchSteps::Step read = {}, BatchSteps::Step write = {},
                    bool realRead = false)
-        : f(fixture), run(fixture.ctx, steps(this, std::move(read), std::move(write), realRead))
+        : f(fixture), run(fixture.ctx, steps(&calls, std::move(read), std::move(write), realRead))
     {
         f.shell.onReadSettings = [] {};
         f.shell.onSetMainWindowEnabled = [this](bool on) { mainEnabled = on; };
@@ -140,8 +141,8 @@ private slots:
         QVERIFY(b.b().visible("Serial"));
         QCOMPARE(b.b().text("Serial"), QString("1041"));
         // Until Set Folder is used, files go to the application folder as CSV.
-        QCOMPARE(f.ctx.batch_folder, withSeparator(f.ctx.appFolder));
-        QCOMPARE(f.ctx.batch_suffix, QString(".csv"));
+        QCOMPARE(f.ctx.batchOptions.folder, withSeparator(f.ctx.appFolder));
+        QCOMPARE(f.ctx.batchOptions.suffix, QString(".csv"));
 
         // Without admin mode the serial controls stay hidden.
         b.run.set_batch_stop();
@@ -154,6 +155,7 @@ private slots:
     void keepSpecificsFollowsWriteSettings()
     {
         DeviceFixture f(emu::LoggerConfig{});
+        BatchRun dialog(f.ctx, BatchSteps::standard()); // the window's, there from start-up
         ControlModel &m = *f.ctx.batch;
         QVERIFY(!m.enabled("Check_Keepn"));
         QVERIFY(m.checked("Check_Keepn"));
@@ -161,9 +163,9 @@ private slots:
         QVERIFY(m.enabled("Check_Keepn"));
         m.setChecked("Check_Settings", false);
         QVERIFY(!m.enabled("Check_Keepn"));
-        QVERIFY(f.ctx.keepDeviceSpecifics && f.ctx.keepDeviceSpecifics());
+        QVERIFY(f.ctx.batchOptions.keepDeviceSpecifics);
         m.setChecked("Check_Keepn", false);
-        QVERIFY(!f.ctx.keepDeviceSpecifics());
+        QVERIFY(!f.ctx.batchOptions.keepDeviceSpecifics);
     }
 
     void connectSkippedWhenConnectedDisconnectRuns()
@@ -385,7 +387,7 @@ private slots:
         const QString scratch = test::testOutputDir() + "/setfolder";
         QDir(scratch).mkpath("logs");
         f.prompts.files.enqueue({chosen.isEmpty() ? QString() : scratch + "/" + chosen, 0});
-        f.ctx.batch_folder = "elsewhere/";
+        f.ctx.batchOptions.folder = "elsewhere/";
         b.run.set_target_folder();
         QCOMPARE(f.prompts.shown.size(), 1);
         const auto &request = f.prompts.shown.first().request;
@@ -401,8 +403,8 @@ private slots:
         QCOMPARE(request.defaultExtension, QString("csv"));
         QVERIFY(request.overwritePrompt);
         const QString folder = chosen.isEmpty() ? f.ctx.appFolder : scratch + "/logs";
-        QCOMPARE(f.ctx.batch_folder, withSeparator(folder));
-        QCOMPARE(f.ctx.batch_suffix, suffix);
+        QCOMPARE(f.ctx.batchOptions.folder, withSeparator(folder));
+        QCOMPARE(f.ctx.batchOptions.suffix, suffix);
         QCOMPARE(f.ctx.batch_state, BatchState::Idle);
         QVERIFY(b.run.isOpen());
         QVERIFY(b.b().text("Label_Target").contains(QDir::toNativeSeparators(folder)));
@@ -522,6 +524,78 @@ private slots:
             QVERIFY2(lines[i].contains(",Virtual logger (demo),1041,\"Dog, 2\",6.2,Done,not run,Done,not run,Done,,"),
                      qPrintable(lines[i]));
         }
+    }
+
+    // The command-line tool's run: the options given decide, whatever the
+    // dialog's boxes say, and not a box is read or changed.
+    void givenOptionsOverruleTheBoxes()
+    {
+        emu::LoggerConfig cfg;
+        cfg.serial = 1041;
+        cfg.name = "Dog";
+        DeviceFixture f(cfg);
+        f.shell.onReadSettings = [] {};
+        f.ctx.admin_mode = true;
+        f.main.setText("Text_HW", "5.0");
+        f.main.setText("Text_SW", "6.2");
+        f.main.setText("Text_DevName", "Cat");
+        // Read Data ticked without a name option would stop a run from the boxes at once.
+        f.prefs->model().setChecked("Check_Addserial", false);
+        f.prefs->model().setChecked("Check_Addname", false);
+        ControlModel &m = *f.ctx.batch;
+        for (const char *box : {"Check_Read", "Check_Erase", "Check_Serial"})
+            m.setChecked(box, true);
+        m.setChecked("Check_Keepn", false);
+        m.setText("Serial", "9");
+        const auto boxes = [&m] {
+            QStringList values;
+            for (const QString &name : m.names())
+                if (name.startsWith("Check_") || name == "Serial")
+                    values << name + "=" + QString::number(m.value(name)) + "," + m.text(name);
+            return values;
+        };
+        const QStringList before = boxes();
+
+        const QString folder = test::testOutputDir() + "/batch-given";
+        QDir(folder).removeRecursively();
+        BatchOptions &o = f.ctx.batchOptions;
+        o.connect = o.writeSettings = o.disconnect = true;
+        o.keepDeviceSpecifics = true;
+        o.writeSerial = o.autoIncrementSerial = true;
+        o.nextSerial = "2000";
+        o.folder = withSeparator(folder);
+        o.suffix = ".txt";
+        QStringList calls;
+        BatchRun run(f.ctx, Batch::steps(&calls, {}, &But_WriteSet_Click, false), BatchRun::Choices::Given);
+        run.set_batch_start();
+
+        QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|')));
+        QCOMPARE(calls, (QStringList{"connect", "write", "disconnect"}));
+        QCOMPARE(f.prompts.beeps, QList<bool>{false});
+        const QByteArray serialBytes = f.logger->memory(0x1004, 2);
+        QCOMPARE(quint8(serialBytes[0]) * 256 + quint8(serialBytes[1]), 2000);
+        QCOMPARE(o.nextSerial, QString("2001"));
+        QCOMPARE(f.logger->memory(0x1014, 4), QByteArray("Dog\0", 4)); // kept, as the options say
+        QCOMPARE(run.reportPath(), QDir(folder).filePath("batch-report.csv"));
+        QCOMPARE(reportLines(run).size(), 2);
+        QCOMPARE(boxes(), before);
+    }
+
+    // The window's run reads a box when its choice counts: one ticked while
+    // an earlier step works counts for the steps still to come.
+    void aBoxTickedDuringARunCounts()
+    {
+        DeviceFixture f(emu::LoggerConfig{});
+        Batch b(f);
+        b.tick({"Check_Connect"});
+        QObject::connect(&b.run, &BatchRun::stepStarted, [&](int step) {
+            if (step == BatchRun::Connect)
+                QTimer::singleShot(0, [&] { b.tick({"Check_Disconnect"}); });
+        });
+        b.run.set_batch_start();
+        QCOMPARE(b.calls, (QStringList{"connect", "disconnect"}));
+        QVERIFY(f.ctx.batchOptions.disconnect);
+        QVERIFY(!f.ctx.connected);
     }
 };
 

@@ -382,6 +382,65 @@ private slots:
         }
     }
 
+    // A run on a request (the command-line tool's): the image is the
+    // request's, it starts without Start, and only the questions the request
+    // leaves open are asked.
+    void request_data()
+    {
+        QTest::addColumn<bool>("wrongChecksum");
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<bool>("anySize");
+        QTest::addColumn<bool>("eraseConfirmed");
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("mismatch, repeated once") << true << 1 << true << true << QStringList{} << 2
+                                                 << Outcome::Mismatch;
+        QTest::newRow("mismatch, not repeated") << true << 0 << true << true << QStringList{} << 1
+                                                << Outcome::Mismatch;
+        QTest::newRow("erase asked") << false << 0 << true << false << QStringList{kEraseQuestion} << 1
+                                     << Outcome::Completed;
+        QTest::newRow("another size refused") << false << 0 << false << true << QStringList{} << 0
+                                              << Outcome::WrongSize;
+    }
+    void request()
+    {
+        QFETCH(bool, wrongChecksum);
+        QFETCH(int, repeats);
+        QFETCH(bool, anySize);
+        QFETCH(bool, eraseConfirmed);
+        QFETCH(QStringList, questions);
+        QFETCH(int, passes);
+        QFETCH(Outcome, outcome);
+        const QByteArray image = someBytes(3);
+        emu::LoggerConfig c = bootConfig(int(image.size()));
+        c.wrongChecksum = wrongChecksum;
+        UpdateRun r(c);
+        r.update.showWindow = [&r] { ++r.shows; }; // nobody presses Start
+        if (!eraseConfirmed)
+            r.f.prompts.answers.enqueue(true);
+        FirmwareUpdate::Request request;
+        request.imagePath = r.image(image);
+        request.repeats = repeats;
+        request.anySize = anySize;
+        request.eraseConfirmed = eraseConfirmed;
+        r.update.run(r.f.ctx, request);
+        QCOMPARE(r.update.outcome(), outcome);
+        QCOMPARE(r.questions(), questions);
+        QVERIFY(!r.sizeQuestion());
+        for (const auto &s : r.f.prompts.shown)
+            QVERIFY(s.type != test::ScriptedPrompts::Shown::OpenFile); // no file dialog
+        QCOMPARE(r.f.logger->bootPasses(), passes);
+        QCOMPARE(r.f.written.count("POK\r\n"), passes);
+        if (passes > 0)
+            QCOMPARE(r.f.logger->bootReceived(), image);
+        else
+            QVERIFY(r.f.written.isEmpty());
+        QCOMPARE(r.shows, 1);
+        QCOMPARE(r.enabled, (QList<bool>{false, true}));
+        QVERIFY(!r.update.running());
+    }
+
     void startPressedSeveralTimes()
     {
         UpdateRun r(bootConfig(3));

@@ -650,8 +650,8 @@ private slots:
         const QString folder = QDir::toNativeSeparators(path("batch")) + QDir::separator();
         QDir().mkpath(folder);
         if (folderSet) {
-            d.f.ctx.batch_folder = folder;
-            d.f.ctx.batch_suffix = QStringLiteral(".txt");
+            d.f.ctx.batchOptions.folder = folder;
+            d.f.ctx.batchOptions.suffix = QStringLiteral(".txt");
         }
         d.f.ctx.operation_ok = false;
         d.result = But_ReadData_Click(d.f.ctx);
@@ -670,8 +670,8 @@ private slots:
         c.badCheckRecords.insert(3, 100);
         Download d(c);
         d.f.ctx.batch_state = BatchState::Running;
-        d.f.ctx.batch_folder = QDir::toNativeSeparators(m_dir.path()) + QDir::separator();
-        d.f.ctx.batch_suffix = QStringLiteral(".csv");
+        d.f.ctx.batchOptions.folder = QDir::toNativeSeparators(m_dir.path()) + QDir::separator();
+        d.f.ctx.batchOptions.suffix = QStringLiteral(".csv");
         But_ReadData_Click(d.f.ctx);
         QVERIFY(!d.f.ctx.operation_ok);
         QCOMPARE(d.messages(), QStringList{kErrorText});

@@ -452,7 +452,7 @@ void WriteSettingsLoggerTest::batchRunKeepsDeviceSpecifics()
 {
     Connected f;
     f.ctx.batch_state = BatchState::Running;
-    QVERIFY(f.ctx.keepDeviceSpecifics && f.ctx.keepDeviceSpecifics()); // ticked from start-up
+    QVERIFY(f.ctx.batchOptions.keepDeviceSpecifics); // ticked from start-up
     f.main.setText("Text_DevName", "Other name");
     f.settings->U1 = 200;
     f.settings->U2 = 190;
