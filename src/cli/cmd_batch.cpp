@@ -7,7 +7,6 @@
 #include "files/preferences.h"
 #include "operations/batchrun.h"
 #include "operations/connection.h"
-#include "operations/readdata.h"
 #include "operations/writesettings.h"
 #include "retrieval/exportformats.h"
 #include "settings/settingsfile.h"
@@ -81,9 +80,7 @@ bool adminWordGiven()
 
 // What the command line asks for, checked.
 struct BatchCommand {
-    BatchOptions options; // the steps, the specifics, the serial, the folder and format
-    bool addSerial = false;
-    bool addName = false;
+    BatchOptions options; // the steps, the specifics, the serial, the folder, format and naming
     QString settingsPath; // --write
     QByteArray settingsBytes;
     bool loop = false;
@@ -181,8 +178,10 @@ std::optional<int> parseBatchCommand(const QStringList &args, BatchCommand &cmd)
         o.nextSerial = QString::number(firstSerial);
     o.folder = QDir::toNativeSeparators(target.absolutePath() + QLatin1Char('/'));
     o.suffix = QLatin1Char('.') + QLatin1String(fmt->name);
-    cmd.addSerial = parser.isSet(addSerial);
-    cmd.addName = parser.isSet(addName);
+    // Either naming option replaces Setup's choice of both.
+    o.addSerial = parser.isSet(addSerial);
+    o.addName = parser.isSet(addName);
+    o.namingGiven = o.addSerial || o.addName;
     cmd.loop = parser.isSet(loop);
     return std::nullopt;
 }
@@ -227,9 +226,6 @@ int runBatch(const QStringList &args)
     CliDevice device;
     AppContext &ctx = device.ctx;
     ctx.batchOptions = cmd.options;
-    if (cmd.addSerial || cmd.addName) {
-        setDownloadNaming(ctx, cmd.addSerial, cmd.addName);
-    }
     if (cmd.options.writeSerial) // the administrator's serial numbers
         ctx.admin_mode = true;
     BatchRun run(ctx, batchSteps(cmd), BatchRun::Choices::Given);

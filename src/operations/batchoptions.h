@@ -29,6 +29,11 @@ struct BatchOptions {
     // empty: the application folder and CSV.
     QString folder;
     QString suffix;
+    // The parts of Read Data's file name after the date: the logger's serial,
+    // its name. Without namingGiven the Setup window's choice counts.
+    bool namingGiven = false;
+    bool addSerial = false;
+    bool addName = false;
 
     // The step of BatchRun::Step `step` is chosen.
     bool runs(int step) const

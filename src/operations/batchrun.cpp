@@ -264,8 +264,13 @@ void BatchRun::runOnce()
         setStatus(i, QLatin1String(BatchStatus::NotRun));
 
     const ControlModel *prefs = m_ctx.prefs ? &m_ctx.prefs->model() : nullptr;
-    if (m_ctx.batchOptions.readData && prefs && !prefs->checked("Check_Addname")
-        && !prefs->checked("Check_Addserial")) {
+    const BatchOptions &options = m_ctx.batchOptions;
+    bool named = true;
+    if (options.namingGiven)
+        named = options.addSerial || options.addName;
+    else if (prefs)
+        named = prefs->checked("Check_Addname") || prefs->checked("Check_Addserial");
+    if (options.readData && !named) {
         m_ctx.batch_state = BatchState::Idle;
         m_ctx.prompts->message(QStringLiteral("Reading device data in Batchmode requires to set Option Add Serial or "
                                               "Add Devicename in Setup Dialog."));

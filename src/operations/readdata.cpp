@@ -498,16 +498,16 @@ ReadDataResult readDataToFile(AppContext &ctx, const ReadDataOptions &options, c
 
 ReadDataResult But_ReadData_Click(AppContext &ctx)
 {
-    const ReadDataOptions options = readDataOptions(*ctx.prefs);
+    ReadDataOptions options = readDataOptions(*ctx.prefs);
+    const BatchOptions &batch = ctx.batchOptions;
+    if (ctx.batch_state == BatchState::Running && batch.namingGiven) {
+        options.addSerial = batch.addSerial;
+        options.addName = batch.addName;
+    }
     ReadDataRun run(ctx, options);
     run.begin();
     return run.toFile(chooseFile(ctx, readDataProposedName(ctx, options)));
 }
 
-void setDownloadNaming(AppContext &c, bool addSerial, bool addName)
-{
-    c.prefs->model().setChecked(QStringLiteral("Check_Addserial"), addSerial);
-    c.prefs->model().setChecked(QStringLiteral("Check_Addname"), addName);
-}
 
 } // namespace trovik

@@ -57,9 +57,6 @@ ReadDataResult But_ReadData_Click(AppContext &ctx);
 // file is completed with what was read.
 void set_stop(AppContext &ctx);
 
-// The file name's parts after the date: the logger's serial, its name.
-void setDownloadNaming(AppContext &ctx, bool addSerial, bool addName);
-
 // The values of the progress window "Form_ReadData".
 void defineReadDataControls(ControlModel &form);
 

@@ -448,6 +448,61 @@ private slots:
         QVERIFY(b.run.lastRecord().read.datapoints > 0);
     }
 
+    // Naming given with the options (the command line's --add-serial and
+    // --add-name) replaces Setup's for the run's downloads; Setup's boxes are
+    // not touched.
+    void givenNamingOverSetup_data()
+    {
+        QTest::addColumn<bool>("setupSerial");
+        QTest::addColumn<bool>("setupName");
+        QTest::addColumn<bool>("addSerial");
+        QTest::addColumn<bool>("addName");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("nothing in Setup, name given") << false << false << false << true << "Dog_";
+        QTest::newRow("both in Setup, serial given") << true << true << true << false << "1041_";
+    }
+    void givenNamingOverSetup()
+    {
+        QFETCH(bool, setupSerial);
+        QFETCH(bool, setupName);
+        QFETCH(bool, addSerial);
+        QFETCH(bool, addName);
+        QFETCH(QString, prefix);
+        emu::LoggerConfig cfg;
+        cfg.serial = 1041;
+        cfg.name = "Dog";
+        DeviceFixture f(cfg);
+        f.shell.onReadSettings = [] {};
+        ControlModel &setup = f.prefs->model();
+        setup.setChecked("Check_Addserial", setupSerial);
+        setup.setChecked("Check_Addname", setupName);
+        const QString folder = test::testOutputDir() + "/batch-naming";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        BatchOptions &o = f.ctx.batchOptions;
+        o.connect = o.readData = o.disconnect = true;
+        o.folder = withSeparator(folder);
+        o.suffix = ".csv";
+        o.namingGiven = true;
+        o.addSerial = addSerial;
+        o.addName = addName;
+        QStringList calls;
+        BatchRun run(f.ctx, Batch::steps(&calls, {}, {}, Batch::kRealRead), BatchRun::Choices::Given);
+        const QDateTime started = QDateTime::currentDateTimeUtc();
+        run.set_batch_start();
+
+        QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|')));
+        QCOMPARE(calls, (QStringList{"connect", "read", "disconnect"}));
+        QStringList names;
+        for (const QString &day : todayCodes(started))
+            names << QDir::toNativeSeparators(folder + "/" + prefix + day + ".csv");
+        const QString file = run.lastRecord().read.fileName;
+        QVERIFY2(names.contains(file), qPrintable(file));
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(setup.checked("Check_Addserial"), setupSerial);
+        QCOMPARE(setup.checked("Check_Addname"), setupName);
+    }
+
     void wholeChain()
     {
         emu::LoggerConfig cfg;
