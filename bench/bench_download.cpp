@@ -69,7 +69,7 @@ Figures runOnce(const QString &exe, int positions, bool pageMode, const QString 
         return tracing.wrap(std::make_unique<SerialTransport>(p));
     };
     But_Connect_Click(session.ctx);
-    if (!session.ctx.connected) {
+    if (!session.ctx.logger.connected) {
         fig.message = QStringLiteral("connect failed: ") + prompts.shown.join(' ');
         return fig;
     }

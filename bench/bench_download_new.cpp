@@ -61,7 +61,7 @@ Figures runOnce(const QString &exe, const QStringList &loggerOptions, const QStr
         return std::make_unique<SerialTransport>(p);
     };
     But_Connect_Click(session.ctx);
-    if (!session.ctx.connected) {
+    if (!session.ctx.logger.connected) {
         fig.message = QStringLiteral("connect failed: ") + prompts.shown.join(' ');
         return fig;
     }

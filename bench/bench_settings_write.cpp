@@ -108,7 +108,7 @@ int main(int argc, char **argv)
         return t;
     };
     But_Connect_Click(ctx);
-    if (!ctx.connected || !wire) {
+    if (!ctx.logger.connected || !wire) {
         QTextStream(stderr) << "could not connect: " << prompts.shown.join(QStringLiteral(" | ")) << "\n";
         return 1;
     }

@@ -57,7 +57,7 @@ CliDevice::CliDevice() : m_session(appFolderPath(), m_prompts)
 
 CliDevice::~CliDevice()
 {
-    if (ctx.connected)
+    if (ctx.logger.connected)
         disconnect();
 }
 
@@ -66,18 +66,18 @@ bool CliDevice::connect(QString *error)
     if (portEntry(error).isEmpty())
         return false;
     But_Connect_Click(ctx);
-    if (!ctx.connected) {
+    if (!ctx.logger.connected) {
         *error = oneLine(prompts.messages + prompts.errors);
         return false;
     }
     if (SerialTracing *t = cliTracing())
-        t->identified(ctx.image);
+        t->identified(ctx.logger.image);
     return true;
 }
 
 void CliDevice::disconnect()
 {
-    if (ctx.connected)
+    if (ctx.logger.connected)
         But_Connect_Click(ctx);
 }
 

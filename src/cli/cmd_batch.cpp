@@ -240,7 +240,7 @@ int runBatch(const QStringList &args)
     bool couldNotRun = false;
     QObject::connect(&run, &BatchRun::stepSkipped, [&](int step) {
         out(BatchRun::stepCaption(step) + QStringLiteral(": skipped"));
-        if (step != BatchRun::Connect && ctx.batch_state == BatchState::Running && !ctx.connected) {
+        if (step != BatchRun::Connect && ctx.batch_state == BatchState::Running && !ctx.logger.connected) {
             couldNotRun = true;
             err(QStringLiteral("%1 could not run: no logger is connected (add --connect).")
                     .arg(BatchRun::stepCaption(step)));

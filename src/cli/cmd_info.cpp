@@ -30,7 +30,7 @@ static int runInfo(const QStringList &args)
                       {"software", logger.software},
                       {"serial", logger.serial.toInt()},
                       {"name", logger.name},
-                      {"identified", device.ctx.identity_ok},
+                      {"identified", device.ctx.logger.identity_ok},
                       {"camera", device.queries().cameraModel()},
                       {"memoryMB", device.queries().memoryMegabytes()},
                       {"status", logger.statusShown ? logger.status : QString()},

@@ -50,6 +50,18 @@ struct Services {
     void write_log(const QString &text) const;
 };
 
+// What the program knows of the logger it is connected to: whether it is,
+// whether its identity was read whole, its settings blocks as last read or
+// written, and how it reads its memory.
+struct LoggerState {
+    bool connected = false;
+    bool identity_ok = false;
+    SettingsImage image;
+    bool page_read_mode = true;
+    // Port losses (DeviceLink::portLossCount) already reported to the user.
+    int port_losses_handled = 0;
+};
+
 // Everything the main window owns, gathered for the button handlers. The
 // handlers work on models, the Prompts interface and the Shell only, so they
 // run the same with the real window, in tests (scripted prompts, no widgets)
@@ -58,18 +70,14 @@ struct AppContext : Services {
     // What the front end shows around the handlers; never null (the shared
     // shell that shows nothing unless a front end sets its own).
     Shell *shell = &Shell::none();
-    SettingsImage image;
+    // The logger on the other end of the link.
+    LoggerState logger;
 
     // Main-window flags.
-    bool connected = false;
     bool admin_mode = false;
-    bool identity_ok = false;
     bool operation_ok = false;
     BatchState batch_state = BatchState::Idle;
     bool stop_requested = false;
-    bool page_read_mode = true;
-    // Port losses (DeviceLink::portLossCount) already reported to the user.
-    int port_losses_handled = 0;
     // What a batch run does, where its Read Data writes, and whether its
     // Write Settings keeps the logger's specifics (while that is chosen and
     // batch_state is not Idle, Write Settings keeps the logger's own name and

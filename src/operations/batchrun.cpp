@@ -244,7 +244,7 @@ void BatchRun::chooseFolder()
 
 void BatchRun::noteIdentity()
 {
-    if (!m_ctx.connected)
+    if (!m_ctx.logger.connected)
         return;
     m_record.serial = m_ctx.main->text("Text_Ser");
     m_record.deviceName = m_ctx.main->text("Text_DevName");
@@ -317,10 +317,10 @@ void BatchRun::runStep(int step)
         return;
     const BatchSteps::Step *fn[StepCount] = {&m_steps.connect, &m_steps.readData, &m_steps.eraseData,
                                             &m_steps.writeSettings, &m_steps.disconnect};
-    if (m_ctx.batch_state != BatchState::Running || m_ctx.connected != s.needsConnected || !*fn[step]) {
+    if (m_ctx.batch_state != BatchState::Running || m_ctx.logger.connected != s.needsConnected || !*fn[step]) {
         // The window leaves a skipped step without status; the report tells a
         // Connect that had nothing to do from one that did not run.
-        if (step == Connect && m_ctx.batch_state == BatchState::Running && m_ctx.connected)
+        if (step == Connect && m_ctx.batch_state == BatchState::Running && m_ctx.logger.connected)
             m_record.results[step] = QLatin1String(BatchStatus::AlreadyConnected);
         emit stepSkipped(step);
         return;

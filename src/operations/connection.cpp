@@ -52,9 +52,9 @@ void connectSteps(AppContext &c)
 
     // A port that did not open cannot answer: no point waiting for it.
     ConnectEngine engine(q);
-    const ConnectResult r = opened ? engine.identify(c.image) : ConnectResult();
+    const ConnectResult r = opened ? engine.identify(c.logger.image) : ConnectResult();
     if (r.identityAsked)
-        c.identity_ok = r.identity_ok;
+        c.logger.identity_ok = r.identity_ok;
     if (!r.ok()) {
         if (r.outcome != ConnectResult::Outcome::NoAnswer)
             c.prompts->message(QStringLiteral("Could not read device information. Disconnect and try again."),
@@ -80,16 +80,16 @@ void connectSteps(AppContext &c)
 
     GatingTargets targets{c.main, c.settings ? &c.settings->config() : nullptr,
                           c.prefs ? &c.prefs->model() : nullptr};
-    c.page_read_mode = apply_firmware_gating({m.text("Text_SW"), c.admin_mode, c.identity_ok, q.id_bytes[3]}, targets);
+    c.logger.page_read_mode = apply_firmware_gating({m.text("Text_SW"), c.admin_mode, c.logger.identity_ok, q.id_bytes[3]}, targets);
 
     if (!c.admin_mode)
         m.setText("Text_Ser", QString::number(r.serial));
     c.write_log(QStringLiteral("Connected Device Serial: ") + QString::number(r.serial));
 
-    refresh_status(q, m, m.text("Text_SW"), c.identity_ok);
+    refresh_status(q, m, m.text("Text_SW"), c.logger.identity_ok);
 
     m.setText("But_Connect", QStringLiteral("Disconnect"));
-    c.connected = true;
+    c.logger.connected = true;
     m.setEnabled("But_Exit", false);
     for (const char *b : kDeviceButtons)
         m.setEnabled(b, true);
@@ -116,7 +116,7 @@ void disconnectSteps(AppContext &c, bool portGone = false)
     c.write_log(QStringLiteral("Disconnected"));
     c.link->clearReceived();
     m.setText("But_Connect", QStringLiteral("Connect"));
-    c.connected = false;
+    c.logger.connected = false;
     m.setEnabled("But_Exit", true);
     for (const char *b : kDeviceButtons)
         m.setEnabled(b, false);
@@ -147,9 +147,9 @@ QByteArray repairCommand(const QString &sw)
 bool handle_port_lost(AppContext &c, const QString &outcome)
 {
     DeviceLink &link = *c.link;
-    if (!link.portLost() || c.port_losses_handled == link.portLossCount())
+    if (!link.portLost() || c.logger.port_losses_handled == link.portLossCount())
         return false;
-    c.port_losses_handled = link.portLossCount();
+    c.logger.port_losses_handled = link.portLossCount();
     c.write_log(QStringLiteral("Connection lost: ") + link.lostReason());
     QString text = QStringLiteral("The logger was disconnected: its serial port went away.");
     if (!link.lostReason().isEmpty())
@@ -158,7 +158,7 @@ bool handle_port_lost(AppContext &c, const QString &outcome)
         text += QStringLiteral("\r\n\r\n") + outcome;
     text += QStringLiteral("\r\n\r\nCheck the cable, then press Connect again.");
     c.prompts->message(text, QStringLiteral("Error"), Icon::Error);
-    if (c.connected)
+    if (c.logger.connected)
         disconnectSteps(c, true);
     c.operation_ok = false;
     // The common end of "Connect": the window usable, a new port choosable.
@@ -182,7 +182,7 @@ void But_Connect_Click(AppContext &c)
     c.shell->showWaitWindow(true);
     wait_seconds(1);
 
-    if (!c.connected)
+    if (!c.logger.connected)
         connectSteps(c);
     else
         disconnectSteps(c);
@@ -191,7 +191,7 @@ void But_Connect_Click(AppContext &c)
     c.shell->showWaitWindow(false);
     m.setEnabled("But_Connect", true);
     c.link->idle_poll = true;
-    if (!c.connected) {
+    if (!c.logger.connected) {
         m.setEnabled("But_Scan", true);
         m.setEnabled("Combo1", true);
     }

@@ -7,7 +7,7 @@ namespace trovik {
 
 DownloadStore connectedLoggerStore(const AppContext &c)
 {
-    const auto &a = c.image.image_a;
+    const auto &a = c.logger.image.image_a;
     return DownloadStore(c.appFolder, blockSerial(a), QString::number(a[1]) + QLatin1Char('.') + QString::number(a[2]));
 }
 
@@ -16,7 +16,7 @@ void clearConnectedLoggerStore(const AppContext &c)
     QString error;
     if (!connectedLoggerStore(c).clear(&error))
         c.write_log(QStringLiteral("Stored pages of logger %1 could not be removed: %2")
-                        .arg(blockSerial(c.image.image_a))
+                        .arg(blockSerial(c.logger.image.image_a))
                         .arg(error));
 }
 

@@ -54,7 +54,7 @@ void But_EraseData_Click(AppContext &c)
         c.operation_ok = true;
     link.idle_poll = true;
     c.shell->setMainWindowEnabled(true);
-    refresh_status(*c.queries, *c.main, c.main->text("Text_SW"), c.identity_ok);
+    refresh_status(*c.queries, *c.main, c.main->text("Text_SW"), c.logger.identity_ok);
     handle_port_lost(c);
 }
 
@@ -88,7 +88,7 @@ ClockComparison But_Check_Time_Click(AppContext &c)
         c.prompts->message(QStringLiteral("Device time:") + device + QStringLiteral("\r\nComputer time:") + computer);
     }
     c.link->idle_poll = true;
-    refresh_status(q, *c.main, c.main->text("Text_SW"), c.identity_ok);
+    refresh_status(q, *c.main, c.main->text("Text_SW"), c.logger.identity_ok);
     handle_port_lost(c);
     return compared;
 }

@@ -130,7 +130,7 @@ void ReadDataRun::begin()
 
     const QString sw = c.main->text(QStringLiteral("Text_SW"));
     // The Setup option is not changed, so the run keeps its own copy.
-    page_read_mode = c.page_read_mode;
+    page_read_mode = c.logger.page_read_mode;
     if (options.slowRead) {
         page_read_mode = false;
         if (QString::compare(sw, QLatin1String("3.6")) > 0 && options.offerFastRead
@@ -143,7 +143,7 @@ void ReadDataRun::begin()
 
     c.stop_requested = false;
     read_error = false;
-    const auto &a = c.image.image_a;
+    const auto &a = c.logger.image.image_a;
     plan = DownloadPlan::forDevice(sw, a[11]);
     confirmEveryPage = !plan.checksum_present && options.confirmEveryPage;
     c.operation_ok = false;
@@ -155,7 +155,7 @@ bool ReadDataRun::prepare(const QString &chosen)
         return false;
     fileName = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
     result.fileName = fileName;
-    const auto &a = c.image.image_a;
+    const auto &a = c.logger.image.image_a;
 
     c.write_log(QStringLiteral("Read data of ") + QString::number(blockSerial(a)));
     c.write_log(QStringLiteral("Read data to file: ") + fileName);
@@ -214,7 +214,7 @@ bool ReadDataRun::openFile()
     context.temperatureLogged = plan.temperature_logged;
     context.speedLogged = plan.speed_logged;
     context.fieldSeparator = options.separator;
-    const auto &a = c.image.image_a;
+    const auto &a = c.logger.image.image_a;
     context.deviceName = QByteArray(reinterpret_cast<const char *>(&a[21]), 20);
     context.fileName = fileName;
     context.serial = QString::number(blockSerial(a));
@@ -319,7 +319,7 @@ void ReadDataRun::loadStoredPages()
     QString why;
     if (store->load(stored, &why) == DownloadStore::Loaded::Damaged)
         c.write_log(QStringLiteral("Stored pages of logger %1 are damaged (%2) and were ignored")
-                        .arg(blockSerial(c.image.image_a))
+                        .arg(blockSerial(c.logger.image.image_a))
                         .arg(why));
     // Pages of another record layout (the software changed) say nothing here.
     if (!stored.sameGeometry(pagesRead))
@@ -346,7 +346,7 @@ void ReadDataRun::updateStore()
     QString error;
     if (!store->save(next, &error))
         c.write_log(QStringLiteral("Stored pages of logger %1 could not be saved: %2")
-                        .arg(blockSerial(c.image.image_a))
+                        .arg(blockSerial(c.logger.image.image_a))
                         .arg(error));
 }
 
@@ -416,8 +416,8 @@ void ReadDataRun::endSteps(bool fileOpened)
     if (showTrack) {
         Track track = Track::fromRecords(plan.layout(), plan.speed_logged, plan.temperature_logged,
                                          std::move(records));
-        track.deviceName = QByteArray(reinterpret_cast<const char *>(&c.image.image_a[21]), 20);
-        track.serial = QString::number(blockSerial(c.image.image_a));
+        track.deviceName = QByteArray(reinterpret_cast<const char *>(&c.logger.image.image_a[21]), 20);
+        track.serial = QString::number(blockSerial(c.logger.image.image_a));
         track.source = fileName;
         c.shell->showTrack(std::move(track));
     }
@@ -486,7 +486,7 @@ ReadDataOptions readDataOptions(const Preferences &preferences)
 
 QString readDataProposedName(AppContext &ctx, const ReadDataOptions &options)
 {
-    return downloadFilePrefix(ctx.image.image_a, options.addSerial, options.addName, ctx.queries->UTCTime().date());
+    return downloadFilePrefix(ctx.logger.image.image_a, options.addSerial, options.addName, ctx.queries->UTCTime().date());
 }
 
 ReadDataResult readDataToFile(AppContext &ctx, const ReadDataOptions &options, const QString &fileName)

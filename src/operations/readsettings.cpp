@@ -15,19 +15,19 @@ namespace trovik {
 SettingsReadOptions settingsReadOptions(const AppContext &c)
 {
     SettingsReadOptions o;
-    o.loggerSoftwareKnown = c.connected && !c.admin_mode;
+    o.loggerSoftwareKnown = c.logger.connected && !c.admin_mode;
     o.loggerSoftware = c.main->text(QStringLiteral("Text_SW"));
     return o;
 }
 
 bool read_settings_checked(AppContext &c)
 {
-    return SettingsEngine(*c.queries, settingsReadOptions(c)).readBlocks(c.image);
+    return SettingsEngine(*c.queries, settingsReadOptions(c)).readBlocks(c.logger.image);
 }
 
 bool settings_read_trusted(const AppContext &c)
 {
-    return SettingsEngine(*c.queries, settingsReadOptions(c)).blocksTrusted(c.image);
+    return SettingsEngine(*c.queries, settingsReadOptions(c)).blocksTrusted(c.logger.image);
 }
 
 void But_ReadSet_Click(AppContext &c)
@@ -36,19 +36,19 @@ void But_ReadSet_Click(AppContext &c)
     c.link->idle_poll = false;
     c.shell->showWaitWindow(true);
 
-    const SettingsReadResult r = SettingsEngine(*c.queries, settingsReadOptions(c)).read(c.image);
+    const SettingsReadResult r = SettingsEngine(*c.queries, settingsReadOptions(c)).read(c.logger.image);
     if (r.identityAsked)
-        c.identity_ok = r.identity_ok;
+        c.logger.identity_ok = r.identity_ok;
     if (!r.ok()) {
         c.prompts->message(QStringLiteral("Error while transfering"));
         c.write_log(QStringLiteral("Read settings failed"));
     } else {
-        decode_settings(*c.settings, c.image);
-        c.write_log(QStringLiteral("Reading settings A: ") + blockDigits(c.image.image_a));
-        c.write_log(QStringLiteral("Reading settings B: ") + blockDigits(c.image.image_b));
+        decode_settings(*c.settings, c.logger.image);
+        c.write_log(QStringLiteral("Reading settings A: ") + blockDigits(c.logger.image.image_a));
+        c.write_log(QStringLiteral("Reading settings B: ") + blockDigits(c.logger.image.image_b));
     }
 
-    refresh_status(*c.queries, *c.main, c.main->text(QStringLiteral("Text_SW")), c.identity_ok);
+    refresh_status(*c.queries, *c.main, c.main->text(QStringLiteral("Text_SW")), c.logger.identity_ok);
     c.shell->showWaitWindow(false);
     c.shell->setMainWindowEnabled(true);
     c.link->idle_poll = true;

@@ -10,7 +10,7 @@ namespace trovik {
 void But_Default_Click(AppContext &ctx)
 {
     ctx.stop_requested = false;
-    ctx.settings->load_defaults(ctx.connected, QDateTime::currentDateTimeUtc().date());
+    ctx.settings->load_defaults(ctx.logger.connected, QDateTime::currentDateTimeUtc().date());
 }
 
 } // namespace trovik

@@ -32,7 +32,7 @@ QString versionOf(const SettingsImage::Block &a, int at)
 // succeeded. True when the settings were written and read back equal.
 bool writeAndCompare(AppContext &c, SettingsEngine &engine)
 {
-    SettingsImage &img = c.image;
+    SettingsImage &img = c.logger.image;
     const bool keep = c.batchOptions.keepDeviceSpecifics;
     encode_settings(*c.settings, img, {c.admin_mode, c.batch_state != BatchState::Idle, keep});
 
@@ -104,8 +104,8 @@ void But_WriteSet_Click(AppContext &c)
     // Options the logger's software lacks are switched off before checking and encoding.
     if (!c.admin_mode) {
         const GatingTargets targets{c.main, &s.config(), c.prefs ? &c.prefs->model() : nullptr};
-        c.page_read_mode = apply_firmware_gating(
-            {m.text(QStringLiteral("Text_SW")), c.admin_mode, c.identity_ok, q.id_bytes[3]}, targets);
+        c.logger.page_read_mode = apply_firmware_gating(
+            {m.text(QStringLiteral("Text_SW")), c.admin_mode, c.logger.identity_ok, q.id_bytes[3]}, targets);
     }
 
     q.UTCTime();
@@ -128,7 +128,7 @@ void But_WriteSet_Click(AppContext &c)
         c.prompts->message(QStringLiteral("Scheduler enabled but no active time window set. Either disable "
                                           "scheduler or select active time windows."),
                            QStringLiteral("Please check!"), Icon::Error);
-    } else if (!engine.readBlocks(c.image) || !engine.blocksTrusted(c.image)) {
+    } else if (!engine.readBlocks(c.logger.image) || !engine.blocksTrusted(c.logger.image)) {
         // Unchecked blocks would put a shifted identity and factory bytes back.
         c.prompts->message(QStringLiteral("Positive response missing. Try again."), kProblem, Icon::Error);
     } else {
@@ -139,7 +139,7 @@ void But_WriteSet_Click(AppContext &c)
     c.shell->setMainWindowEnabled(true);
     if (written)
         c.operation_ok = true;
-    refresh_status(q, m, m.text(QStringLiteral("Text_SW")), c.identity_ok);
+    refresh_status(q, m, m.text(QStringLiteral("Text_SW")), c.logger.identity_ok);
     c.link->idle_poll = true;
     handle_port_lost(c);
 }

@@ -164,7 +164,7 @@ void MainController::connectButtons()
         const bool connects = fn == &But_Connect_Click;
         connect(m_main->button(name), &QPushButton::clicked, this, [this, fn, connects] {
             guarded([this, fn] { fn(m_ctx); });
-            if (connects && m_ctx.connected)
+            if (connects && m_ctx.logger.connected)
                 traceIdentified();
         });
     }
@@ -189,7 +189,7 @@ void MainController::traceIdentified()
 {
     // The trace of this connection names the logger it found.
     const QString before = m_tracing->currentPath();
-    m_tracing->identified(m_ctx.image);
+    m_tracing->identified(m_ctx.logger.image);
     if (m_tracing->currentPath() != before)
         m_ctx.write_log(QStringLiteral("Serial exchange recorded in ") +
                         QDir::toNativeSeparators(m_tracing->currentPath()));
@@ -244,8 +244,8 @@ void MainController::startup()
     m_settings->load_defaults(false, utcNow.date());
 
     m_link->idle_poll = true;
-    m_ctx.image.image_a.fill(0);
-    m_ctx.image.write_a.fill(0);
+    m_ctx.logger.image.image_a.fill(0);
+    m_ctx.logger.image.write_a.fill(0);
     m_prefs->load_setup(m_ctx.appFolder);
     m_ports->fill_port_list();
 

@@ -34,7 +34,7 @@ Run runOnce(const Operation &op, const Fault *fault, int pullAfter, double scale
     f.shell.onReadSettings = [&f] { But_ReadSet_Click(f.ctx); };
     if (op.connectFirst) {
         But_Connect_Click(f.ctx);
-        if (!f.ctx.connected) {
+        if (!f.ctx.logger.connected) {
             r.failed = true;
             r.detail = QStringLiteral("the clean connect before the operation failed: ") + shownText(f);
             return r;
@@ -150,7 +150,7 @@ QByteArray settingsSnapshot(DeviceFixture &f)
                        .arg(c.visible);
         }
     out << QStringLiteral("U=%1,%2,%3").arg(s.U1).arg(s.U2).arg(s.U3);
-    out << QStringLiteral("connected=%1").arg(f.ctx.connected);
+    out << QStringLiteral("connected=%1").arg(f.ctx.logger.connected);
     return out.join(QLatin1Char('\n')).toUtf8();
 }
 

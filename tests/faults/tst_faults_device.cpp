@@ -28,7 +28,7 @@ QList<Operation> rows()
         But_Connect_Click(f.ctx);
         return settingsSnapshot(f);
     };
-    connect.failed = [](DeviceFixture &f) { return !f.ctx.connected || !f.prompts.shown.isEmpty(); };
+    connect.failed = [](DeviceFixture &f) { return !f.ctx.logger.connected || !f.prompts.shown.isEmpty(); };
 
     Operation read;
     read.name = QStringLiteral("Read Settings");

@@ -166,7 +166,7 @@ private slots:
         Program p;
         p.click("But_Cancel");
         p.c.mainWindow()->button("But_Connect")->click();
-        QVERIFY(p.c.context().connected);
+        QVERIFY(p.c.context().logger.connected);
         p.c.mainWindow()->button("But_Batch")->click();
         for (const char *c : {"Check_Connect", "Check_Disconnect"})
             p.w<QCheckBox>(c)->click();
@@ -174,7 +174,7 @@ private slots:
         QVERIFY2(p.prompts.shown.isEmpty(), qPrintable(p.prompts.texts().join('|')));
         QCOMPARE(p.w<QLabel>("Stat_connect")->text(), QString());
         QCOMPARE(p.w<QLabel>("Stat_Disconnect")->text(), QString("Done"));
-        QVERIFY(!p.c.context().connected);
+        QVERIFY(!p.c.context().logger.connected);
         QFile report(p.dlg()->run().reportPath());
         QVERIFY2(report.open(QIODevice::ReadOnly), qPrintable(report.fileName()));
         const QList<QByteArray> lines = report.readAll().split('\n');

@@ -84,13 +84,13 @@ struct Window {
     void connectLogger()
     {
         w()->button("But_Connect")->click();
-        QVERIFY(controller->context().connected);
+        QVERIFY(controller->context().logger.connected);
         QCOMPARE(m().text("Text_SW"), QStringLiteral("6.2"));
         prompts.clear();
     }
     void expectDisconnected(const QString &shot)
     {
-        QTRY_VERIFY(!controller->context().connected);
+        QTRY_VERIFY(!controller->context().logger.connected);
         const QStringList texts = prompts.texts();
         QVERIFY2(!texts.isEmpty() && texts.last().startsWith("The logger was disconnected"), qPrintable(texts.join(" | ")));
         QCOMPARE(texts.filter("The logger was disconnected").size(), 1);

@@ -55,7 +55,7 @@ private slots:
         combo->setCurrentIndex(0);
         emit combo->activated(0);
         main->button("But_Connect")->click();
-        QVERIFY(c.context().connected);
+        QVERIFY(c.context().logger.connected);
         prompts.clear();
 
         // Read Data: owned while it runs, usable although the main window is

@@ -117,7 +117,7 @@ private slots:
         c.mainWindow()->portCombo()->setCurrentIndex(0);
         emit c.mainWindow()->portCombo()->activated(0);
         c.mainWindow()->button("But_Connect")->click();
-        QVERIFY(c.context().connected);
+        QVERIFY(c.context().logger.connected);
         prompts.clear();
 
         QTemporaryDir dir;

@@ -112,7 +112,7 @@ private slots:
         test::freshAppFolder();
         Program p;
         p.c.mainWindow()->button("But_Connect")->click();
-        QVERIFY(p.c.context().connected);
+        QVERIFY(p.c.context().logger.connected);
         QTemporaryDir dir;
         const QByteArray tag = QTest::currentDataTag();
         const QString shot = tag == "GPX chosen, proposed name"        ? QStringLiteral("read-data-save-gpx.png")

@@ -38,7 +38,7 @@ private slots:
         combo->setCurrentIndex(0);
         emit combo->activated(0);
         c.mainWindow()->button("But_Connect")->click();
-        QVERIFY2(c.context().connected, qPrintable(prompts.texts().join('|')));
+        QVERIFY2(c.context().logger.connected, qPrintable(prompts.texts().join('|')));
         QVERIFY(c.mainWindow()->button("But_WriteSet")->isEnabled());
 
         // "Please Wait" is up and the window disabled while the logger answers;

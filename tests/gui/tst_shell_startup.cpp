@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(combo->currentIndex(), 0);
         QCOMPARE(c.portList().selectedItem(), QString("Virtual logger (demo)"));
         c.mainWindow()->button("But_Connect")->click();
-        QVERIFY2(c.context().connected, qPrintable(prompts.texts().join('|')));
+        QVERIFY2(c.context().logger.connected, qPrintable(prompts.texts().join('|')));
         QCOMPARE(c.mainWindow()->button("But_Connect")->text(), QString("Disconnect"));
         QVERIFY(c.mainWindow()->isEnabled());
         QVERIFY(!c.formWait()->isVisible());
@@ -324,7 +324,7 @@ private slots:
         c.mainWindow()->resize(c.mainWindow()->sizeHint());
         QVERIFY(c.mainWindow()->grab().save(test::testOutputDir() + "/main-window-connected.png"));
         c.mainWindow()->button("But_Connect")->click();
-        QVERIFY(!c.context().connected);
+        QVERIFY(!c.context().logger.connected);
     }
 
     void screenshots()

@@ -78,7 +78,7 @@ private slots:
         QVERIFY(w.c.formSetup()->findChild<QLabel *>("Label_TraceFolder")->text().contains(
             QDir::toNativeSeparators(folder + "traces")));
         w.press("But_Connect");
-        QVERIFY(w.c.context().connected);
+        QVERIFY(w.c.context().logger.connected);
         w.press("But_Connect");
         QVERIFY(traces(folder).isEmpty());
     }
@@ -94,7 +94,7 @@ private slots:
         w.closeSetup();
         for (int i = 0; i < 2; ++i) {
             w.press("But_Connect");
-            QVERIFY2(w.c.context().connected, qPrintable(prompts.texts().join('|')));
+            QVERIFY2(w.c.context().logger.connected, qPrintable(prompts.texts().join('|')));
             w.press("But_Connect");
             QTest::qWait(2); // a new time stamp for the next file
         }
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(w.c.context().admin_mode);
         w.closeSetup();
         w.press("But_Connect");
-        QVERIFY(w.c.context().connected);
+        QVERIFY(w.c.context().logger.connected);
         w.press("But_ReadSet");
         w.press("But_WriteSet");
         w.press("But_Connect");

@@ -98,7 +98,7 @@ private slots:
         MainController c(&prompts, options);
         c.startup();
         c.mainWindow()->button("But_Connect")->click();
-        QVERIFY(c.context().connected);
+        QVERIFY(c.context().logger.connected);
         prompts.clear();
         QTemporaryDir dir;
         const QString file = dir.filePath("trip.kml");

@@ -98,7 +98,7 @@ private slots:
     void updaterButtonRunsTheUpdate()
     {
         DemoWindow s(16);
-        QVERIFY(s.controller->context().connected);
+        QVERIFY(s.controller->context().logger.connected);
         QVERIFY(s.updaterButton()->isEnabled()); // software 6.2
         s.prompts.files.enqueue({s.image(16), 0});
         s.prompts.answers.enqueue(true); // load a 16-byte file

@@ -95,7 +95,7 @@ void connectNow(DeviceFixture &f)
 {
     f.shell.onReadSettings = [] {};
     But_Connect_Click(f.ctx);
-    QVERIFY(f.ctx.connected);
+    QVERIFY(f.ctx.logger.connected);
     f.prompts.clear();
     f.written.clear();
 }
@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(b.statuses(), (QStringList{"", "", "", "", "Done"}));
         QCOMPARE(skipped.count(), 1);
         QCOMPARE(skipped.first().first().toInt(), int(BatchRun::Connect));
-        QVERIFY(!f.ctx.connected);
+        QVERIFY(!f.ctx.logger.connected);
         QVERIFY(!f.written.contains("?\r\n"));
         QCOMPARE(f.prompts.beeps, QList<bool>{false});
         QCOMPARE(f.ctx.batch_state, BatchState::Idle);
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(b.b().color("Stat_erase"), BatchRun::statusColor("Failed"));
         QCOMPARE(b.b().color("Stat_connect"), BatchRun::statusColor("Done"));
         QCOMPARE(skipped.count(), 2);
-        QVERIFY(f.ctx.connected);
+        QVERIFY(f.ctx.logger.connected);
         QCOMPARE(f.prompts.texts(), QStringList{"Erase time very short, check that memory is actually erased."});
         QCOMPARE(f.prompts.beeps, QList<bool>{true});
         QVERIFY(b.run.lastRunFailed());
@@ -334,7 +334,7 @@ private slots:
         });
         b.run.set_batch_start();
         QCOMPARE(b.calls, QStringList{"connect"});
-        QVERIFY(f.ctx.connected);
+        QVERIFY(f.ctx.logger.connected);
         QVERIFY(f.prompts.shown.isEmpty()); // no folder dialog
         QCOMPARE(f.prompts.beeps, QList<bool>{false});
         QCOMPARE(f.ctx.batch_state, BatchState::Idle);
@@ -530,7 +530,7 @@ private slots:
         QCOMPARE(b.calls, (QStringList{"connect", "read", "erase", "write", "disconnect"}));
         QCOMPARE(b.statuses(), QStringList(5, "Done"));
         QCOMPARE(f.prompts.beeps, QList<bool>{false});
-        QVERIFY(!f.ctx.connected);
+        QVERIFY(!f.ctx.logger.connected);
 
         // The file: one line per recorded position (the track is of 2024).
         const BatchRecord &r = b.run.lastRecord();
@@ -543,8 +543,8 @@ private slots:
         // The memory is erased.
         QCOMPARE(f.logger->data().recordCount(), 0);
         // The settings are the ones encoded, the logger's name kept.
-        QCOMPARE(f.logger->memory(0x1000, 64), QByteArray(reinterpret_cast<const char *>(f.ctx.image.write_a.data() + 1), 64));
-        QCOMPARE(f.logger->memory(0x1080, 64), QByteArray(reinterpret_cast<const char *>(f.ctx.image.write_b.data() + 1), 64));
+        QCOMPARE(f.logger->memory(0x1000, 64), QByteArray(reinterpret_cast<const char *>(f.ctx.logger.image.write_a.data() + 1), 64));
+        QCOMPARE(f.logger->memory(0x1080, 64), QByteArray(reinterpret_cast<const char *>(f.ctx.logger.image.write_b.data() + 1), 64));
         QCOMPARE(f.logger->memory(0x1014, 4), QByteArray("Dog\0", 4));
         // The order on the wire: download, erase, settings, then the port closed.
         const int xb = f.written.indexOf("XB");
@@ -650,7 +650,7 @@ private slots:
         b.run.set_batch_start();
         QCOMPARE(b.calls, (QStringList{"connect", "disconnect"}));
         QVERIFY(f.ctx.batchOptions.disconnect);
-        QVERIFY(!f.ctx.connected);
+        QVERIFY(!f.ctx.logger.connected);
     }
 };
 

@@ -43,9 +43,9 @@ private slots:
         f.ctx.batch_state = BatchState(batch);
         But_Connect_Click(f.ctx);
         QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|')));
-        QVERIFY(f.ctx.connected);
+        QVERIFY(f.ctx.logger.connected);
         QVERIFY(f.ctx.operation_ok);
-        QVERIFY(f.ctx.identity_ok);
+        QVERIFY(f.ctx.logger.identity_ok);
         QCOMPARE(f.main.text("Text_SW"), sw);
         QCOMPARE(f.main.text("Text_HW"), hw);
         QCOMPARE(f.main.text("Text_Ser"), QString("32769"));
@@ -71,7 +71,7 @@ private slots:
 
         // Disconnect returns to idle.
         But_Connect_Click(f.ctx);
-        QVERIFY(!f.ctx.connected);
+        QVERIFY(!f.ctx.logger.connected);
         QCOMPARE(f.main.text("Text_SW"), QString("n/a"));
         QCOMPARE(f.main.text("Text_Ser"), QString("n/a"));
         QCOMPARE(f.main.text("Text_DevName"), QString());
@@ -105,7 +105,7 @@ private slots:
             cfg.lateCommands.insert("TW", -1);
         DeviceFixture f(cfg);
         But_Connect_Click(f.ctx);
-        QVERIFY(f.ctx.connected);
+        QVERIFY(f.ctx.logger.connected);
         const int did = f.written.indexOf("DID\r\n");
         QVERIFY(did >= 0);
         if (command.isEmpty()) {
@@ -132,7 +132,7 @@ private slots:
         int reads = 0;
         f.shell.onReadSettings = [&] { ++reads; };
         But_Connect_Click(f.ctx);
-        QVERIFY(f.ctx.connected);
+        QVERIFY(f.ctx.logger.connected);
         QCOMPARE(f.main.text("Text_SW"), QString("7.0"));
         QVERIFY(!f.main.enabled("But_WriteSet"));
         QVERIFY(!f.ctx.operation_ok);
@@ -157,7 +157,7 @@ private slots:
         int reads = 0;
         f.shell.onReadSettings = [&] { ++reads; };
         But_Connect_Click(f.ctx);
-        QVERIFY(f.ctx.connected);
+        QVERIFY(f.ctx.logger.connected);
         QCOMPARE(f.main.text("Text_SW"), QString("6.2"));
         QCOMPARE(f.main.text("Text_HW"), QString("9.9"));
         QCOMPARE(f.main.text("Text_Ser"), QString("123"));
@@ -199,7 +199,7 @@ private slots:
             QCOMPARE(f.prompts.shown.last().title, QString("Error"));
             QCOMPARE(f.prompts.shown.last().icon, Prompts::Icon::Error);
         }
-        QVERIFY(!f.ctx.connected);
+        QVERIFY(!f.ctx.logger.connected);
         QVERIFY(!f.link->isOpen());
         QCOMPARE(reads, 0);
         QCOMPARE(f.main.text("But_Connect"), QString("Connect"));

@@ -38,7 +38,7 @@ struct UpdateRun {
     {
         f.shell.onReadSettings = [] {};
         But_Connect_Click(f.ctx);
-        connected = f.ctx.connected;
+        connected = f.ctx.logger.connected;
         f.prompts.clear();
         f.written.clear();
         f.shell.onSetMainWindowEnabled = [this](bool on) { enabled << on; };

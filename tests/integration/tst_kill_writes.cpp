@@ -102,7 +102,7 @@ int downloadForever(const QString &path)
     f.shell.onReadSettings = [] {};
     f.queries->setClock([] { return QDateTime(QDate(2016, 12, 7), QTime(10, 0), Qt::UTC); });
     But_Connect_Click(f.ctx);
-    if (!f.ctx.connected)
+    if (!f.ctx.logger.connected)
         return 1;
     f.prefs->model().setChecked(QStringLiteral("Check_usemem"), true);
     for (unsigned n = 0;; ++n) {

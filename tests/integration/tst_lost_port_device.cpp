@@ -79,7 +79,7 @@ private slots:
         f.shell.onReadSettings = [] {};
         if (op != Connect) {
             But_Connect_Click(f.ctx);
-            QVERIFY(f.ctx.connected);
+            QVERIFY(f.ctx.logger.connected);
             f.prompts.clear();
         }
         f.prompts.answers.enqueue(true); // erase: yes
@@ -104,7 +104,7 @@ private slots:
         if (!ownMessage.isEmpty())
             QVERIFY2(f.prompts.texts().contains(ownMessage), qPrintable(f.prompts.texts().join(" | ")));
         QCOMPARE(f.prompts.texts().count(f.prompts.texts().last()), 1);
-        QVERIFY(!f.ctx.connected);
+        QVERIFY(!f.ctx.logger.connected);
         QVERIFY(!f.ctx.operation_ok);
         QVERIFY(!f.link->isOpen());
         QCOMPARE(f.main.text("But_Connect"), QStringLiteral("Connect"));
@@ -128,19 +128,19 @@ private slots:
         DeviceFixture f(emu::LoggerConfig(), kScale);
         f.shell.onReadSettings = [] {};
         But_Connect_Click(f.ctx);
-        QVERIFY(f.ctx.connected);
+        QVERIFY(f.ctx.logger.connected);
         f.prompts.clear();
         f.pullCable();
         QTRY_VERIFY(f.link->portLost());
         QVERIFY(handle_port_lost(f.ctx));
         QVERIFY(!handle_port_lost(f.ctx));
         QCOMPARE(f.prompts.shown.size(), 1);
-        QVERIFY(!f.ctx.connected);
+        QVERIFY(!f.ctx.logger.connected);
         QVERIFY(f.logText().contains("Disconnected"));
         // A new connect reaches the logger again once it is back.
         f.prompts.clear();
         But_Connect_Click(f.ctx);
-        QVERIFY(f.ctx.connected);
+        QVERIFY(f.ctx.logger.connected);
         QVERIFY(f.prompts.shown.isEmpty());
     }
 };

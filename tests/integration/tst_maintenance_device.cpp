@@ -18,7 +18,7 @@ void connectTo(DeviceFixture &f)
 {
     f.shell.onReadSettings = [] {};
     But_Connect_Click(f.ctx);
-    QVERIFY(f.ctx.connected);
+    QVERIFY(f.ctx.logger.connected);
     f.prompts.clear();
     f.written.clear();
 }
@@ -191,14 +191,14 @@ private slots:
         QVERIFY(f.written.startsWith("GPO\r\n"));
         QCOMPARE(f.prompts.texts().value(1), QString("GPS aqcuisition enabled, please disconnect device."));
         QCOMPARE(f.prompts.shown[0].title, QString("GPS Activation"));
-        QVERIFY(!f.ctx.connected);
+        QVERIFY(!f.ctx.logger.connected);
 
         DeviceFixture g(emu::LoggerConfig{});
         connectTo(g);
         g.prompts.answers.enqueue(false);
         But_GPS_Click(g.ctx);
         QVERIFY(g.written.isEmpty());
-        QVERIFY(g.ctx.connected);
+        QVERIFY(g.ctx.logger.connected);
     }
 };
 

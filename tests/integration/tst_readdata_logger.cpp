@@ -292,7 +292,7 @@ private slots:
         // 3.5 reads record by record; page mode only on request.
         QCOMPARE(d.prefs().checked("Check_No_Pageread"), true);
         if (pageMode) {
-            d.f.ctx.page_read_mode = true;
+            d.f.ctx.logger.page_read_mode = true;
             d.prefs().setChecked("Check_No_Pageread", false);
         }
         QCOMPARE(d.run(path(name)), ok);

@@ -174,11 +174,11 @@ void ReadSettingsLoggerTest::showsEveryField()
     QCOMPARE(enabled, (QList<bool>{false, true}));
     QCOMPARE(waitShown, (QList<bool>{true, false}));
     QVERIFY(f.link->idle_poll);
-    QVERIFY(f.ctx.identity_ok);
+    QVERIFY(f.ctx.logger.identity_ok);
     auto bytes = [](const SettingsImage::Block &b) { return QByteArray(reinterpret_cast<const char *>(b.data() + 1), 64); };
-    QCOMPARE(bytes(f.ctx.image.image_a), f.logger->memory(0x1000, 64));
-    QCOMPARE(bytes(f.ctx.image.image_b), f.logger->memory(0x1080, 64));
-    QCOMPARE(bytes(f.ctx.image.image_c), f.logger->memory(0x1040, 64));
+    QCOMPARE(bytes(f.ctx.logger.image.image_a), f.logger->memory(0x1000, 64));
+    QCOMPARE(bytes(f.ctx.logger.image.image_b), f.logger->memory(0x1080, 64));
+    QCOMPARE(bytes(f.ctx.logger.image.image_c), f.logger->memory(0x1040, 64));
 
     // The window shows what the device holds: the source's fields, grid included.
     QStringList fields{"Text_HW", "Text_SW", "Text_Ser", "Text_DevName", "Text_T_A", "Text_T_B", "Text_Timeout",
@@ -210,8 +210,8 @@ void ReadSettingsLoggerTest::showsEveryField()
     QCOMPARE(f.settings->U3, 163);
 
     const QString log = f.logText();
-    QVERIFY(log.contains(": Reading settings A: " + blockDigits(f.ctx.image.image_a) + "\r\n"));
-    QVERIFY(log.contains(": Reading settings B: " + blockDigits(f.ctx.image.image_b) + "\r\n"));
+    QVERIFY(log.contains(": Reading settings A: " + blockDigits(f.ctx.logger.image.image_a) + "\r\n"));
+    QVERIFY(log.contains(": Reading settings B: " + blockDigits(f.ctx.logger.image.image_b) + "\r\n"));
 }
 
 void ReadSettingsLoggerTest::loggerFallsSilentMidRead()
@@ -283,14 +283,14 @@ void ReadSettingsLoggerTest::identityReplacesVersionBytes()
     But_ReadSet_Click(f.ctx);
 
     QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|'))); // a missing identity is not reported
-    QCOMPARE(f.ctx.identity_ok, identifies);
+    QCOMPARE(f.ctx.logger.identity_ok, identifies);
     QCOMPARE(f.main.text("Text_HW"), hw);
     QCOMPARE(f.main.text("Text_SW"), sw);
     QVERIFY(f.main.checked("Check_End"));
     QCOMPARE(f.main.text("Text_end_y"), stopYear);
     // The log shows the bytes as they were shown.
-    QVERIFY(f.logText().contains(": Reading settings A: " + blockDigits(f.ctx.image.image_a) + "\r\n"));
-    QCOMPARE(int(f.ctx.image.image_a[1]), identifies ? 5 : 9);
+    QVERIFY(f.logText().contains(": Reading settings A: " + blockDigits(f.ctx.logger.image.image_a) + "\r\n"));
+    QCOMPARE(int(f.ctx.logger.image.image_a[1]), identifies ? 5 : 9);
 }
 
 QTEST_MAIN(ReadSettingsLoggerTest)

@@ -44,7 +44,7 @@ SettingsImage cleanImage(const emu::LoggerConfig &cfg)
     DeviceFixture f(cfg);
     f.shell.onReadSettings = [] {};
     But_Connect_Click(f.ctx);
-    return f.ctx.image;
+    return f.ctx.logger.image;
 }
 } // namespace
 
@@ -82,15 +82,15 @@ private slots:
         f.shell.onReadSettings = [] {};
         f.replyFilter = dropAfterBlockStart(everyTime ? 0 : 2, 10, flip); // block "1020", one byte
         But_Connect_Click(f.ctx);
-        QCOMPARE(f.ctx.connected, connects);
+        QCOMPARE(f.ctx.logger.connected, connects);
         if (!connects)
             QCOMPARE(f.prompts.texts(), (QStringList{"Could not read device information. Disconnect and try again.",
                                                      "Failed to connect"}));
         if (connects && !everyTime) {
             QVERIFY(f.prompts.texts().isEmpty());
             const SettingsImage clean = cleanImage(cfg);
-            QCOMPARE(f.ctx.image.image_a, clean.image_a);
-            QCOMPARE(f.ctx.image.image_b, clean.image_b);
+            QCOMPARE(f.ctx.logger.image.image_a, clean.image_a);
+            QCOMPARE(f.ctx.logger.image.image_b, clean.image_b);
         }
     }
 
@@ -99,7 +99,7 @@ private slots:
         DeviceFixture f(emu::LoggerConfig{});
         f.shell.onReadSettings = [] {};
         But_Connect_Click(f.ctx);
-        QVERIFY(f.ctx.connected);
+        QVERIFY(f.ctx.logger.connected);
         f.prompts.clear();
         f.main.setText("Text_T_A", "77");
         f.replyFilter = dropAfterBlockStart(0, 20); // every block, every time

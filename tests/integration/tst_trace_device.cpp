@@ -57,8 +57,8 @@ private slots:
         {
             Traced f(path);
             But_Connect_Click(f.ctx);
-            QVERIFY(f.ctx.connected);
-            f.tracing.identified(f.ctx.image);
+            QVERIFY(f.ctx.logger.connected);
+            f.tracing.identified(f.ctx.logger.image);
             f.main.setText("Text_DevName", "Field 7");
             But_WriteSet_Click(f.ctx);
             QVERIFY2(f.ctx.operation_ok, qPrintable(f.prompts.texts().join('|')));
@@ -96,7 +96,7 @@ private slots:
             c.positions = 30;
             Traced f(path, c);
             But_Connect_Click(f.ctx);
-            QVERIFY(f.ctx.connected);
+            QVERIFY(f.ctx.logger.connected);
             f.prompts.files.enqueue(Prompts::FileChoice{test::testOutputDir() + "/speed.csv", 0});
             But_ReadData_Click(f.ctx);
             QVERIFY2(f.ctx.operation_ok, qPrintable(f.prompts.texts().join('|')));

@@ -186,7 +186,7 @@ void WriteSettingsLoggerTest::writesReadsBackAndLogs()
     QVERIFY(f.ctx.operation_ok);
     QVERIFY(f.link->idle_poll);
 
-    const SettingsImage &img = f.ctx.image;
+    const SettingsImage &img = f.ctx.logger.image;
     QCOMPARE(f.logger->memory(0x1000, 64), bytesOf(img.write_a));
     QCOMPARE(f.logger->memory(0x1080, 64), bytesOf(img.write_b));
     QCOMPARE(bytesOf(img.image_a), bytesOf(img.write_a));
@@ -337,7 +337,7 @@ void WriteSettingsLoggerTest::lostAcknowledgementWritesAgain()
     QCOMPARE(lost, losses);
     QCOMPARE(f.texts(), QStringList{"Device successfully configured."});
     QVERIFY(f.ctx.operation_ok);
-    const SettingsImage &img = f.ctx.image;
+    const SettingsImage &img = f.ctx.logger.image;
     QCOMPARE(f.logger->memory(0x1000, 64), bytesOf(img.write_a));
     QCOMPARE(f.logger->memory(0x1080, 64), bytesOf(img.write_b));
     const QByteArray first = checkedCommand(writeByteText(0x1000, img.write_a[1]));
@@ -363,7 +363,7 @@ void WriteSettingsLoggerTest::sendErrorIsShownOnce()
     };
     But_Connect_Click(f.ctx); // disconnect
     But_Connect_Click(f.ctx); // and again through the line that will break
-    QVERIFY(f.ctx.connected);
+    QVERIFY(f.ctx.logger.connected);
     f.prompts.clear();
     f.written.clear();
     f.ctx.operation_ok = false;
