@@ -69,7 +69,9 @@ int main(int argc, char **argv)
     }
 
     FirmwareUpdate update;
-    update.showWindow = [&update] { update.set_update_start(); };
+    bench::ProgressShell shell;
+    shell.updaterShown = [&update] { update.set_update_start(); };
+    session.ctx.shell = &shell;
     QElapsedTimer wall;
     qint64 transferStartNs = -1;
     qint64 transferEndNs = -1;

@@ -56,11 +56,17 @@ class ProgressShell : public Shell
 {
 public:
     std::function<void(const ReadDataProgress &)> progress;
+    std::function<void()> updaterShown;
 
     void readDataProgress(const ReadDataProgress &p) override
     {
         if (progress)
             progress(p);
+    }
+    void showUpdaterWindow() override
+    {
+        if (updaterShown)
+            updaterShown();
     }
 };
 

@@ -158,8 +158,7 @@ void FirmwareUpdate::runImage(AppContext &c, const QString &path)
         // Nothing is sent; the window says why instead of closing silently.
         setStatus(fileErrorText(path, image.errorString()));
         m_model.setText(QStringLiteral("Label2"), QStringLiteral("Bytes Sent: "));
-        if (showWindow)
-            showWindow();
+        c.shell->showUpdaterWindow();
         endSequence(c, image, Outcome::FileError);
         return;
     }
@@ -169,8 +168,7 @@ void FirmwareUpdate::runImage(AppContext &c, const QString &path)
     if (image.size() != kImageBytes && !loadWrongSize(c, image.size())) {
         setStatus(wrongSizeStoppedText(image.size()));
         m_model.setText(QStringLiteral("Label2"), QStringLiteral("Bytes Sent: 0"));
-        if (showWindow)
-            showWindow();
+        c.shell->showUpdaterWindow();
         endSequence(c, image, Outcome::WrongSize);
         return;
     }
@@ -188,8 +186,7 @@ void FirmwareUpdate::runImage(AppContext &c, const QString &path)
     m_model.setText(QStringLiteral("But_Cancel"), QStringLiteral("Cancel"));
     m_model.setEnabled(QStringLiteral("But_Start"), true);
     emit progressChanged(0, 0);
-    if (showWindow)
-        showWindow();
+    c.shell->showUpdaterWindow();
     if (m_request) // no window to press Start in
         update_start_requested = true;
 

@@ -76,10 +76,6 @@ public:
     bool update_start_requested = false;
     bool update_cancel_requested = false;
 
-    // Shows the window without making it modal and brings it to the front;
-    // the run then waits for Start or Cancel.
-    std::function<void()> showWindow;
-
     void setLimits(const Limits &limits) { m_limits = limits; }
     const Limits &limits() const { return m_limits; }
 

@@ -28,6 +28,9 @@ public:
     // the track over when chosen.
     virtual bool canShowTrack() const { return false; }
     virtual void showTrack(Track) {}
+    // The firmware updater's window ("Form_Updater"), shown without making it
+    // modal and brought to the front; a run then waits for its Start or Cancel.
+    virtual void showUpdaterWindow() {}
 
     // The shell that shows nothing, shared by every session without a window.
     static Shell &none();

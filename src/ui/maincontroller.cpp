@@ -105,7 +105,6 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_camera = std::make_unique<FormCamera>(*m_settings, enableMain);
     m_updater = std::make_unique<FirmwareUpdate>();
     m_updaterForm = std::make_unique<FormUpdater>(*m_updater);
-    m_updater->showWindow = [this] { m_updaterForm->showForRun(); };
     m_batch = std::make_unique<FormBatch>(m_ctx, BatchSteps::standard());
     m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
     m_tracks = std::make_unique<TrackViewer>(m_ctx);

@@ -2,6 +2,7 @@
 
 #include "operations/readsettings.h"
 #include "ui/formreaddata.h"
+#include "ui/formupdater.h"
 #include "ui/formwait.h"
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"
@@ -56,6 +57,11 @@ void WindowShell::readDataProgress(const ReadDataProgress &progress)
 void WindowShell::showTrack(Track track)
 {
     m_c.m_tracks->show(std::move(track));
+}
+
+void WindowShell::showUpdaterWindow()
+{
+    m_c.m_updaterForm->showForRun();
 }
 
 } // namespace trovik

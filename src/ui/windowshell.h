@@ -23,6 +23,7 @@ public:
     void readDataProgress(const ReadDataProgress &progress) override;
     bool canShowTrack() const override { return true; }
     void showTrack(Track track) override;
+    void showUpdaterWindow() override;
 
     // Told of every progress report once the progress window shows it; none
     // when empty (tests watch a run through it).

@@ -17,6 +17,7 @@ public:
     std::function<void(bool)> onShowReadDataWindow;
     std::function<void(const ReadDataProgress &)> onReadDataProgress;
     std::function<void(Track)> onShowTrack;
+    std::function<void()> onShowUpdaterWindow;
 
     void setMainWindowEnabled(bool on) override
     {
@@ -48,6 +49,11 @@ public:
     {
         if (onShowTrack)
             onShowTrack(std::move(track));
+    }
+    void showUpdaterWindow() override
+    {
+        if (onShowUpdaterWindow)
+            onShowUpdaterWindow();
     }
 };
 

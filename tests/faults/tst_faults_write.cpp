@@ -68,7 +68,7 @@ QList<Operation> rows()
     auto status = std::make_shared<QString>();
     firmware.run = [status](DeviceFixture &f) {
         FirmwareUpdate update;
-        update.showWindow = [&update] { update.set_update_start(); };
+        f.shell.onShowUpdaterWindow = [&update] { update.set_update_start(); };
         update.But_Updater_Click(f.ctx);
         *status = update.model().text(QStringLiteral("Label1"));
         // The flash as the bootloader took it, and whether the logger was told to boot it.

@@ -42,7 +42,7 @@ struct UpdateRun {
         f.prompts.clear();
         f.written.clear();
         f.shell.onSetMainWindowEnabled = [this](bool on) { enabled << on; };
-        update.showWindow = [this] {
+        f.shell.onShowUpdaterWindow = [this] {
             ++shows;
             update.set_update_start();
         };
@@ -182,7 +182,7 @@ private slots:
         QFETCH(bool, fileExists);
         QFETCH(Outcome, outcome);
         UpdateRun r(bootConfig(4));
-        r.update.showWindow = [&r] { r.update.set_update_cancel(); };
+        r.f.shell.onShowUpdaterWindow = [&r] { r.update.set_update_cancel(); };
         const QString path = fileExists ? r.image(someBytes(4)) : r.f.ctx.appFolder + QStringLiteral("missing.bin");
         r.run(path);
         QCOMPARE(r.update.outcome(), outcome);
@@ -416,7 +416,7 @@ private slots:
         emu::LoggerConfig c = bootConfig(int(image.size()));
         c.wrongChecksum = wrongChecksum;
         UpdateRun r(c);
-        r.update.showWindow = [&r] { ++r.shows; }; // nobody presses Start
+        r.f.shell.onShowUpdaterWindow = [&r] { ++r.shows; }; // nobody presses Start
         if (!eraseConfirmed)
             r.f.prompts.answers.enqueue(true);
         FirmwareUpdate::Request request;
@@ -444,7 +444,7 @@ private slots:
     void startPressedSeveralTimes()
     {
         UpdateRun r(bootConfig(3));
-        r.update.showWindow = [&r] {
+        r.f.shell.onShowUpdaterWindow = [&r] {
             for (int i = 0; i < 3; ++i)
                 r.update.set_update_start();
             QTimer::singleShot(0, [&r] { r.update.set_update_start(); });
