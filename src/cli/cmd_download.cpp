@@ -47,25 +47,9 @@ struct DownloadRequest {
     std::optional<int> timezoneHours;
 };
 
-// Reads and checks the command line; everything is checked before the
-// logger is touched. An exit status when the command ends here.
-std::optional<int> parseDownload(const QStringList &args, DownloadRequest &r)
+// The options of the command line.
+void describe(CommandLine &p, const QStringList &formatNames)
 {
-    QStringList formatNames;
-    for (const trovik::ExportFormatInfo &f : trovik::exportFormats())
-        formatNames << QLatin1String(f.name);
-
-    CommandLine p(args, QStringLiteral(
-        "Downloads the logger's recorded data into one export file, as Read Data does. The file "
-        "is either --out FILE or a file in --folder DIR named like the window proposes (serial, "
-        "device name, UTC date) with the --format ending. Options not given come from the "
-        "preferences (setup.cfg in the application folder). An existing file is replaced only "
-        "when the download ends. Ctrl-C stops after the current page, completes the file and "
-        "exits with status 130. Every download keeps the pages it read in the application "
-        "folder (archive/<serial>/); with --new-only a logger read before is asked only for "
-        "page 0, the last page kept and the pages behind it, and the file is the same as a "
-        "full download's.\n\nFormats: %1.\n%2")
-                          .arg(exportFormatList(), exportFormatByEnding()));
     p.addOptions({
         {QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("FILE")},
         {QStringLiteral("folder"), QStringLiteral("Write into this folder under the proposed name."),
@@ -94,6 +78,27 @@ std::optional<int> parseDownload(const QStringList &args, DownloadRequest &r)
          QStringLiteral("Long layout: shift times by H whole hours (-12..12) in CSV and TXT."),
          QStringLiteral("H")},
     });
+}
+// Reads and checks the command line; everything is checked before the
+// logger is touched. An exit status when the command ends here.
+std::optional<int> parseDownload(const QStringList &args, DownloadRequest &r)
+{
+    QStringList formatNames;
+    for (const trovik::ExportFormatInfo &f : trovik::exportFormats())
+        formatNames << QLatin1String(f.name);
+
+    CommandLine p(args, QStringLiteral(
+        "Downloads the logger's recorded data into one export file, as Read Data does. The file "
+        "is either --out FILE or a file in --folder DIR named like the window proposes (serial, "
+        "device name, UTC date) with the --format ending. Options not given come from the "
+        "preferences (setup.cfg in the application folder). An existing file is replaced only "
+        "when the download ends. Ctrl-C stops after the current page, completes the file and "
+        "exits with status 130. Every download keeps the pages it read in the application "
+        "folder (archive/<serial>/); with --new-only a logger read before is asked only for "
+        "page 0, the last page kept and the pages behind it, and the file is the same as a "
+        "full download's.\n\nFormats: %1.\n%2")
+                          .arg(exportFormatList(), exportFormatByEnding()));
+    describe(p, formatNames);
     p.requirePort();
     if (const auto done = p.parse())
         return *done;
