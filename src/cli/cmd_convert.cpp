@@ -120,8 +120,10 @@ std::optional<int> parseConvert(const QStringList &args, ConvertJob &job)
         else
             return trovikctl::usageError(QStringLiteral("--layout is short or long"));
     }
-    if (const auto done = trovikctl::readExportOptions(p, job.options))
+    trovikctl::ExportOptionFlags flags;
+    if (const auto done = trovikctl::readExportOptions(p, flags))
         return done;
+    flags.applyTo(job.options, [](const QString &text) { return text.toDouble(); });
     job.temperatureLogged = p.isSet(QStringLiteral("temperature-logged"));
     job.speedLogged = p.isSet(QStringLiteral("speed-logged"));
     job.name = p.value(QStringLiteral("name"));

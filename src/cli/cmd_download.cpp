@@ -40,11 +40,7 @@ struct DownloadRequest {
     bool usedMemoryOnly = false;
     bool newOnly = false;
     bool store = true;
-    int dateForm = -1;  // 0 mdy, 1 ymd; -1: as set up
-    int separator = -1; // 0 comma, 1 semicolon; -1: as set up
-    bool positionsOnly = false;
-    std::optional<double> temperatureCorrection;
-    std::optional<int> timezoneHours;
+    ExportOptionFlags exportFlags;
 };
 
 // The options of the command line.
@@ -130,40 +126,14 @@ std::optional<int> parseDownload(const QStringList &args, DownloadRequest &r)
         if (r.speedIndex < 0 && !r.keepSpeed)
             return usageError(QStringLiteral("--speed is 9600, 38400, 57600 or 115200"));
     }
-    if (p.isSet(QStringLiteral("date"))) {
-        const QString d = p.value(QStringLiteral("date"));
-        if (d != QLatin1String("mdy") && d != QLatin1String("ymd"))
-            return usageError(QStringLiteral("--date is mdy or ymd"));
-        r.dateForm = d == QLatin1String("ymd") ? 1 : 0;
-    }
-    if (p.isSet(QStringLiteral("separator"))) {
-        const QString s = p.value(QStringLiteral("separator"));
-        if (s != QLatin1String("comma") && s != QLatin1String("semicolon"))
-            return usageError(QStringLiteral("--separator is comma or semicolon"));
-        r.separator = s == QLatin1String("semicolon") ? 1 : 0;
-    }
-    if (p.isSet(QStringLiteral("temp-corr"))) {
-        bool ok = false;
-        const double v = p.value(QStringLiteral("temp-corr")).toDouble(&ok);
-        if (!ok || !qIsFinite(v))
-            return usageError(QStringLiteral("--temp-corr needs a number"));
-        // The number as the Setup window reads its text.
-        r.temperatureCorrection = trovik::leadingNumber(p.value(QStringLiteral("temp-corr")));
-    }
-    if (p.isSet(QStringLiteral("timezone"))) {
-        bool ok = false;
-        const int h = p.value(QStringLiteral("timezone")).toInt(&ok);
-        if (!ok || h < -12 || h > 12)
-            return usageError(QStringLiteral("--timezone needs whole hours -12..12"));
-        r.timezoneHours = h;
-    }
+    if (const auto done = readExportOptions(p, r.exportFlags))
+        return done;
     r.addSerial = p.isSet(QStringLiteral("add-serial"));
     r.addName = p.isSet(QStringLiteral("add-name"));
     r.slowRead = p.isSet(QStringLiteral("no-page-read"));
     r.usedMemoryOnly = p.isSet(QStringLiteral("used-only"));
     r.newOnly = p.isSet(QStringLiteral("new-only"));
     r.store = !p.isSet(QStringLiteral("no-store"));
-    r.positionsOnly = p.isSet(QStringLiteral("positions-only"));
     return std::nullopt;
 }
 
@@ -186,20 +156,10 @@ trovik::ReadDataOptions readDataOptions(const DownloadRequest &r, const trovik::
     o.store = r.store;
 
     trovik::ExportOptions e = trovik::exportOptionsFrom(preferences);
-    if (r.dateForm >= 0)
-        e.dateYmd = r.dateForm == 1;
-    if (r.separator >= 0) {
-        e.semicolon = r.separator == 1;
+    // The temperature as the Setup window reads its text.
+    r.exportFlags.applyTo(e, &trovik::leadingNumber);
+    if (r.exportFlags.semicolon)
         o.separator = e.fieldSeparator();
-    }
-    if (r.positionsOnly)
-        e.statusInfo = false;
-    if (r.temperatureCorrection)
-        e.temperatureCorrection = *r.temperatureCorrection;
-    if (r.timezoneHours) {
-        e.timezoneOn = true;
-        e.timezoneHours = *r.timezoneHours;
-    }
     o.exportOptions = trovik::RecordExporter::fixedOptions(e);
     return o;
 }

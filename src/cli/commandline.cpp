@@ -190,38 +190,52 @@ QString exportFormatByEnding()
         .arg(endings.join(QStringLiteral(", ")), last);
 }
 
-std::optional<int> readExportOptions(const CommandLine &p, trovik::ExportOptions &options)
+std::optional<int> readExportOptions(const CommandLine &p, ExportOptionFlags &flags)
 {
     if (p.isSet(QStringLiteral("date"))) {
         const QString d = p.value(QStringLiteral("date"));
         if (d != QLatin1String("mdy") && d != QLatin1String("ymd"))
             return usageError(QStringLiteral("--date is mdy or ymd"));
-        options.dateYmd = d == QLatin1String("ymd");
+        flags.dateYmd = d == QLatin1String("ymd");
     }
     if (p.isSet(QStringLiteral("separator"))) {
         const QString s = p.value(QStringLiteral("separator"));
         if (s != QLatin1String("comma") && s != QLatin1String("semicolon"))
             return usageError(QStringLiteral("--separator is comma or semicolon"));
-        options.semicolon = s == QLatin1String("semicolon");
+        flags.semicolon = s == QLatin1String("semicolon");
     }
-    if (p.isSet(QStringLiteral("positions-only")))
-        options.statusInfo = false;
+    flags.positionsOnly = p.isSet(QStringLiteral("positions-only"));
     if (p.isSet(QStringLiteral("temp-corr"))) {
         bool ok = false;
         const double v = p.value(QStringLiteral("temp-corr")).toDouble(&ok);
         if (!ok || !qIsFinite(v))
             return usageError(QStringLiteral("--temp-corr needs a number"));
-        options.temperatureCorrection = v;
+        flags.temperatureCorrection = p.value(QStringLiteral("temp-corr"));
     }
     if (p.isSet(QStringLiteral("timezone"))) {
         bool ok = false;
         const int h = p.value(QStringLiteral("timezone")).toInt(&ok);
         if (!ok || h < -12 || h > 12)
             return usageError(QStringLiteral("--timezone needs whole hours -12..12"));
-        options.timezoneOn = true;
-        options.timezoneHours = h;
+        flags.timezoneHours = h;
     }
     return std::nullopt;
+}
+
+void ExportOptionFlags::applyTo(trovik::ExportOptions &options, double (*number)(const QString &)) const
+{
+    if (dateYmd)
+        options.dateYmd = *dateYmd;
+    if (semicolon)
+        options.semicolon = *semicolon;
+    if (positionsOnly)
+        options.statusInfo = false;
+    if (!temperatureCorrection.isEmpty())
+        options.temperatureCorrection = number(temperatureCorrection);
+    if (timezoneHours) {
+        options.timezoneOn = true;
+        options.timezoneHours = *timezoneHours;
+    }
 }
 
 } // namespace trovikctl

@@ -93,10 +93,20 @@ QString exportFormatList();
 // How a file name's ending chooses the export format, for a help text.
 QString exportFormatByEnding();
 
-// The export options on a command line (--date, --separator,
-// --positions-only, --temp-corr, --timezone) put over `options`: an option
-// not given leaves its value as it is. A wrong value is a usage error, and
-// its exit status is returned.
-std::optional<int> readExportOptions(const CommandLine &p, trovik::ExportOptions &options);
+// The export options on a command line: --date, --separator,
+// --positions-only, --temp-corr, --timezone. Each one not given leaves the
+// value it is laid over (the defaults, or the preferences) as it is.
+struct ExportOptionFlags {
+    std::optional<bool> dateYmd;
+    std::optional<bool> semicolon;
+    bool positionsOnly = false;
+    QString temperatureCorrection; // the text given, a number; empty: not given
+    std::optional<int> timezoneHours;
+
+    // Laid over `options`; `number` reads the temperature text.
+    void applyTo(trovik::ExportOptions &options, double (*number)(const QString &)) const;
+};
+// Reads them; a wrong value is a usage error, and its exit status is returned.
+std::optional<int> readExportOptions(const CommandLine &p, ExportOptionFlags &flags);
 
 } // namespace trovikctl
