@@ -25,7 +25,7 @@ void CliPrompts::message(const QString &text, const QString &, Icon icon)
         messages << text;
 }
 
-bool CliPrompts::askYesNo(const QString &text, const QString &title, Icon)
+bool CliPrompts::askYesNo(const QString &text, const QString &, Icon)
 {
     if (assumeYes)
         return true;

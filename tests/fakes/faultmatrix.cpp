@@ -14,11 +14,9 @@
 
 namespace trovik::test {
 
-namespace {
-// A cell that has not ended after this long (real time) is a hang.
-constexpr int kHangMs = 90000;
-
-struct Run {
+// What one run of an operation left. Outside the unnamed namespace: the
+// matrix keeps its clean runs in a member.
+struct FaultMatrixRun {
     QByteArray result;
     bool failed = false;
     bool hung = false;
@@ -26,6 +24,12 @@ struct Run {
     int commands = 0;
     qint64 ms = 0;
 };
+
+namespace {
+// A cell that has not ended after this long (real time) is a hang.
+constexpr int kHangMs = 90000;
+
+using Run = FaultMatrixRun;
 
 Run runOnce(const Operation &op, const Fault *fault, int pullAfter, double scale)
 {
