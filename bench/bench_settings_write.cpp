@@ -31,7 +31,6 @@ using namespace trovik;
 
 namespace {
 
-
 // The serial port, counting what the host sends and the commands (CR LF) in it.
 class CountingTransport : public Transport
 {

@@ -10,7 +10,6 @@
 
 #include <QFileInfo>
 
-
 namespace trovik {
 
 namespace {

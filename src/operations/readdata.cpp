@@ -509,5 +509,4 @@ ReadDataResult But_ReadData_Click(AppContext &ctx)
     return run.toFile(chooseFile(ctx, readDataProposedName(ctx, options)));
 }
 
-
 } // namespace trovik

@@ -430,7 +430,6 @@ bool isEmptyRecord(const quint8 *bytes, int size)
     return true;
 }
 
-
 RecordValues read_record_stamp(const quint8 *b)
 {
     RecordValues v;
