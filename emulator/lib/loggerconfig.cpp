@@ -10,6 +10,16 @@ QString LoggerConfig::softwareText() const
     return s + QStringLiteral(".0");
 }
 
+bool LoggerConfig::softwareAtLeast(const char *version) const
+{
+    const QStringList wanted = QString::fromLatin1(version).split(QLatin1Char('.'));
+    const int wantedMajor = wanted.value(0).toInt();
+    const int wantedMinor = wanted.value(1).toInt();
+    const int major = softwareVersion < 10 ? softwareVersion : softwareVersion / 10;
+    const int minor = softwareVersion < 10 ? 0 : softwareVersion % 10;
+    return major != wantedMajor ? major > wantedMajor : minor >= wantedMinor;
+}
+
 QString LoggerConfig::usage()
 {
     return QStringLiteral(

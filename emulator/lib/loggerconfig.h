@@ -59,8 +59,8 @@ struct LoggerConfig {
     bool bareCheckByte = false;
 
     QString softwareText() const;
-    // Text comparison of versions, as the host does it.
-    bool softwareAtLeast(const char *version) const { return softwareText() >= QLatin1String(version); }
+    // Major, then minor, as numbers: "10.0" is newer than "6.2".
+    bool softwareAtLeast(const char *version) const;
 
     // Reads "--name value" options (see usage()); false with a message on error.
     static bool fromArguments(const QStringList &args, LoggerConfig &config, QString *error);

@@ -36,13 +36,14 @@ int runOn(const QStringList &args, const QString &description, bool askable,
 int runErase(const QStringList &args)
 {
     return runOn(args, QStringLiteral("Erases the logger's recorded data."), true, [](CliDevice &d) {
-        d.ctx.operation_ok = false;
-        trovik::But_EraseData_Click(d.ctx);
-        if (!d.prompts.errors.isEmpty())
-            return fail(oneLine(d.prompts.errors));
-        if (d.prompts.messages.isEmpty())
+        const trovik::EraseRun run = trovik::eraseData(d.ctx);
+        if (!run.confirmed)
             return fail(QStringLiteral("not erased."));
-        out(oneLine(d.prompts.messages));
+        const QString said = oneLine({trovik::eraseMessage(run.result).text});
+        // What the logger's port said goes with it (a pulled cable).
+        if (!run.result.ok())
+            return fail(d.prompts.errors.isEmpty() ? said : oneLine(d.prompts.errors));
+        out(said);
         return 0;
     });
 }

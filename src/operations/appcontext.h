@@ -1,6 +1,7 @@
 #pragma once
 #include "common/controlmodel.h"
 #include "common/prompts.h"
+#include "device/capabilities.h"
 #include "operations/batchoptions.h"
 #include "operations/readdatastatus.h"
 #include "operations/shell.h"
@@ -56,6 +57,9 @@ struct Services {
 struct LoggerState {
     bool connected = false;
     bool identity_ok = false;
+    // Who the logger is. `identity.software` is the version in force: the
+    // logger's own, or in admin mode what the administrator typed over it.
+    Identity identity;
     SettingsImage image;
     bool page_read_mode = true;
     // Port losses (DeviceLink::portLossCount) already reported to the user.
@@ -72,6 +76,10 @@ struct AppContext : Services {
     Shell *shell = &Shell::none();
     // The logger on the other end of the link.
     LoggerState logger;
+
+    // What the program does with the connected logger, decided from its
+    // identity and admin mode.
+    Capabilities capabilities() const { return capabilitiesFor(logger.identity, admin_mode); }
 
     // Main-window flags.
     bool admin_mode = false;

@@ -63,6 +63,14 @@ void connectSteps(AppContext &c)
         return;
     }
 
+    c.logger.identity.identified = c.logger.identity_ok;
+    c.logger.identity.model = q.id_bytes[3];
+    c.logger.identity.serial = r.serial;
+    if (!c.admin_mode) {
+        c.logger.identity.hardware = FirmwareVersion::fromText(r.hardware);
+        c.logger.identity.software = FirmwareVersion::fromText(r.software);
+        c.logger.identity.name = r.name;
+    }
     if (!c.admin_mode)
         m.setText("Text_HW", r.hardware);
     c.write_log(QStringLiteral("Connected Device HW: ") + r.hardware);
@@ -74,19 +82,20 @@ void connectSteps(AppContext &c)
         m.setText("Text_DevName", r.name);
     m.setEnabled("Text_DevName", true);
 
-    const QByteArray repair = repairCommand(m.text("Text_SW"));
+    const Capabilities caps = c.capabilities();
+    const QByteArray &repair = caps.repairOnConnect;
     if (!repair.isEmpty() && !engine.sendCommand(repair))
         c.prompts->message(QStringLiteral("Unbrick command not successfull."));
 
     GatingTargets targets{c.main, c.settings ? &c.settings->config() : nullptr,
                           c.prefs ? &c.prefs->model() : nullptr};
-    c.logger.page_read_mode = apply_firmware_gating({m.text("Text_SW"), c.admin_mode, c.logger.identity_ok, q.id_bytes[3]}, targets);
+    c.logger.page_read_mode = apply_firmware_gating({c.logger.identity, c.admin_mode}, targets);
 
     if (!c.admin_mode)
         m.setText("Text_Ser", QString::number(r.serial));
     c.write_log(QStringLiteral("Connected Device Serial: ") + QString::number(r.serial));
 
-    refresh_status(q, m, m.text("Text_SW"), c.logger.identity_ok);
+    refresh_status(q, m, c.logger.identity.software.text(), c.logger.identity_ok);
 
     m.setText("But_Connect", QStringLiteral("Disconnect"));
     c.logger.connected = true;
@@ -98,7 +107,7 @@ void connectSteps(AppContext &c)
         for (const char *t : {"Text_HW", "Text_SW", "Text_Ser"})
             m.setEnabled(t, true);
 
-    if (!c.admin_mode && m.number("Text_SW") > 6.8) {
+    if (!caps.writeSettings) {
         m.setEnabled("But_WriteSet", false);
         c.prompts->message(QStringLiteral("Device version not supported by this Control Center.\r\n\r\n"
                                           "Check for updates at ") + c.updateUrl +
@@ -138,11 +147,6 @@ void disconnectSteps(AppContext &c, bool portGone = false)
 }
 
 } // namespace
-
-QByteArray repairCommand(const QString &sw)
-{
-    return ConnectEngine::repairCommand(sw);
-}
 
 bool handle_port_lost(AppContext &c, const QString &outcome)
 {

@@ -18,14 +18,26 @@ using Icon = Prompts::Icon;
 
 } // namespace
 
-void But_EraseData_Click(AppContext &c)
+OutcomeMessage eraseMessage(const EraseResult &r)
+{
+    if (r.ok())
+        return {QStringLiteral("Data successfully erased."), QStringLiteral("Success!"), Icon::Information};
+    return {r.outcome == EraseResult::Outcome::NoConfirmation
+                ? QStringLiteral("Positive response missing. Check device and connection.")
+                : QStringLiteral("Erase time very short, check that memory is actually erased."),
+            QStringLiteral("Problem occured"), Icon::Error};
+}
+
+EraseRun eraseData(AppContext &c)
 {
     DeviceLink &link = *c.link;
     c.shell->setMainWindowEnabled(false);
     bool failed = false;
+    EraseRun run;
     const bool yes = c.batch_state == BatchState::Running
                      || c.prompts->askYesNo(QStringLiteral("Are you sure you want to erase the data in the device?"),
                                             QStringLiteral("Erase Memory"), Icon::Question);
+    run.confirmed = yes;
     link.idle_poll = false;
     if (yes) {
         const EraseResult r = MaintenanceEngine(*c.queries).erase([&c](EraseStep step) {
@@ -34,18 +46,16 @@ void But_EraseData_Click(AppContext &c)
             else
                 c.shell->showWaitWindow(step == EraseStep::AttemptStarting);
         });
+        run.result = r;
+        const OutcomeMessage shown = eraseMessage(r);
         if (r.ok()) {
             // Only now: an unconfirmed erase may have left the data in place.
             clearConnectedLoggerStore(c);
             if (c.batch_state != BatchState::Running)
-                c.prompts->message(QStringLiteral("Data successfully erased."), QStringLiteral("Success!"),
-                                   Icon::Information);
+                c.prompts->message(shown.text, shown.title, shown.icon);
             c.write_log(QStringLiteral("Data erased successfully"));
         } else {
-            c.prompts->message(r.outcome == EraseResult::Outcome::NoConfirmation
-                                   ? QStringLiteral("Positive response missing. Check device and connection.")
-                                   : QStringLiteral("Erase time very short, check that memory is actually erased."),
-                               QStringLiteral("Problem occured"), Icon::Error);
+            c.prompts->message(shown.text, shown.title, shown.icon);
             c.write_log(QStringLiteral("Data erase failed"));
             failed = true;
         }
@@ -54,22 +64,23 @@ void But_EraseData_Click(AppContext &c)
         c.operation_ok = true;
     link.idle_poll = true;
     c.shell->setMainWindowEnabled(true);
-    refresh_status(*c.queries, *c.main, c.main->text("Text_SW"), c.logger.identity_ok);
+    refresh_status(*c.queries, *c.main, c.logger.identity.software.text(), c.logger.identity_ok);
     handle_port_lost(c);
+    return run;
 }
 
 ClockComparison But_Check_Time_Click(AppContext &c)
 {
     DeviceQueries &q = *c.queries;
     ClockComparison compared;
-    const QString sw = c.main->text("Text_SW");
-    const ClockReading r = MaintenanceEngine(q).readClock(sw);
+    const bool fullClock = c.capabilities().fullClock;
+    const ClockReading r = MaintenanceEngine(q).readClock(c.logger.identity.software.text());
     if (r.read) {
         const UtcClockFields &u = r.computer;
         const RdtmFields &d = r.device;
         QString device;
         QString computer;
-        if (versionBelow(sw, "3.1")) {
+        if (!fullClock) {
             computer = signedNumber(u.slot16) + "t, " + signedNumber(u.hour) + "h, " + signedNumber(u.day) + "d, "
                        + signedNumber(u.month) + "m, " + signedNumber(u.year + 2015 - 2000) + "a";
             device = signedNumber(d.hours) + "h, " + signedNumber(d.day) + "d, " + signedNumber(d.month) + "m, "
@@ -83,12 +94,12 @@ ClockComparison But_Check_Time_Click(AppContext &c)
         const QDateTime &now = r.computerUtc;
         compared.made = true;
         compared.device = d;
-        compared.hoursOnly = versionBelow(sw, "3.1");
+        compared.hoursOnly = !fullClock;
         compared.computer = now.addMSecs(-now.time().msec()); // the whole second shown
         c.prompts->message(QStringLiteral("Device time:") + device + QStringLiteral("\r\nComputer time:") + computer);
     }
     c.link->idle_poll = true;
-    refresh_status(q, *c.main, c.main->text("Text_SW"), c.logger.identity_ok);
+    refresh_status(q, *c.main, c.logger.identity.software.text(), c.logger.identity_ok);
     handle_port_lost(c);
     return compared;
 }
@@ -111,7 +122,7 @@ void But_GPS_Click(AppContext &c)
 void But_Unbrick_Click(AppContext &c)
 {
     MaintenanceEngine engine(*c.queries);
-    const QByteArray command = MaintenanceEngine::unbrickCommand(c.main->text("Text_SW"));
+    const QByteArray command = c.capabilities().unbrickCommand;
     // Nothing to send means nothing to wait for.
     if (command.isEmpty())
         return;

@@ -1,12 +1,33 @@
 #pragma once
+#include "common/prompts.h"
 #include "device/clockcomparison.h"
+#include "device/maintenanceengine.h"
 
 namespace trovik {
 
 struct AppContext;
 
+// What "Erase Data" did: whether the user said yes (a batch run does not
+// ask), and the erase's own outcome when it ran.
+struct EraseRun
+{
+    bool confirmed = false;
+    EraseResult result;
+    bool ok() const { return confirmed && result.ok(); }
+};
+
+// The message an erase ends with: success, or which of the two failures.
+struct OutcomeMessage
+{
+    QString text;
+    QString title;
+    Prompts::Icon icon = Prompts::Icon::Information;
+};
+OutcomeMessage eraseMessage(const EraseResult &result);
+
 // The four buttons that act on a connected logger without touching its settings.
-void But_EraseData_Click(AppContext &ctx);
+EraseRun eraseData(AppContext &ctx);
+inline void But_EraseData_Click(AppContext &ctx) { eraseData(ctx); }
 // "Check T": shows the logger's clock beside the computer's and returns what
 // it compared (`made` false: no device time was shown).
 ClockComparison But_Check_Time_Click(AppContext &ctx);

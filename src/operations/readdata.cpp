@@ -128,12 +128,12 @@ void ReadDataRun::begin()
 {
     mainEnabled(false);
 
-    const QString sw = c.main->text(QStringLiteral("Text_SW"));
+    const Capabilities caps = c.capabilities();
     // The Setup option is not changed, so the run keeps its own copy.
     page_read_mode = c.logger.page_read_mode;
     if (options.slowRead) {
         page_read_mode = false;
-        if (QString::compare(sw, QLatin1String("3.6")) > 0 && options.offerFastRead
+        if (caps.offerFastRead && options.offerFastRead
             && c.prompts->askYesNo(QStringLiteral("Currently slow data read mode is set (Setup -> Page Read command "
                                                   "disabled), but device SW supports faster mode. Turn fast read "
                                                   "mode on?"),
@@ -144,7 +144,7 @@ void ReadDataRun::begin()
     c.stop_requested = false;
     read_error = false;
     const auto &a = c.logger.image.image_a;
-    plan = DownloadPlan::forDevice(sw, a[11]);
+    plan = DownloadPlan::forDevice(c.logger.identity.software, a[11]);
     confirmEveryPage = !plan.checksum_present && options.confirmEveryPage;
     c.operation_ok = false;
 }

@@ -48,7 +48,7 @@ void But_ReadSet_Click(AppContext &c)
         c.write_log(QStringLiteral("Reading settings B: ") + blockDigits(c.logger.image.image_b));
     }
 
-    refresh_status(*c.queries, *c.main, c.main->text(QStringLiteral("Text_SW")), c.logger.identity_ok);
+    refresh_status(*c.queries, *c.main, c.logger.identity.software.text(), c.logger.identity_ok);
     c.shell->showWaitWindow(false);
     c.shell->setMainWindowEnabled(true);
     c.link->idle_poll = true;

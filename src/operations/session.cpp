@@ -30,6 +30,15 @@ Session::Session(Prompts &prompts)
     ctx.link = link.get();
     ctx.queries = queries.get();
     ctx.prompts = &prompts;
+
+    // The version the gates use follows the window's software field: the
+    // connect fills it from the logger, and in admin mode it is whatever the
+    // administrator typed there.
+    QObject::connect(&main, &ControlModel::valueChanged, [this](const QString &name) {
+        if (name == QLatin1String("Text_SW"))
+            ctx.logger.identity.software = FirmwareVersion::fromText(main.text(name));
+    });
+    ctx.logger.identity.software = FirmwareVersion::fromText(main.text(QStringLiteral("Text_SW")));
 }
 
 Session::~Session()

@@ -1,4 +1,5 @@
 #include "operations/writesettings.h"
+#include "device/firmwareversion.h"
 
 #include "common/controlmodel.h"
 #include "common/textnum.h"
@@ -40,7 +41,7 @@ bool writeAndCompare(AppContext &c, SettingsEngine &engine)
     c.write_log(QStringLiteral("Write Device HW: ") + versionOf(img.write_a, 1));
     c.write_log(QStringLiteral("Write Device SW: ") + versionOf(img.write_a, 3));
 
-    const QString sw = c.main->text(QStringLiteral("Text_SW"));
+    const QString sw = c.logger.identity.software.text();
     const SettingsWriteResult r = engine.write(img, sw, [&](const SettingsWriteEvent &e) {
         switch (e.kind) {
         case SettingsWriteEvent::Kind::ClockSet:
@@ -105,7 +106,7 @@ void But_WriteSet_Click(AppContext &c)
     if (!c.admin_mode) {
         const GatingTargets targets{c.main, &s.config(), c.prefs ? &c.prefs->model() : nullptr};
         c.logger.page_read_mode = apply_firmware_gating(
-            {m.text(QStringLiteral("Text_SW")), c.admin_mode, c.logger.identity_ok, q.id_bytes[3]}, targets);
+            {c.logger.identity, c.admin_mode}, targets);
     }
 
     q.UTCTime();
@@ -139,7 +140,7 @@ void But_WriteSet_Click(AppContext &c)
     c.shell->setMainWindowEnabled(true);
     if (written)
         c.operation_ok = true;
-    refresh_status(q, m, m.text(QStringLiteral("Text_SW")), c.logger.identity_ok);
+    refresh_status(q, m, c.logger.identity.software.text(), c.logger.identity_ok);
     c.link->idle_poll = true;
     handle_port_lost(c);
 }

@@ -157,6 +157,32 @@ private slots:
         QCOMPARE(readFile(files[1]), fast);
     }
 
+    // A logger whose software has a two-digit major version is newer than
+    // every version this program names: whole pages, the raised speed and
+    // the long record layout, as for the newest logger it knows.
+    void twoDigitMajorVersionReadsAsNewest()
+    {
+        PtyLogger logger(kSmall + QStringList{"--sw", "100"}, trovik::test::kPtyTimeScale);
+        QVERIFY(!logger.path.isEmpty());
+        const QString file = m_dir.filePath(QStringLiteral("ten.csv"));
+        const QString trace = m_dir.filePath(QStringLiteral("ten.trace"));
+        QProcess p;
+        trovik::test::scaleTrovikctl(p, logger.timeScale);
+        p.start(trovikctl(), {"--trace", trace, "--port", logger.path, "download", "--out", file, "--used-only"});
+        QVERIFY(p.waitForFinished(120000));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(p.exitCode() == 0, qPrintable(err));
+        QVERIFY2(QString::fromLocal8Bit(p.readAllStandardOutput())
+                     .startsWith(QStringLiteral("%1 datapoints written to ").arg(logger.records())),
+                 qPrintable(err));
+        const QByteArray sent = readFile(trace);
+        QVERIFY(sent.contains("\"BDH3\\r\\n\""));
+        QVERIFY(sent.contains("\"XB0000\\r\\n\""));
+        QVERIFY(!sent.contains("\"XR"));
+        // The long layout's header: the newest loggers log every value.
+        QVERIFY(readFile(file).contains("SNR MAX"));
+    }
+
     // Movebank through --format: the proposed name with its two-part ending,
     // the logger's serial and name as tag and animal, the left-out count.
     void movebankFormat()

@@ -53,13 +53,6 @@ private slots:
         QCOMPARE(roundHalfEven(-9223372036854775808.0), std::numeric_limits<qint64>::min());
         QCOMPARE(roundHalfEven(9007199254740993.0), qint64(9007199254740992)); // the nearest double
     }
-    void versions()
-    {
-        QVERIFY(versionBelow("2.2", "2.3"));
-        QVERIFY(versionBelow("3.10", "3.9")); // text comparison, as the logger's versions always were
-        QVERIFY(versionAtLeast("6.0", "6.0"));
-        QVERIFY(!versionBelow("7.0", "6.3"));
-    }
     void crcAndAddress()
     {
         QCOMPARE(xor_crc("abc"), 0x60);

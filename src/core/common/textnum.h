@@ -32,16 +32,6 @@ inline QString signedNumber(double value)
 // program uses (settings fields, files, time zones).
 qint64 roundHalfEven(double value);
 
-// Device software versions compare as text, character by character ("3.10" < "3.9").
-inline bool versionBelow(const QString &version, const char *threshold)
-{
-    return QString::compare(version, QLatin1String(threshold), Qt::CaseSensitive) < 0;
-}
-inline bool versionAtLeast(const QString &version, const char *threshold)
-{
-    return !versionBelow(version, threshold);
-}
-
 // XOR of the byte values of all characters; the check byte of the logger's protocol.
 int xor_crc(const QByteArray &bytes);
 

@@ -1,7 +1,6 @@
 #include "controls/firmwaregating.h"
 
 #include "common/controlmodel.h"
-#include "common/textnum.h"
 
 namespace trovik {
 
@@ -140,25 +139,27 @@ void apply(const Op &op, const GatingTargets &t, bool &pageRead)
 
 bool apply_firmware_gating(const GatingInput &in, const GatingTargets &t)
 {
+    const FirmwareVersion &version = in.identity.software;
+    const Capabilities caps = capabilitiesFor(in.identity, in.admin_mode);
     bool pageRead = true;
     for (const Op &op : kBaseline)
         apply(op, t, pageRead);
     if (!in.admin_mode)
         for (const Row &row : kRows)
-            if (versionBelow(in.version, row.below))
+            if (version.below(row.below))
                 for (const Op &op : row.ops)
                     apply(op, t, pageRead);
-    if (versionAtLeast(in.version, "6.0"))
+    if (caps.recordLength == 23)
         for (const Op &op : kSixPointZeroHide)
             apply(op, t, pageRead);
     if (t.main) {
-        t.main->setVisible("But_camera", false);
-        if (in.identity_ok && (in.id_byte3 & 0x1C) == 4)
-            t.main->setVisible("But_camera", true);
-        if (!in.admin_mode && versionBelow(in.version, "6.2"))
+        t.main->setVisible("But_camera", caps.camera);
+        if (!caps.firmwareUpdate)
             t.main->setEnabled("But_Updater", false);
     }
-    return pageRead;
+    // The table's page-read row and the capabilities say the same.
+    Q_ASSERT(!t.setup || pageRead == caps.pageReads);
+    return caps.pageReads;
 }
 
 } // namespace trovik

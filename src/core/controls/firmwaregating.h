@@ -1,4 +1,6 @@
 #pragma once
+#include "device/capabilities.h"
+
 #include <QString>
 
 namespace trovik {
@@ -16,10 +18,18 @@ struct GatingTargets {
 };
 
 struct GatingInput {
-    QString version;       // the Text_SW text, compared as text
+    Identity identity;     // its software version decides; its model the camera
     bool admin_mode = false;
-    bool identity_ok = false;
-    int id_byte3 = 0;      // identification payload byte with the camera bits
+
+    GatingInput(const Identity &identity, bool admin_mode) : identity(identity), admin_mode(admin_mode) {}
+    // A version text ("3.5"), whether the identification passed, and its byte with the camera bits.
+    GatingInput(const QString &version, bool admin_mode, bool identity_ok, int id_byte3)
+        : admin_mode(admin_mode)
+    {
+        identity.software = FirmwareVersion::fromText(version);
+        identity.identified = identity_ok;
+        identity.model = id_byte3;
+    }
 };
 
 // Returns page_read_mode.

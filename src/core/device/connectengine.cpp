@@ -1,4 +1,5 @@
 #include "device/connectengine.h"
+#include "device/capabilities.h"
 
 #include "device/devicequeries.h"
 #include "link/devicelink.h"
@@ -61,11 +62,9 @@ ConnectResult ConnectEngine::identify(SettingsImage &image)
 
 QByteArray ConnectEngine::repairCommand(const QString &sw)
 {
-    if (sw == QLatin1String("3.0"))
-        return QByteArrayLiteral("TW02AF00\r\n");
-    if (sw == QLatin1String("3.2") || sw == QLatin1String("3.3") || sw == QLatin1String("3.4"))
-        return QByteArrayLiteral("TW02B600\r\n");
-    return {};
+    Identity identity;
+    identity.software = FirmwareVersion::fromText(sw);
+    return capabilitiesFor(identity, false).repairOnConnect;
 }
 
 bool ConnectEngine::sendCommand(const QByteArray &command)

@@ -1,4 +1,5 @@
 #include "device/devicequeries.h"
+#include "device/firmwareversion.h"
 
 #include "common/textnum.h"
 #include "common/waits.h"

@@ -1,4 +1,5 @@
 #pragma once
+#include "device/firmwareversion.h"
 #include "common/textnum.h"
 
 #include <QByteArray>

@@ -1,4 +1,5 @@
 #include "device/maintenanceengine.h"
+#include "device/capabilities.h"
 
 #include "common/textnum.h"
 #include "common/waits.h"
@@ -77,12 +78,9 @@ bool MaintenanceEngine::startGpsAcquisition()
 
 QByteArray MaintenanceEngine::unbrickCommand(const QString &sw)
 {
-    const QByteArray repair = ConnectEngine::repairCommand(sw);
-    if (!repair.isEmpty())
-        return repair;
-    if (QString::compare(sw, QLatin1String("3.5")) > 0)
-        return QByteArrayLiteral("RST\r\n");
-    return {};
+    Identity identity;
+    identity.software = FirmwareVersion::fromText(sw);
+    return capabilitiesFor(identity, false).unbrickCommand;
 }
 
 bool MaintenanceEngine::sendCommand(const QByteArray &command)

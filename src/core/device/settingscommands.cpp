@@ -1,4 +1,5 @@
 #include "device/settingscommands.h"
+#include "device/firmwareversion.h"
 
 #include "common/textnum.h"
 #include "device/devicequeries.h"

@@ -1,4 +1,5 @@
 #include "device/settingsengine.h"
+#include "device/firmwareversion.h"
 
 #include "common/textnum.h"
 #include "device/settingscommands.h"

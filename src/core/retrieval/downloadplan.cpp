@@ -1,4 +1,5 @@
 #include "retrieval/downloadplan.h"
+#include "device/capabilities.h"
 
 #include "settings/devicename.h"
 
@@ -8,14 +9,17 @@
 
 namespace trovik {
 
-DownloadPlan DownloadPlan::forDevice(const QString &sw, quint8 byte11)
+DownloadPlan DownloadPlan::forDevice(const FirmwareVersion &sw, quint8 byte11)
 {
+    Identity identity;
+    identity.software = sw;
+    const Capabilities caps = capabilitiesFor(identity, false);
     DownloadPlan p;
-    p.checksum_present = versionAtLeast(sw, "3.0");
-    p.record_length = versionAtLeast(sw, "6.0") ? 23 : 19;
+    p.checksum_present = caps.checkBytes;
+    p.record_length = caps.recordLength;
     p.records_per_page = p.record_length == 23 ? 11 : 13;
-    p.temperature_logged = versionAtLeast(sw, "2.4") && (byte11 & 0x08);
-    p.speed_logged = versionAtLeast(sw, "3.0") && (byte11 & 0x10);
+    p.temperature_logged = caps.temperatureOption && (byte11 & 0x08);
+    p.speed_logged = caps.speedOption && (byte11 & 0x10);
     return p;
 }
 

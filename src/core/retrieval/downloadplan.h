@@ -1,4 +1,5 @@
 #pragma once
+#include "device/firmwareversion.h"
 #include "retrieval/logrecord.h"
 #include "retrieval/pagescanner.h"
 #include "settings/settingsimage.h"
@@ -8,8 +9,8 @@
 
 namespace trovik {
 
-// The values one download runs with, from the device software version (text
-// comparison) and settings block A byte 11.
+// The values one download runs with, from the device software version and
+// settings block A byte 11.
 struct DownloadPlan {
     bool checksum_present = true; // "3.0" on: a check byte follows each record
     int record_length = 19;       // 23 from "6.0"
@@ -20,7 +21,11 @@ struct DownloadPlan {
     RecordLayout layout() const { return record_length == 23 ? RecordLayout::Long : RecordLayout::Short; }
     RecordFraming framing() const { return {record_length, checksum_present}; }
 
-    static DownloadPlan forDevice(const QString &softwareText, quint8 blockAByte11);
+    static DownloadPlan forDevice(const FirmwareVersion &software, quint8 blockAByte11);
+    static DownloadPlan forDevice(const QString &softwareText, quint8 blockAByte11)
+    {
+        return forDevice(FirmwareVersion::fromText(softwareText), blockAByte11);
+    }
 };
 
 // Consecutive empty records after which no further page is requested.

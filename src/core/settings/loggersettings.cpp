@@ -1,4 +1,5 @@
 #include "settings/loggersettings.h"
+#include "device/firmwareversion.h"
 
 #include "common/textnum.h"
 #include "settings/devicename.h"

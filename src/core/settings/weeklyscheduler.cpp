@@ -1,4 +1,5 @@
 #include "settings/weeklyscheduler.h"
+#include "device/firmwareversion.h"
 
 #include "common/textnum.h"
 

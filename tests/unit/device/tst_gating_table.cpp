@@ -1,5 +1,6 @@
 #include "controls/mainwindowcontrols.h"
 #include "controls/firmwaregating.h"
+#include "device/firmwareversion.h"
 #include "files/preferences.h"
 #include "settings/settingsmodel.h"
 
@@ -48,6 +49,8 @@ private slots:
                              << "E E E D0 E/H" << "E E" << true;
         QTest::newRow("7.0") << "7.0" << false << "E E E D0 E E/H E/H E D0 E/H"
                              << "E E E E E" << "E E" << true;
+        QTest::newRow("10.0") << "10.0" << false << "E E E D0 E E/H E/H E D0 E/H"
+                              << "E E E E E" << "E E" << true;
         QTest::newRow("2.2 admin") << "2.2" << true << "E E E D0 E E E E D0 E/H"
                                    << "E E E E E" << "E E" << true;
     }
@@ -78,7 +81,7 @@ private slots:
             got << state(prefs.model(), n);
         QCOMPARE(got.join(' '), setupStates);
         QCOMPARE(page, pageRead);
-        if (!admin && version < "2.4") {
+        if (!admin && versionBelow(version, "2.4")) {
             QCOMPARE(main.selected("Option1"), 1); // "TTFF"
             QCOMPARE(main.selected("Option2"), 1); // "PDOP"
         }

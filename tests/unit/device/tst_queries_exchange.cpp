@@ -350,7 +350,7 @@ private slots:
         ControlModel main(QStringLiteral("hauptform"));
         defineMainWindowControls(main);
         const QString before = main.text(QStringLiteral("Label_memvolt"));
-        refresh_status(rig.queries, main, QStringLiteral("3.10"), true); // "3.10" sorts below "3.9"
+        refresh_status(rig.queries, main, QStringLiteral("3.8"), true);
         QVERIFY(rig.fake->writes().isEmpty());
         QCOMPARE(main.text(QStringLiteral("Label_memvolt")), before);
     }

@@ -180,7 +180,7 @@ void LoggerSettingsTest::yearsBySoftware_data()
     QTest::addColumn<double>("year");
     QTest::newRow("3.1: offset") << 3 << 1 << 10 << true << 25.0;
     QTest::newRow("3.0: the year itself") << 3 << 0 << 25 << true << 25.0;
-    QTest::newRow("10.0: below 3.1 as text") << 10 << 0 << 25 << true << 25.0;
+    QTest::newRow("10.0: newer than 3.1, offset") << 10 << 0 << 10 << true << 25.0;
     QTest::newRow("2.4: the year itself") << 2 << 4 << 25 << true << 25.0;
     QTest::newRow("6.2: code 0 is off") << 6 << 2 << 0 << false << 0.0;
 }

@@ -1,5 +1,6 @@
 // Encode -> decode over randomised settings is the identity on every field
 // that has bytes in the settings blocks.
+#include "device/firmwareversion.h"
 #include "common/textnum.h"
 #include "operations/settingsform.h"
 #include "settings/weeklyscheduler.h"

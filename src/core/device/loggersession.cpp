@@ -1,0 +1,298 @@
+#include "device/loggersession.h"
+
+#include "device/connectengine.h"
+#include "link/devicelink.h"
+#include "link/transport.h"
+#include "retrieval/downloadplan.h"
+
+namespace trovik {
+
+// What lives on the session's thread: made and destroyed there.
+struct LoggerSession::Worker {
+    TransportFactory makeTransport;
+    Options options;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<DeviceQueries> queries;
+    bool connected = false;
+    SettingsImage image;
+    Identity identity;
+    Capabilities capabilities;
+};
+
+LoggerSession::LoggerSession(TransportFactory transport, Options options, QObject *parent)
+    : QObject(parent), m_worker(std::make_unique<Worker>())
+{
+    m_worker->makeTransport = std::move(transport);
+    m_worker->options = std::move(options);
+    m_thread.setObjectName(QStringLiteral("LoggerSession"));
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
+    m_thread.start();
+    Worker *w = m_worker.get();
+    QMetaObject::invokeMethod(
+        m_context,
+        [w] {
+            const QString latency = w->options.txLatency;
+            w->link = std::make_unique<DeviceLink>([latency] { return latency; });
+            w->queries = std::make_unique<DeviceQueries>(*w->link);
+            if (w->options.log)
+                w->queries->setRetryReport(w->options.log);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+LoggerSession::~LoggerSession()
+{
+    Worker *w = m_worker.get();
+    QMetaObject::invokeMethod(
+        m_context,
+        [w] {
+            if (w->link)
+                w->link->closePort();
+            w->queries.reset();
+            w->link.reset();
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+bool LoggerSession::claim()
+{
+    bool idle = false;
+    if (!m_busy.compare_exchange_strong(idle, true))
+        return false;
+    m_stop = false;
+    return true;
+}
+
+template <class R> R LoggerSession::runBlocking(std::function<R()> job, R busy)
+{
+    Q_ASSERT(QThread::currentThread() != &m_thread);
+    if (!claim())
+        return busy;
+    R outcome;
+    QMetaObject::invokeMethod(m_context, [&] { outcome = job(); }, Qt::BlockingQueuedConnection);
+    m_busy = false;
+    return outcome;
+}
+
+template <class R>
+void LoggerSession::runAsync(std::function<R()> job, R busy, QObject *context, std::function<void(const R &)> done)
+{
+    const QPointer<QObject> receiver(context);
+    if (!claim()) {
+        QMetaObject::invokeMethod(
+            context, [done, busy] { done(busy); }, Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, job, receiver, done] {
+            const R outcome = job();
+            m_busy = false;
+            if (receiver)
+                QMetaObject::invokeMethod(
+                    receiver.data(), [done, outcome] { done(outcome); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+ConnectOutcome LoggerSession::connectLogger()
+{
+    ConnectOutcome busy;
+    busy.kind = ConnectOutcome::Kind::Busy;
+    return runBlocking<ConnectOutcome>([this] { return doConnect(); }, busy);
+}
+
+void LoggerSession::connectAsync(QObject *context, std::function<void(const ConnectOutcome &)> done)
+{
+    ConnectOutcome busy;
+    busy.kind = ConnectOutcome::Kind::Busy;
+    runAsync<ConnectOutcome>([this] { return doConnect(); }, busy, context, std::move(done));
+}
+
+DownloadOutcome LoggerSession::download(const DownloadRequest &request, const DownloadSink &sink)
+{
+    DownloadOutcome busy;
+    busy.kind = DownloadOutcome::Kind::Busy;
+    return runBlocking<DownloadOutcome>([&] { return doDownload(request, sink); }, busy);
+}
+
+void LoggerSession::downloadAsync(const DownloadRequest &request, const DownloadSink &sink, QObject *context,
+                                  std::function<void(const DownloadOutcome &)> done)
+{
+    DownloadOutcome busy;
+    busy.kind = DownloadOutcome::Kind::Busy;
+    runAsync<DownloadOutcome>([this, request, sink] { return doDownload(request, sink); }, busy, context,
+                              std::move(done));
+}
+
+EraseOutcome LoggerSession::erase()
+{
+    EraseOutcome busy;
+    busy.kind = EraseOutcome::Kind::Busy;
+    return runBlocking<EraseOutcome>([this] { return doErase(); }, busy);
+}
+
+ClockOutcome LoggerSession::readClock()
+{
+    ClockOutcome busy;
+    busy.kind = ClockOutcome::Kind::Busy;
+    return runBlocking<ClockOutcome>([this] { return doReadClock(); }, busy);
+}
+
+void LoggerSession::disconnectLogger()
+{
+    runBlocking<bool>(
+        [this] {
+            m_worker->connected = false;
+            m_worker->link->clearReceived();
+            return m_worker->link->closePort();
+        },
+        false);
+}
+
+// --- On the session's thread ------------------------------------------------------
+
+ConnectOutcome LoggerSession::doConnect()
+{
+    Worker &w = *m_worker;
+    DeviceLink &link = *w.link;
+    ConnectOutcome o;
+    w.connected = false;
+    link.closePort();
+    std::unique_ptr<Transport> transport = w.makeTransport ? w.makeTransport() : nullptr;
+    if (!transport) {
+        o.kind = ConnectOutcome::Kind::NoPort;
+        return o;
+    }
+    link.setTransport(std::move(transport));
+    if (!link.openPort()) {
+        o.kind = ConnectOutcome::Kind::PortNotOpened;
+        o.portError = link.portError();
+        return o;
+    }
+    link.idle_poll = false;
+    link.clearReceived();
+    ConnectEngine engine(*w.queries);
+    w.image = SettingsImage();
+    const ConnectResult r = engine.identify(w.image);
+    o.image = w.image;
+    switch (r.outcome) {
+    case ConnectResult::Outcome::Identified: break;
+    case ConnectResult::Outcome::NoAnswer: o.kind = ConnectOutcome::Kind::NoAnswer; break;
+    case ConnectResult::Outcome::SettingsUnreadable: o.kind = ConnectOutcome::Kind::SettingsUnreadable; break;
+    case ConnectResult::Outcome::SettingsUntrusted: o.kind = ConnectOutcome::Kind::SettingsUntrusted; break;
+    }
+    if (!r.ok()) {
+        link.idle_poll = true;
+        link.closePort();
+        return o;
+    }
+
+    Identity &id = w.identity;
+    id = Identity();
+    id.hardware = FirmwareVersion::fromText(r.hardware);
+    id.software = FirmwareVersion::fromText(r.software);
+    id.serial = r.serial;
+    id.name = r.name;
+    id.identified = r.identity_ok;
+    id.model = r.id_bytes[3];
+    w.capabilities = capabilitiesFor(id, false);
+    if (!w.capabilities.repairOnConnect.isEmpty()) {
+        o.repairSent = true;
+        o.repairAnswered = engine.sendCommand(w.capabilities.repairOnConnect);
+    }
+    o.status = w.queries->read_status(id.software.text(), id.identified);
+    id.memoryPages = w.queries->mem_total;
+    link.idle_poll = true;
+
+    w.connected = true;
+    o.kind = ConnectOutcome::Kind::Connected;
+    o.identity = id;
+    o.capabilities = w.capabilities;
+    return o;
+}
+
+DownloadOutcome LoggerSession::doDownload(const DownloadRequest &request, const DownloadSink &sink)
+{
+    Worker &w = *m_worker;
+    DownloadOutcome o;
+    if (!w.connected || w.link->portLost())
+        return o;
+
+    o.plan = DownloadPlan::forDevice(w.identity.software, w.image.image_a[11]);
+    DownloadOptions options;
+    options.plan = o.plan;
+    options.pageReadMode = w.capabilities.pageReads && !request.recordByRecord;
+    options.confirmEveryPage = !o.plan.checksum_present && request.confirmEveryPage;
+    options.memUsed = w.queries->mem_used;
+    options.memTotal = w.queries->mem_total;
+    options.lastPage = lastDownloadPage(options.memUsed, options.memTotal, request.usedMemoryOnly);
+    options.stored = request.stored;
+
+    DownloadProgress progress;
+    progress.pagesExpected =
+        expectedDownloadPages(options.memUsed, options.memTotal, options.lastPage, o.plan.records_per_page);
+    DownloadEngine::Events events;
+    events.event = [&](DownloadEngine::Event e, int page, int tries) {
+        progress.event = e;
+        progress.page = page;
+        progress.tries = tries;
+        if (sink.progress)
+            sink.progress(progress);
+    };
+    events.record = [&](const quint8 *data) {
+        ++progress.datapoints;
+        if (sink.record)
+            sink.record(data);
+    };
+    events.stopRequested = [this] { return m_stop.load(); };
+
+    if (sink.begin)
+        sink.begin(o.plan);
+    DownloadEngine engine(*w.link, options, std::move(events));
+    o.speedRaised = engine.begin(request.raiseSpeed, request.speedIndex);
+    o.result = engine.readPages();
+    engine.finish();
+    engine.release();
+
+    switch (o.result.outcome) {
+    case DownloadResult::Outcome::Complete: o.kind = DownloadOutcome::Kind::Complete; break;
+    case DownloadResult::Outcome::Stopped: o.kind = DownloadOutcome::Kind::Stopped; break;
+    case DownloadResult::Outcome::ReadError: o.kind = DownloadOutcome::Kind::ReadError; break;
+    case DownloadResult::Outcome::PortLost: o.kind = DownloadOutcome::Kind::PortLost; break;
+    }
+    if (w.link->portLost())
+        w.connected = false;
+    return o;
+}
+
+EraseOutcome LoggerSession::doErase()
+{
+    Worker &w = *m_worker;
+    EraseOutcome o;
+    if (!w.connected)
+        return o;
+    w.link->idle_poll = false;
+    o.result = MaintenanceEngine(*w.queries).erase();
+    w.link->idle_poll = true;
+    o.kind = EraseOutcome::Kind::Done;
+    return o;
+}
+
+ClockOutcome LoggerSession::doReadClock()
+{
+    Worker &w = *m_worker;
+    ClockOutcome o;
+    if (!w.connected)
+        return o;
+    o.reading = MaintenanceEngine(*w.queries).readClock(w.identity.software.text());
+    o.fullClock = w.capabilities.fullClock;
+    o.kind = ClockOutcome::Kind::Done;
+    return o;
+}
+
+} // namespace trovik

@@ -1,0 +1,180 @@
+#pragma once
+#include "device/capabilities.h"
+#include "device/devicequeries.h"
+#include "device/maintenanceengine.h"
+#include "retrieval/downloadengine.h"
+#include "settings/settingsimage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace trovik {
+
+class DeviceLink;
+class Transport;
+
+// How a connect ended, and what it found.
+struct ConnectOutcome
+{
+    enum class Kind {
+        Connected,          // probed, settings read and trusted, identified
+        NoPort,             // the transport factory named no port
+        PortNotOpened,      // the port did not open (portError says why)
+        NoAnswer,           // no "TRDY" to the probe
+        SettingsUnreadable, // a settings block did not come
+        SettingsUntrusted,  // blocks without their check bytes, also when asked again
+        Busy,               // another exchange of this session is running
+    };
+    Kind kind = Kind::NoAnswer;
+    QString portError;
+    Identity identity;
+    Capabilities capabilities;
+    SettingsImage image;
+    // The repair write of early software: whether one was sent and answered.
+    bool repairSent = false;
+    bool repairAnswered = false;
+    // Battery, memory and clock, for software that reports them.
+    DeviceQueries::Status status;
+
+    bool ok() const { return kind == Kind::Connected; }
+};
+
+// What a download should do beyond what the logger's capabilities decide.
+struct DownloadRequest
+{
+    bool raiseSpeed = true;
+    int speedIndex = 2;              // 0: 38400, 1: 57600, 2: 115200
+    bool recordByRecord = false;     // "XR" even where the logger reads whole pages
+    bool confirmEveryPage = false;   // read each page twice (records without a check byte)
+    bool usedMemoryOnly = false;     // stop at the used pages the logger reported
+    // Pages of earlier downloads of this logger (see DownloadOptions::stored).
+    const StoredPages *stored = nullptr;
+};
+
+// One step of a running download, as the engine reports it.
+struct DownloadProgress
+{
+    DownloadEngine::Event event = DownloadEngine::Event::PageStarted;
+    int page = -1;
+    int tries = 0;
+    qint64 datapoints = 0;
+    int pagesExpected = 0;
+};
+
+// Where a download's records go. Every member is called on the session's
+// thread, in order: begin once with the plan, then the records and progress.
+struct DownloadSink
+{
+    std::function<void(const DownloadPlan &)> begin;
+    std::function<void(const quint8 *record)> record;
+    std::function<void(const DownloadProgress &)> progress;
+};
+
+struct DownloadOutcome
+{
+    enum class Kind {
+        Complete,     // every page up to the last one, or up to the end of the data
+        Stopped,      // stopped on request after a page
+        ReadError,    // a record failed a fourth time in a row
+        PortLost,     // the port went away during the read
+        NotConnected, // no logger connected on this session
+        Busy,         // another exchange of this session is running
+    };
+    Kind kind = Kind::NotConnected;
+    DownloadPlan plan;
+    bool speedRaised = false;
+    DownloadResult result;
+
+    bool ok() const { return kind == Kind::Complete; }
+};
+
+struct EraseOutcome
+{
+    enum class Kind { Done, NotConnected, Busy };
+    Kind kind = Kind::NotConnected;
+    EraseResult result;
+    bool ok() const { return kind == Kind::Done && result.ok(); }
+};
+
+struct ClockOutcome
+{
+    enum class Kind { Done, NotConnected, Busy };
+    Kind kind = Kind::NotConnected;
+    ClockReading reading;
+    bool fullClock = true; // the reading has minutes and seconds
+    bool ok() const { return kind == Kind::Done && reading.read; }
+};
+
+struct LoggerSessionOptions {
+    // The pause after each character sent ("TX_latency"), as its text.
+    QString txLatency = QStringLiteral("0");
+    // One line for the event log per repeated query; called on the session's thread.
+    std::function<void(const QString &)> log;
+};
+
+// One logger on one port. The session owns the link and its queries on a
+// thread of its own, where every exchange blocks on its waits; callers on
+// other threads get typed outcomes, either by waiting (the blocking calls)
+// or by a callback on their own thread (the *Async calls). A second exchange
+// while one runs is refused with the Busy outcome, never nested. Sessions on
+// different ports run side by side.
+class LoggerSession : public QObject
+{
+    Q_OBJECT
+public:
+    using TransportFactory = std::function<std::unique_ptr<Transport>()>;
+    using Options = LoggerSessionOptions;
+
+    explicit LoggerSession(TransportFactory transport, Options options = Options(), QObject *parent = nullptr);
+    ~LoggerSession() override;
+    LoggerSession(const LoggerSession &) = delete;
+    LoggerSession &operator=(const LoggerSession &) = delete;
+
+    // Blocking calls: never from the session's own thread (a sink's callback).
+    ConnectOutcome connectLogger();
+    DownloadOutcome download(const DownloadRequest &request, const DownloadSink &sink);
+    EraseOutcome erase();
+    ClockOutcome readClock();
+    // "BDLO" is not needed here: a download always returns the line to 9600.
+    void disconnectLogger();
+
+    // The same, running while the caller's thread goes on; `done` is called
+    // on `context`'s thread (not at all when the context is gone by then).
+    void connectAsync(QObject *context, std::function<void(const ConnectOutcome &)> done);
+    void downloadAsync(const DownloadRequest &request, const DownloadSink &sink, QObject *context,
+                       std::function<void(const DownloadOutcome &)> done);
+
+    // Any thread: a running download ends after the page it is on.
+    void stop() { m_stop = true; }
+    bool busy() const { return m_busy; }
+
+    // The thread the exchanges run on (for tests and the owner's checks).
+    QThread *sessionThread() { return &m_thread; }
+
+private:
+    struct Worker;
+    // Marks the session busy; false when it was already.
+    bool claim();
+    template <class R> R runBlocking(std::function<R()> job, R busy);
+    template <class R>
+    void runAsync(std::function<R()> job, R busy, QObject *context, std::function<void(const R &)> done);
+
+    ConnectOutcome doConnect();
+    DownloadOutcome doDownload(const DownloadRequest &request, const DownloadSink &sink);
+    EraseOutcome doErase();
+    ClockOutcome doReadClock();
+
+    QThread m_thread;
+    QObject *m_context = nullptr; // lives on m_thread; exchanges are posted to it
+    std::unique_ptr<Worker> m_worker;
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_stop{false};
+};
+
+} // namespace trovik
