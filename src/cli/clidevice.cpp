@@ -36,11 +36,18 @@ bool CliPrompts::askYesNo(const QString &text, const QString &, Icon)
     return answer == QLatin1String("y") || answer == QLatin1String("yes");
 }
 
-QString oneLine(const QStringList &texts)
+QString messageLines(const QStringList &texts)
 {
-    QString s = texts.join(QLatin1Char(' '));
-    s.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return s.simplified();
+    QStringList lines;
+    for (QString text : texts) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        for (const QString &paragraph : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+            const QString line = QString(paragraph).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+            if (!line.isEmpty())
+                lines << line;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 CliDevice::CliDevice() : m_session(appFolderPath(), m_prompts)
@@ -67,7 +74,7 @@ bool CliDevice::connect(QString *error)
         return false;
     But_Connect_Click(ctx);
     if (!ctx.logger.connected) {
-        *error = oneLine(prompts.messages + prompts.errors);
+        *error = messageLines(prompts.messages + prompts.errors);
         return false;
     }
     if (SerialTracing *t = cliTracing())

@@ -51,6 +51,10 @@ public:
         if (onReadDataProgress)
             onReadDataProgress(progress);
     }
+    QString againAfterPortLost() const override
+    {
+        return QStringLiteral("Check the cable, then run the command again.");
+    }
 };
 
 // The main window's state without a window, on the port of the global options,
@@ -76,7 +80,8 @@ public:
     trovik::DeviceQueries &queries() { return *m_session.queries; }
 };
 
-// One line: every message text joined, line breaks folded.
-QString oneLine(const QStringList &texts);
+// The messages as lines: each message, and each paragraph of one, on a
+// line of its own; line breaks inside a paragraph are folded.
+QString messageLines(const QStringList &texts);
 
 } // namespace trovikctl

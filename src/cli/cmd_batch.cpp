@@ -47,14 +47,15 @@ bool readLine(QString *line)
 void err(const QString &text)
 {
     QTextStream e(stderr);
-    e << errorLine(text) << Qt::endl;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        e << errorLine(line) << Qt::endl;
 }
 
 // The operations' own boxes, as they came, on standard error.
 void flushMessages(CliPrompts &p)
 {
     for (const QString &m : p.messages + p.errors)
-        err(oneLine({m}));
+        err(messageLines({m}));
     p.messages.clear();
     p.errors.clear();
 }

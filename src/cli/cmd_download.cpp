@@ -181,8 +181,8 @@ int report(const trovik::ReadDataResult &r, bool ok, bool interrupted, const QSt
         out(trovik::pagesSourceText(r.pagesFromLogger, r.pagesFromStore));
     if (!ok) {
         // A logger that went away says so beside the download's own message.
-        const QString line = oneLine(errors);
-        return fail(QStringLiteral("Error Reading Data.") + (line.isEmpty() ? QString() : QLatin1Char(' ') + line));
+        const QString line = messageLines(errors);
+        return fail(QStringLiteral("Error Reading Data.") + (line.isEmpty() ? QString() : QLatin1Char('\n') + line));
     }
     return interrupted ? ExitInterrupted : ExitOk;
 }
@@ -228,6 +228,6 @@ int runDownload(const QStringList &args)
     return report(result, ok, interrupted, device.prompts.errors);
 }
 
-Registration reg({"download", "read the recorded data into a CSV, TXT, GPX, BIN, KML or GeoJSON file", &runDownload});
+Registration reg({"download", "read the recorded data into a CSV, TXT, GPX, BIN, KML, GeoJSON or Movebank CSV file", &runDownload});
 
 } // namespace

@@ -95,8 +95,8 @@ int runFirmware(const QStringList &args)
         return 0;
     }
     // A logger that went away says so beside the updater's own status.
-    const QString errors = oneLine(device.prompts.errors);
-    return fail(status + (errors.isEmpty() ? QString() : QLatin1Char(' ') + errors));
+    const QString errors = messageLines(device.prompts.errors);
+    return fail(status + (errors.isEmpty() ? QString() : QLatin1Char('\n') + errors));
 }
 
 Registration reg({"firmware", "load a firmware image through the bootloader (asks unless --yes)", &runFirmware});

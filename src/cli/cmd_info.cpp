@@ -24,7 +24,7 @@ static int runInfo(const QStringList &args)
         return fail(error);
     const trovik::ConnectedLogger logger = trovik::connectedLogger(device.main);
     // Compatibility problems are reported but the logger is still described.
-    const QString warning = oneLine(device.prompts.errors);
+    const QString warning = messageLines(device.prompts.errors);
     if (parser.isSet(json)) {
         QJsonObject o{{"hardware", logger.hardware},
                       {"software", logger.software},

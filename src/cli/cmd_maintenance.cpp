@@ -39,10 +39,10 @@ int runErase(const QStringList &args)
         const trovik::EraseRun run = trovik::eraseData(d.ctx);
         if (!run.confirmed)
             return fail(QStringLiteral("not erased."));
-        const QString said = oneLine({trovik::eraseMessage(run.result).text});
+        const QString said = messageLines({trovik::eraseMessage(run.result).text});
         // What the logger's port said goes with it (a pulled cable).
         if (!run.result.ok())
-            return fail(d.prompts.errors.isEmpty() ? said : oneLine(d.prompts.errors));
+            return fail(d.prompts.errors.isEmpty() ? said : messageLines(d.prompts.errors));
         out(said);
         return 0;
     });
@@ -98,7 +98,7 @@ int runTeach(const QStringList &args)
         trovik::But_GPS_Click(d.ctx);
         if (d.prompts.messages.isEmpty())
             return fail(QStringLiteral("not started."));
-        out(oneLine(d.prompts.messages));
+        out(messageLines(d.prompts.messages));
         return 0;
     });
 }

@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/commandline.h"
 
+#include "device/clockcomparison.h"
 #include "device/devicequeries.h"
 #include "link/devicelink.h"
 
@@ -34,6 +35,15 @@ int runQuery(const QStringList &args)
     const QString memory = q.read_mem();
     const QString seconds = q.read_datetime();
     link->closePort();
+    // The clock's fields as a moment in UTC, to the hour for software that
+    // keeps no minutes (empty when the fields name no moment).
+    ClockComparison clock;
+    clock.device = q.rdtm;
+    clock.hoursOnly = versionBelow(q.softwareText(), "3.1");
+    const QDateTime deviceTime = seconds.isEmpty() ? QDateTime() : clock.deviceTime();
+    const QString deviceIso = !deviceTime.isValid() ? QString()
+                              : clock.hoursOnly    ? deviceTime.toString(QStringLiteral("yyyy-MM-ddTHH'Z'"))
+                                                   : deviceTime.toString(Qt::ISODate);
 
     if (p.isSet(QStringLiteral("json"))) {
         const QJsonObject o{
@@ -47,6 +57,7 @@ int runQuery(const QStringList &args)
             {QStringLiteral("memory_used_pages"), q.mem_used},
             {QStringLiteral("memory_total_pages"), q.mem_total},
             {QStringLiteral("device_seconds"), seconds},
+            {QStringLiteral("device_time"), deviceIso},
         };
         trovikctl::out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)).trimmed());
         return 0;
@@ -62,6 +73,9 @@ int runQuery(const QStringList &args)
                    + (memory.isEmpty() ? na(memory)
                                        : QStringLiteral("%1 % (%2 of %3 pages)").arg(memory).arg(q.mem_used).arg(q.mem_total)));
     trovikctl::out(QStringLiteral("Device seconds: ") + na(seconds));
+    if (!seconds.isEmpty())
+        trovikctl::out(QStringLiteral("Device clock:   ")
+                       + (deviceIso.isEmpty() ? QStringLiteral("not a valid time") : deviceIso));
     return 0;
 }
 

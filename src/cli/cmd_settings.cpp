@@ -97,7 +97,7 @@ bool connectAndRead(CliDevice &device, QString *error)
     if (!device.connect(error))
         return false;
     if (!read) {
-        *error = oneLine(device.prompts.errors + device.prompts.messages);
+        *error = messageLines(device.prompts.errors + device.prompts.messages);
         if (error->isEmpty())
             *error = QStringLiteral("the logger's settings could not be read.");
         return false;
@@ -166,7 +166,7 @@ int runWrite(const QStringList &args)
     if (!connectAndRead(device, &error))
         return fail(error);
     if (!trovik::connectedLogger(device.main).canWriteSettings)
-        return fail(oneLine(device.prompts.errors)); // software this program does not support
+        return fail(messageLines(device.prompts.errors)); // software this program does not support
 
     SettingsModel &s = *device.ctx.settings;
     const double u1 = s.U1, u2 = s.U2;
@@ -184,7 +184,7 @@ int runWrite(const QStringList &args)
     device.ctx.operation_ok = false;
     trovik::But_WriteSet_Click(device.ctx);
     const bool ok = device.ctx.operation_ok;
-    const QString said = oneLine(device.prompts.errors + device.prompts.messages);
+    const QString said = messageLines(device.prompts.errors + device.prompts.messages);
     device.disconnect();
     if (!ok)
         return fail(said);

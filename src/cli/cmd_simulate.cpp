@@ -196,9 +196,10 @@ std::optional<int> readInputs(const trovikctl::CommandLine &p, SimInputs &in)
     in.temperature = temperature;
     const double huge = 1e9;
     QString error;
-    if (!numberOption(p, QStringLiteral("ttf"), -huge, huge, false, in.custom_ttf, error)
-        || !numberOption(p, QStringLiteral("interval-a"), -huge, 65535, false, in.interval_a, error)
-        || !numberOption(p, QStringLiteral("interval-b"), -huge, 65535, false, in.interval_b, error)
+    // A logger takes intervals of 1 s and more; a fix takes no negative time.
+    if (!numberOption(p, QStringLiteral("ttf"), 0, huge, false, in.custom_ttf, error)
+        || !numberOption(p, QStringLiteral("interval-a"), 1, 65535, false, in.interval_a, error)
+        || !numberOption(p, QStringLiteral("interval-b"), 1, 65535, false, in.interval_b, error)
         || !numberOption(p, QStringLiteral("delay"), 0, 255, true, in.delay, error))
         return trovikctl::usageError(error);
     in.sync = p.isSet(QStringLiteral("sync"));

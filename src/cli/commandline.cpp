@@ -86,6 +86,8 @@ std::optional<int> CommandLine::parse()
         return usageError(QStringLiteral("unexpected argument \"%1\"")
                               .arg(given.at(m_required.size() + m_optional.size()))
                           + helpHint());
+    if (globalOptions().demo && !globalOptions().port.isEmpty())
+        return usageError(QStringLiteral("--demo and --port name two loggers: give one of them."));
     if (m_needsPort && !globalOptions().demo && globalOptions().port.isEmpty())
         return usageError(QStringLiteral("No port given: use --port PATH or --demo."));
     return std::nullopt;

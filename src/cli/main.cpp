@@ -43,11 +43,15 @@ QString errorLine(const QString &message)
            + message;
 }
 
+// Each line of the message on a line of its own, each with the prefix; the
+// trace keeps it as one line.
 static int report(const QString &message, int status)
 {
     QTextStream err(stderr);
-    err << errorLine(message) << Qt::endl;
-    noteCliFailure(errorLine(message));
+    const QStringList lines = message.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines.isEmpty() ? QStringList{message} : lines)
+        err << errorLine(line) << Qt::endl;
+    noteCliFailure(errorLine(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     return status;
 }
 

@@ -160,7 +160,7 @@ bool handle_port_lost(AppContext &c, const QString &outcome)
         text += QStringLiteral("\r\n\r\n") + link.lostReason();
     if (!outcome.isEmpty())
         text += QStringLiteral("\r\n\r\n") + outcome;
-    text += QStringLiteral("\r\n\r\nCheck the cable, then press Connect again.");
+    text += QStringLiteral("\r\n\r\n") + c.shell->againAfterPortLost();
     c.prompts->message(text, QStringLiteral("Error"), Icon::Error);
     if (c.logger.connected)
         disconnectSteps(c, true);

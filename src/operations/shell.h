@@ -32,6 +32,10 @@ public:
     // modal and brought to the front; a run then waits for its Start or Cancel.
     virtual void showUpdaterWindow() {}
 
+    // What the user does to try again after the logger's port went away:
+    // in the window that is the Connect button.
+    virtual QString againAfterPortLost() const { return QStringLiteral("Check the cable, then press Connect again."); }
+
     // The shell that shows nothing, shared by every session without a window.
     static Shell &none();
 

@@ -79,6 +79,19 @@ private slots:
         QCOMPARE(lines[0], "Device time:" + shown);
     }
 
+    // The logger's clock as a moment, beside its raw seconds.
+    void queryShowsTheClockAsATime()
+    {
+        const Run r = run({"--demo", "query"});
+        QCOMPARE(r.code, 0);
+        const QRegularExpression line(QStringLiteral("^Device clock:   (\\S+)$"), QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = line.match(r.out);
+        QVERIFY2(m.hasMatch(), qPrintable(r.out));
+        const QDateTime device = QDateTime::fromString(m.captured(1), Qt::ISODate);
+        QVERIFY2(device.isValid() && device.timeSpec() == Qt::UTC, qPrintable(m.captured(1)));
+        QVERIFY(qAbs(device.secsTo(QDateTime::currentDateTimeUtc())) < 120);
+    }
+
     void eraseAsksUnlessYes()
     {
         const Run no = run({"--demo", "erase"}, "n\n");
@@ -89,22 +102,30 @@ private slots:
         QCOMPARE(yes.out.trimmed(), QString("Data successfully erased."));
     }
 
-    void failuresAreOneLine_data()
+    // One message a line, each line naming the command; nothing on standard output.
+    void failuresAreOneMessageALine_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("no port") << QStringList{"info"} << "trovikctl info: No port given: use --port PATH or --demo.";
-        QTest::newRow("missing device") << QStringList{"--port", "/dev/trovik-no-such-port", "info"}
-                                        << "trovikctl info: Error, no COM ports present or settings incorrect";
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("no port") << QStringList{"info"} << 2
+                                 << QStringList{"trovikctl info: No port given: use --port PATH or --demo."};
+        QTest::newRow("demo and port") << QStringList{"--demo", "--port", "/dev/ttyS0", "info"} << 2
+                                       << QStringList{"trovikctl info: --demo and --port name two loggers: give one of them."};
+        QTest::newRow("missing device")
+            << QStringList{"--port", "/dev/trovik-no-such-port", "info"} << 1
+            << QStringList{"trovikctl info: Error, no COM ports present or settings incorrect",
+                           "trovikctl info: Serial port /dev/trovik-no-such-port not found",
+                           "trovikctl info: Failed to connect"};
     }
-    void failuresAreOneLine()
+    void failuresAreOneMessageALine()
     {
         QFETCH(QStringList, args);
-        QFETCH(QString, message);
+        QFETCH(int, code);
+        QFETCH(QStringList, lines);
         const Run r = run(args);
-        QVERIFY(r.code != 0);
-        QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
-        QCOMPARE(r.err.count('\n'), 1);
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.err.split('\n', Qt::SkipEmptyParts), lines);
         QVERIFY(r.out.isEmpty());
     }
 };

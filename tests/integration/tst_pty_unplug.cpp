@@ -79,6 +79,9 @@ private slots:
         const QString err = QString::fromLocal8Bit(ctl.readAllStandardError());
         QVERIFY(ctl.exitCode() != 0);
         QVERIFY2(err.contains("The logger was disconnected"), qPrintable(err));
+        // Worded for the command line, one message a line.
+        QVERIFY2(err.contains("trovikctl info: Check the cable, then run the command again.\n"), qPrintable(err));
+        QVERIFY2(!err.contains("press Connect"), qPrintable(err));
     }
 
     void trovikctlDownloadStopsAtOnce()

@@ -130,6 +130,10 @@ private slots:
         QTest::newRow("delay fraction") << QStringList{"--delay", "1.5"} << "--delay";
         QTest::newRow("delay too big") << QStringList{"--delay", "256"} << "--delay";
         QTest::newRow("ttf word") << QStringList{"--ttf", "fast"} << "--ttf";
+        QTest::newRow("ttf negative") << QStringList{"--ttf", "-4"} << "--ttf";
+        QTest::newRow("interval zero") << QStringList{"--interval-a", "0"} << "--interval-a";
+        QTest::newRow("interval negative") << QStringList{"--interval-a", "-5"} << "--interval-a";
+        QTest::newRow("interval b negative") << QStringList{"--interval-b", "-1"} << "--interval-b";
         QTest::newRow("grid short") << QStringList{"--grid", "AB-"} << "--grid";
         QTest::newRow("grid letter") << QStringList{"--grid", QString(167, QLatin1Char('A')) + "C"} << "--grid";
         QTest::newRow("unknown option") << QStringList{"--colour"} << "colour";
