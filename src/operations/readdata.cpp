@@ -163,7 +163,9 @@ bool ReadDataRun::prepare(const QString &chosen)
 
     form.setText(QStringLiteral("Text_Filename"), fileName.right(80));
     form.setText(QStringLiteral("Text_Datapoints"), QStringLiteral("0"));
-    form.setText(QStringLiteral("Text_Format"), fileName.right(3).toUpper());
+    // The format written, by name: the file's last letters say nothing for
+    // endings longer than three ("geojson") or names the format does not own.
+    form.setText(QStringLiteral("Text_Format"), QString::fromLatin1(exportFormatForFileName(fileName).name).toUpper());
     form.setText(QStringLiteral("Text_Source"), QString());
     setStatus(QStringLiteral("Waiting"));
     c.shell->showReadDataWindow(true);

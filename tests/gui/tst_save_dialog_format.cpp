@@ -28,6 +28,14 @@ using namespace trovik;
 
 namespace {
 
+// The name typed into the dialog's name box, as a user does.
+void typeName(QFileDialog *d, const QString &name)
+{
+    auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    edit->setText(name);
+}
+
 // The program with real dialogs and the virtual logger selected.
 struct Program {
     QtPrompts prompts;
@@ -57,7 +65,7 @@ struct Program {
             QVERIFY2(!types.isEmpty(), qPrintable(type));
             d->selectNameFilter(types.first());
             if (!name.isEmpty())
-                d->selectFile(name);
+                typeName(d, name);
             if (!shot.isEmpty())
                 QVERIFY(d->grab().save(test::testOutputDir() + QLatin1Char('/') + shot));
             test::ModalDriver::pressAccept(d);
@@ -102,6 +110,10 @@ private slots:
         QTest::newRow("Movebank chosen, a name of one's own")
             << "Movebank CSV" << "dog" << ".movebank.csv" << QByteArray("event-id,visible,timestamp,");
         QTest::newRow("a typed ending wins over the type") << "GPX Format" << "dog.txt" << ".txt" << QByteArray();
+        QTest::newRow("a point in the name is no ending")
+            << "GPX Format" << "trip.2024" << "trip.2024.gpx" << QByteArray("<?xml");
+        QTest::newRow("an ending of another type wins, any case")
+            << "GPX Format" << "dog.KML" << "dog.KML" << QByteArray("<?xml");
     }
     void readData()
     {
@@ -128,7 +140,12 @@ private slots:
         QVERIFY2(file.endsWith(ending), qPrintable(file));
         if (name.isEmpty())
             QVERIFY2(file.startsWith(p.c.context().main->text("Text_Ser")), qPrintable(file));
-        QCOMPARE(p.c.readDataModel().text("Text_Format"), ending.right(3).toUpper()); // its last three letters
+        // The format by its name, not the name's last letters.
+        const QHash<QString, QString> shown{{".gpx", "GPX"}, {".txt", "TXT"}, {".bin", "BIN"},
+                                            {".csv", "CSV"}, {".kml", "KML"}, {".geojson", "GEOJSON"},
+                                            {".movebank.csv", "MOVEBANK"}, {"trip.2024.gpx", "GPX"},
+                                            {"dog.KML", "KML"}};
+        QCOMPARE(p.c.readDataModel().text("Text_Format"), shown.value(ending));
         QVERIFY(p.c.context().operation_ok);
         QVERIFY2(!p.driver.messages.isEmpty() && p.driver.messages.last().startsWith("Completed!"),
                  qPrintable(p.driver.messages.join(" | ")));
@@ -175,6 +192,7 @@ private slots:
         QTest::newRow("GPX") << "GPX Format" << "track.gpx" << QByteArray("<?xml");
         QTest::newRow("GeoJSON") << "GeoJSON" << "track.geojson" << QByteArray("{\"type\":\"FeatureCollection\"");
         QTest::newRow("Movebank") << "Movebank CSV" << "track.movebank.csv" << QByteArray("event-id,visible,");
+        QTest::newRow("a point in the name") << "GPX Format" << "exp.2024.gpx" << QByteArray("<?xml");
     }
     void trackViewExport()
     {
@@ -188,7 +206,9 @@ private slots:
         TrackView view(prompts, [] { return ExportOptions(); }, dir.path());
         driver.onFileDialog = [&](QFileDialog *d) {
             d->selectNameFilter(d->nameFilters().filter(type).value(0));
-            test::ModalDriver::pressAccept(d); // the proposed name, "track"
+            if (file.startsWith(QLatin1String("exp.")))
+                typeName(d, QStringLiteral("exp.2024"));
+            test::ModalDriver::pressAccept(d); // else the proposed name, "track"
         };
         view.Export_Click();
         QCOMPARE(driver.fileDialogs, QStringList{"Export Track"});

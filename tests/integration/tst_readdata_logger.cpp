@@ -373,8 +373,8 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QByteArray>("start");
         QTest::newRow("upper-case BIN") << "DATA.BIN" << "BIN" << QByteArray("149 4 7 0 0 ");
-        QTest::newRow("unknown extension") << "data.log" << "LOG" << QByteArray("Name:Trovik Demo\r\n");
-        QTest::newRow("no extension") << "data" << "ATA" << QByteArray("Name:Trovik Demo\r\n");
+        QTest::newRow("unknown extension") << "data.log" << "CSV" << QByteArray("Name:Trovik Demo\r\n");
+        QTest::newRow("no extension") << "data" << "CSV" << QByteArray("Name:Trovik Demo\r\n");
         QTest::newRow("mixed-case gpx") << "data.Gpx" << "GPX" << QByteArray("<?xml version=\"1.0\"?>\r\n");
         QTest::newRow("txt") << "data.txt" << "TXT" << QByteArray("Date, Time, Latitude");
     }

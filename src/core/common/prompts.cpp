@@ -19,8 +19,18 @@ QString Prompts::withChosenExtension(const FileChoice &choice, const FileRequest
 {
     // A name that ends in a point asks for no ending, as in the dialogs.
     const QString &path = choice.path;
-    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty() || path.endsWith(QLatin1Char('.'))
-        || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+    if (path.isEmpty() || path.endsWith(QLatin1Char('.')) || path.endsWith(QLatin1Char('/'))
+        || path.endsWith(QLatin1Char('\\')))
+        return path;
+    // A name that ends in one of the offered file types' endings keeps it;
+    // any other point in it ("trip.2024") is part of the name.
+    const int types = int(request.filter.split(QLatin1Char('|')).size() / 2);
+    for (int i = 0; i < types; ++i) {
+        const QString offered = filterExtension(request.filter, i);
+        if (!offered.isEmpty() && path.endsWith(QLatin1Char('.') + offered, Qt::CaseInsensitive))
+            return path;
+    }
+    if (types == 0 && !QFileInfo(path).suffix().isEmpty())
         return path;
     QString ext = filterExtension(request.filter, choice.filterIndex);
     if (ext.isEmpty())

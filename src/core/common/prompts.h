@@ -30,9 +30,11 @@ public:
     // entry is not one single ending ("*.*", "*.csv;*.txt").
     static QString filterExtension(const QString &filter, int index);
     // A saved file's name as a platform's own save dialog hands it over: a name
-    // without an ending gets the ending of the file type chosen in the dialog
-    // (the default extension where that type has no single ending). Empty
-    // (cancelled) stays empty; a name with an ending is kept as it is.
+    // that does not end in one of the offered types' endings gets the ending
+    // of the type chosen in the dialog (the default extension where that type
+    // has no single ending), so "trip.2024" becomes "trip.2024.gpx". Empty
+    // (cancelled) stays empty; a name ending in an offered ending (any case)
+    // or in a point is kept as it is.
     static QString withChosenExtension(const FileChoice &choice, const FileRequest &request);
 
     virtual ~Prompts() = default;
