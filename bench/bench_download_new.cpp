@@ -2,9 +2,10 @@
 // 2,000 used pages is read once in full, then again unchanged, then after it
 // recorded 20 pages more, each time through the handler the Read Data button
 // runs with "Read only new data" ticked, the page store kept in between. Prints
-// the wall time from the start of the page loop to the finished file, the
-// pages asked of the logger and taken from the store, the wire time of the
-// pages asked for, and the CPU time of this process in that time.
+// the wall time from the first command of the connect to the finished file,
+// the connect's share of it apart, the pages asked of the logger and taken
+// from the store, the wire time of the pages asked for, and the CPU time of
+// this process from the end of the connect to the file.
 //
 //   bench_download_new [--positions N] [--latency MS] [--logger PATH]
 
@@ -35,8 +36,10 @@ struct Figures {
     int fromStore = 0;
     qint64 datapoints = 0;
     qint64 received = 0;
-    double wall = 0;
+    double wall = 0;    // first command to the finished file
+    double connect = 0; // of which the connect
     double cpu = 0;
+    bool speedKept = false; // read at 9600 baud
     QByteArray file;
     QString message;
 };
@@ -60,7 +63,10 @@ Figures runOnce(const QString &exe, const QStringList &loggerOptions, const QStr
     session.ctx.makeTransport = [](const QString &p) -> std::unique_ptr<Transport> {
         return std::make_unique<SerialTransport>(p);
     };
+    QElapsedTimer clock;
+    clock.start();
     But_Connect_Click(session.ctx);
+    fig.connect = clock.nsecsElapsed() / 1e9;
     if (!session.ctx.logger.connected) {
         fig.message = QStringLiteral("connect failed: ") + prompts.shown.join(' ');
         return fig;
@@ -69,19 +75,17 @@ Figures runOnce(const QString &exe, const QStringList &loggerOptions, const QStr
     prefs.select(QStringLiteral("Speed"), 2);
     prefs.setChecked(QStringLiteral("Check_Newonly"), true);
 
-    // From the last word of the speed change (the page loop starts right
-    // after it) to the last report, made once the file and the store are
-    // written.
-    QElapsedTimer clock;
-    double end = -1, cpu0 = 0, cpu1 = 0;
+    // From the first command of the connect to the last report, made once
+    // the file and the store are written: the speed change (or the choice
+    // to do without) counts.
+    double end = -1;
+    const double cpu0 = bench::cpuSeconds();
+    double cpu1 = cpu0;
     ReadDataProgress last;
     bench::ProgressShell shell;
     session.ctx.shell = &shell;
     shell.progress = [&](const ReadDataProgress &p) {
-        if (p.status.startsWith(QLatin1String("Speed increase"))) {
-            clock.start();
-            cpu0 = bench::cpuSeconds();
-        } else if (clock.isValid() && p.pagesDone > 0) {
+        if (p.pagesDone > 0) {
             end = clock.nsecsElapsed() / 1e9;
             cpu1 = bench::cpuSeconds();
             last = p;
@@ -96,6 +100,7 @@ Figures runOnce(const QString &exe, const QStringList &loggerOptions, const QStr
     fig.message = prompts.shown.join(' ').replace(QLatin1String("\r\n"), QLatin1String(" "));
     fig.fromLogger = read.pagesFromLogger;
     fig.fromStore = read.pagesFromStore;
+    fig.speedKept = read.speedKept;
     fig.datapoints = read.datapoint_count;
     fig.received = last.bytesReceived;
     fig.wall = end;
@@ -113,17 +118,22 @@ double wireSeconds(const Figures &f, const QString &latency)
 {
     const double pause = DeviceLink::pauseForLatencyText(latency) / 1000.0;
     const qint64 sent = qint64(f.fromLogger) * 8;
-    return (sent + f.received) * 10.0 / 115200.0 + sent * pause + f.fromLogger * 0.002;
+    const double baud = f.speedKept ? 9600.0 : 115200.0;
+    return (sent + f.received) * 10.0 / baud + sent * pause + f.fromLogger * 0.002;
 }
 
 void print(QTextStream &out, const char *what, const Figures &f, const QString &latency, double full)
 {
     out << what << ": " << f.fromLogger << " pages from the logger, " << f.fromStore << " from the store, "
         << f.datapoints << " datapoints" << (f.ok ? "" : "  FAILED: ") << (f.ok ? QString() : f.message) << "\n";
-    out << QStringLiteral("  wall time %1 s (%2 % of the full read), wire time of the pages asked for %3 s\n")
+    out << QStringLiteral("  wall time %1 s (%2 % of the full read): connect %3 s, then %4 s to the file\n")
                .arg(f.wall, 0, 'f', 3)
                .arg(full > 0 ? 100.0 * f.wall / full : 100.0, 0, 'f', 1)
-               .arg(wireSeconds(f, latency), 0, 'f', 3);
+               .arg(f.connect, 0, 'f', 3)
+               .arg(f.wall - f.connect, 0, 'f', 3);
+    out << QStringLiteral("  wire time of the pages asked for %1 s (at %2 baud)\n")
+               .arg(wireSeconds(f, latency), 0, 'f', 3)
+               .arg(f.speedKept ? 9600 : 115200);
     out << QStringLiteral("  CPU time %1 s = %2 % of wall time\n")
                .arg(f.cpu, 0, 'f', 3)
                .arg(100.0 * f.cpu / f.wall, 0, 'f', 2)
@@ -161,12 +171,13 @@ int main(int argc, char **argv)
     print(out, "first read (full)", full, latency, 0);
     const Figures same = runOnce(exe, logger, latency, folder.path(), "same.txt");
     print(out, "unchanged logger", same, latency, full.wall);
-    out << "  target: <= 5 s; file " << (same.file == full.file ? "identical" : "DIFFERENT") << "\n";
+    out << "  target: <= 1.5 s beyond the connect; file " << (same.file == full.file ? "identical" : "DIFFERENT")
+        << "\n";
     const Figures grown =
         runOnce(exe, logger + QStringList{"--added", QString::number(added)}, latency, folder.path(), "grown.txt");
     print(out, "after new pages", grown, latency, full.wall);
     // The new records come behind the old ones: the table grows by their lines.
-    out << QStringLiteral("  target: <= 5 s + wire time; file %1\n")
+    out << QStringLiteral("  target: <= 1.5 s + wire time beyond the connect; file %1\n")
                .arg(grown.file.startsWith(full.file) && grown.file.size() > full.file.size()
                         ? "the first read's lines and the new ones"
                         : "DIFFERENT")

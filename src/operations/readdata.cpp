@@ -116,6 +116,7 @@ ReadDataResult ReadDataRun::toFile(const QString &chosen)
         return result;
     }
     makeEngine();
+    loadStoredPages();
     raiseSpeed();
     const bool opened = openFile();
     if (opened)
@@ -196,6 +197,14 @@ void ReadDataRun::makeEngine()
 
 void ReadDataRun::raiseSpeed()
 {
+    // Only what is new, and little of it: a few pages at 9600 baud take less
+    // time than changing the speed there and back.
+    if (engine->options().stored && !options.keepSpeed) {
+        const int pages = newOnlyPagesFromLogger(stored.pageCount(), c.queries->mem_used, c.queries->mem_total);
+        if (pages >= 0 && !speedChangePays(pages, plan, options.speedIndex)) {
+            engine->keepLowSpeed();
+        }
+    }
     engine->begin(!options.keepSpeed, options.speedIndex);
 }
 
@@ -239,8 +248,8 @@ void ReadDataRun::pageLoop()
         &link, &DeviceLink::bytesReceived, &link, [this](int n) { progress.bytesReceived += n; });
     loopClock.start();
 
-    loadStoredPages();
     const DownloadResult read = engine->readPages();
+    result.speedKept = engine->keptLowSpeed();
     read_error = read.readError();
     pagesRead = read.pages;
     result.pagesFromLogger = read.pagesFromLogger;

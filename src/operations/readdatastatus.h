@@ -42,6 +42,8 @@ struct ReadDataResult {
     int pagesFromLogger = 0;
     int pagesFromStore = 0;
     bool memoryChanged = false;
+    // Little enough was new to read it all at 9600 baud, without the speed change.
+    bool speedKept = false;
 };
 
 // "12 of 2101 pages read from the logger, 2089 from this computer".

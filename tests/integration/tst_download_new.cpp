@@ -130,21 +130,25 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("fromStore");
-        QTest::newRow("unchanged memory") << "none" << true;
-        QTest::newRow("grown by 1 record") << "grow 1" << true;
-        QTest::newRow("grown by 11 records") << "grow 11" << true;
-        QTest::newRow("grown by 500 records") << "grow 500" << true;
-        QTest::newRow("erased and refilled with other records") << "refill" << false;
-        QTest::newRow("same first page, last stored page rewritten") << "rewrite last" << false;
-        QTest::newRow("erased by Erase Data and refilled") << "erase" << false;
-        QTest::newRow("store cut off") << "truncate" << false;
-        QTest::newRow("store changed on disk") << "flip" << false;
-        QTest::newRow("store of another serial only") << "other serial" << false;
+        // The line speed raised: not for a few pages, which take less time
+        // at 9600 baud than the change there and back.
+        QTest::addColumn<bool>("raised");
+        QTest::newRow("unchanged memory") << "none" << true << false;
+        QTest::newRow("grown by 1 record") << "grow 1" << true << false;
+        QTest::newRow("grown by 11 records") << "grow 11" << true << false;
+        QTest::newRow("grown by 500 records") << "grow 500" << true << true;
+        QTest::newRow("erased and refilled with other records") << "refill" << false << true;
+        QTest::newRow("same first page, last stored page rewritten") << "rewrite last" << false << true;
+        QTest::newRow("erased by Erase Data and refilled") << "erase" << false << true;
+        QTest::newRow("store cut off") << "truncate" << false << true;
+        QTest::newRow("store changed on disk") << "flip" << false << true;
+        QTest::newRow("store of another serial only") << "other serial" << false << true;
     }
     void secondDownload()
     {
         QFETCH(QString, change);
         QFETCH(bool, fromStore);
+        QFETCH(bool, raised);
         Logger l(track());
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
         QVERIFY(l.run(file(tag + "-first.txt")));
@@ -199,6 +203,9 @@ private slots:
         QVERIFY(l.run(path));
         QCOMPARE(readFile(path), expected);
         const ReadDataResult &r = l.result;
+        QCOMPARE(l.f.written.contains("BDH3\r\n"), raised);
+        QCOMPARE(l.f.written.contains("BDLO\r\n"), raised);
+        QCOMPARE(r.speedKept, !raised && fromStore);
         const QString log = l.f.logText().mid(logBefore.size());
 
         if (fromStore) {

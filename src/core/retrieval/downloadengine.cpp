@@ -38,8 +38,15 @@ bool DownloadEngine::begin(bool raise, int speedIndex)
 {
     m_link.idle_poll = false;
     m_link.stopTimer1();
-    if (!raise)
+    m_raiseWanted = raise;
+    m_speedIndex = speedIndex;
+    if (!raise || m_keepLowSpeed)
         return false;
+    return raiseSpeed(speedIndex);
+}
+
+bool DownloadEngine::raiseSpeed(int speedIndex)
+{
     emitEvent(Event::RaisingSpeed);
     const SpeedStep &speed = kSpeeds[speedIndex >= 0 && speedIndex < 3 ? speedIndex : 2];
 
@@ -65,6 +72,8 @@ bool DownloadEngine::begin(bool raise, int speedIndex)
 
 void DownloadEngine::finish()
 {
+    if (m_keepLowSpeed)
+        return;
     m_link.discardStaleInput();
     m_link.send_command("BDLO\r\n");
     m_link.waitSeconds(2);
@@ -146,6 +155,11 @@ void DownloadEngine::checkStoredPages()
         m_readAhead.remove(last); // read again in its turn
     m_result.memoryChanged = true;
     emitEvent(Event::MemoryChanged);
+    // The run stayed at 9600 for a few new pages; every page is a long read.
+    if (m_keepLowSpeed && m_raiseWanted) {
+        m_keepLowSpeed = false;
+        raiseSpeed(m_speedIndex);
+    }
 }
 
 // Behind the stored pages the logger's data ends in the first page that ends

@@ -81,8 +81,15 @@ public:
     bool begin(bool raise, int speedIndex);
     // The page loop.
     DownloadResult readPages();
-    // "BDLO" and the line back at 9600, whether or not the speed was raised.
+    // "BDLO" and the line back at 9600, whether or not the speed was raised;
+    // nothing when the run chose to stay at 9600 (keepLowSpeed).
     void finish();
+    // The run stays at 9600: begin() raises nothing and finish() has nothing
+    // to return from. For reads so short that the speed change would cost
+    // more than it saves; should the stored pages turn out not to match, the
+    // speed is raised then after all.
+    void keepLowSpeed() { m_keepLowSpeed = true; }
+    bool keptLowSpeed() const { return m_keepLowSpeed; }
     // The idle chatter clear runs again.
     void release();
 
@@ -101,6 +108,7 @@ private:
         bool empty = false;
     };
 
+    bool raiseSpeed(int speedIndex);
     void checkStoredPages();
     bool newDataEnds(int page, const QByteArray &pageData) const;
     void readPage(int page, QByteArray &pageData);
@@ -124,6 +132,9 @@ private:
     DownloadResult m_result;
 
     bool m_readError = false;
+    bool m_keepLowSpeed = false;
+    bool m_raiseWanted = false;
+    int m_speedIndex = 2;
     int m_retryCount = 0;
     int m_emptyRun = 0;
     PageRecord m_pageRecords[kMaxRecordsPerPage];

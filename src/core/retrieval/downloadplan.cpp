@@ -39,6 +39,25 @@ int expectedDownloadPages(qint32 mem_used, qint32 mem_total, int lastPage, int r
     return std::clamp(mem_used + trailing, 1, all);
 }
 
+bool speedChangePays(int pages, const DownloadPlan &plan, int speedIndex)
+{
+    static constexpr double kSpeedChangeSeconds = 5.0; // "BDHx" 2 s, "BDOK" 1 s, "BDLO" 2 s
+    static constexpr int kFastBaud[] = {38400, 57600, 115200};
+    const int fast = kFastBaud[speedIndex >= 0 && speedIndex < 3 ? speedIndex : 2];
+    // A page reply: each record framed by "<" and ">XX" with its check byte, and the request.
+    const int recordBytes = plan.record_length + (plan.checksum_present ? 1 : 0) + 4;
+    const double bits = (plan.records_per_page * recordBytes + 8) * 10.0;
+    const double saved = pages * (bits / 9600.0 - bits / fast);
+    return saved > kSpeedChangeSeconds;
+}
+
+int newOnlyPagesFromLogger(int storedPages, qint32 memUsed, qint32 memTotal)
+{
+    if (memTotal <= 0 || memUsed < 0 || storedPages <= 0)
+        return -1;
+    return std::min(storedPages, 2) + std::max(0, memUsed - storedPages + 1);
+}
+
 int blockSerial(const SettingsImage::Block &a)
 {
     return a[5] * 256 + a[6];

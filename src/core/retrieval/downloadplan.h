@@ -40,6 +40,17 @@ int lastDownloadPage(qint32 mem_used, qint32 mem_total, bool usedOnly);
 // the limit. For progress and time estimates only.
 int expectedDownloadPages(qint32 mem_used, qint32 mem_total, int lastPage, int recordsPerPage);
 
+// Whether raising the line speed for `pages` page requests saves time: the
+// change there and back costs about five seconds of pauses, a page at 9600
+// baud about a third of a second. Speed index as in Setup (0: 38400, 1:
+// 57600, 2: 115200).
+bool speedChangePays(int pages, const DownloadPlan &plan, int speedIndex);
+// The pages a read of only what is new asks of the logger when `storedPages`
+// pages are kept from earlier reads and the logger reports `memUsed` used
+// pages: page 0 and the last stored page to check the store, then those
+// behind it. -1 when the logger's memory use is unknown.
+int newOnlyPagesFromLogger(int storedPages, qint32 memUsed, qint32 memTotal);
+
 // The serial number of block A (bytes 5..6, big-endian).
 int blockSerial(const SettingsImage::Block &a);
 // The download file's name without folder and extension: serial and "_" when
