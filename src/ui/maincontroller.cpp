@@ -105,7 +105,14 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_camera = std::make_unique<FormCamera>(*m_settings, enableMain);
     m_updater = std::make_unique<FirmwareUpdate>();
     m_updaterForm = std::make_unique<FormUpdater>(*m_updater);
-    m_batch = std::make_unique<FormBatch>(m_ctx, BatchSteps::standard());
+    // A batch run's connect names its trace after the logger, as a plain connect does.
+    BatchSteps steps = BatchSteps::standard();
+    steps.connect = [this](AppContext &c) {
+        But_Connect_Click(c);
+        if (c.logger.connected)
+            traceIdentified();
+    };
+    m_batch = std::make_unique<FormBatch>(m_ctx, std::move(steps));
     m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
     m_tracks = std::make_unique<TrackViewer>(m_ctx);
     // These stay above the main window while it waits for them; without a Qt

@@ -6,6 +6,7 @@
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "files/preferences.h"
+#include "ui/formbatch.h"
 #include "ui/formsetup.h"
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"
@@ -113,6 +114,27 @@ private slots:
             QVERIFY2(log.contains("Serial exchange recorded in " + QDir::toNativeSeparators(folder + "traces/" + name)),
                      qPrintable(log));
         }
+    }
+
+    // A batch run's connection is named and described like a plain connect's.
+    void batchRunNamesItsTrace()
+    {
+        const QString folder = test::freshAppFolder();
+        test::ScriptedPrompts prompts;
+        Window w(prompts);
+        w.tickTrace();
+        w.closeSetup();
+        w.press("But_Batch");
+        for (const char *name : {"Check_Connect", "Check_Disconnect"})
+            w.c.formBatch()->findChild<QCheckBox *>(name)->click();
+        w.c.formBatch()->findChild<QPushButton *>("But_Start")->click();
+        QCOMPARE(w.c.formBatch()->findChild<QLabel *>("Stat_connect")->text(), QString("Done"));
+        w.c.formBatch()->findChild<QPushButton *>("But_Cancel")->click();
+        const QStringList files = traces(folder);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().endsWith("_4711.trace"), qPrintable(files.first()));
+        const SerialTrace::Parsed p = SerialTrace::parse(readAll(folder + "traces/" + files.first()));
+        QCOMPARE(p.headerValue("logger"), QString("serial 4711, hardware 5.0, software 6.2, name \"Trovik Demo\""));
     }
 
     // The admin word unlocks the window; it is typed into the program, never
