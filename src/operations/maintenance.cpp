@@ -24,8 +24,9 @@ void But_EraseData_Click(AppContext &c)
     c.shell->setMainWindowEnabled(false);
     bool failed = false;
     const bool yes = c.batch_state == BatchState::Running
-                     || c.prompts->askYesNo(QStringLiteral("Are you sure you want to erase the data in the device?"),
-                                            QStringLiteral("Erase Memory"), Icon::Question);
+                     || c.prompts->askYesNoDefaultNo(QStringLiteral("Are you sure you want to erase the data in "
+                                                                    "the device?"),
+                                                     QStringLiteral("Erase Memory"), Icon::Question);
     link.idle_poll = false;
     if (yes) {
         const EraseResult r = MaintenanceEngine(*c.queries).erase([&c](EraseStep step) {
