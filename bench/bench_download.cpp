@@ -10,7 +10,11 @@
 // recorded into a trace file, and the cost of recording is printed (target: at
 // most 2 % of the wall time).
 //
-//   bench_download [--positions N] [--record-positions N] [--latency MS] [--logger PATH]
+// Last, a logger with software 2.4 (records without a check byte) is read
+// with every page confirmed by a second read (the preferences as they come)
+// and without: pages per second of each on a clean line.
+//
+//   bench_download [--positions N] [--record-positions N] [--old-positions N] [--latency MS] [--logger PATH]
 
 #include "common/controlmodel.h"
 #include "files/preferences.h"
@@ -46,12 +50,19 @@ struct Figures {
     QString message;
 };
 
+// A logger of another software version, and whether its pages are confirmed.
+struct OldLogger {
+    int software = 62;
+    bool confirm = false;
+};
+
 Figures runOnce(const QString &exe, int positions, bool pageMode, const QString &latency, const QString &folder,
-                const QString &tracePath = QString())
+                const QString &tracePath = QString(), const OldLogger &old = {})
 {
     Figures fig;
     bench::VirtualLoggerProcess logger;
-    if (!logger.start(exe, {"--positions", QString::number(positions), "--memory", "4"})) {
+    if (!logger.start(exe, {"--positions", QString::number(positions), "--memory", "4", "--sw",
+                            QString::number(old.software)})) {
         fig.message = QStringLiteral("virtual logger did not start");
         return fig;
     }
@@ -77,6 +88,7 @@ Figures runOnce(const QString &exe, int positions, bool pageMode, const QString 
     prefs.select(QStringLiteral("Speed"), 2);
     prefs.setChecked(QStringLiteral("Check_usemem"), true);
     prefs.setChecked(QStringLiteral("Check_No_Pageread"), !pageMode); // the question is answered No
+    prefs.setChecked(QStringLiteral("Check_Confirm"), old.confirm);
 
     QElapsedTimer clock;
     double start = -1, end = -1, cpu0 = 0, cpu1 = 0;
@@ -142,7 +154,9 @@ int main(int argc, char **argv)
                   {QStringLiteral("trace-positions"), QStringLiteral("Positions for the runs with and without a trace (default 5500)."),
                    QStringLiteral("N"), QStringLiteral("5500")},
                   {QStringLiteral("trace-pairs"), QStringLiteral("Alternating runs without and with a trace (default 3)."),
-                   QStringLiteral("N"), QStringLiteral("3")}});
+                   QStringLiteral("N"), QStringLiteral("3")},
+                  {QStringLiteral("old-positions"), QStringLiteral("Positions for the software 2.4 runs (default 2200)."),
+                   QStringLiteral("N"), QStringLiteral("2200")}});
     p.addOptions(bench::deviceOptions());
     p.process(app);
     QTextStream out(stdout);
@@ -187,5 +201,18 @@ int main(int argc, char **argv)
     const Figures records =
         runOnce(exe, p.value(QStringLiteral("record-positions")).toInt(), false, latency, folder.path());
     print(out, "record mode (XR)", records, latency);
-    return pages.ok && traced && records.ok ? 0 : 1;
+
+    // Software 2.4: no check byte; the logger's own read mode.
+    const int oldPositions = p.value(QStringLiteral("old-positions")).toInt();
+    const Figures once = runOnce(exe, oldPositions, true, latency, folder.path(), {}, {24, false});
+    const Figures twice = runOnce(exe, oldPositions, true, latency, folder.path(), {}, {24, true});
+    const auto rate = [](const Figures &f) { return f.wall > 0 ? f.pages / f.wall : 0.0; };
+    out << "software 2.4 (no check byte), " << once.pages << " pages, " << once.datapoints << " datapoints:\n";
+    out << QStringLiteral("  every page read once:      %1 s, %2 pages/s%3\n")
+               .arg(once.wall, 0, 'f', 3).arg(rate(once), 0, 'f', 1).arg(once.ok ? QString() : "  FAILED: " + once.message);
+    out << QStringLiteral("  every page confirmed:      %1 s, %2 pages/s%3 (%4 % of the single read's rate)\n")
+               .arg(twice.wall, 0, 'f', 3).arg(rate(twice), 0, 'f', 1)
+               .arg(twice.ok ? QString() : "  FAILED: " + twice.message)
+               .arg(100.0 * rate(twice) / rate(once), 0, 'f', 0);
+    return pages.ok && traced && records.ok && once.ok && twice.ok ? 0 : 1;
 }

@@ -52,6 +52,11 @@ QString messageLines(const QStringList &texts)
 
 CliDevice::CliDevice() : m_session(appFolderPath(), m_prompts)
 {
+    // A fresh account has no application folder yet: made here as by the
+    // window, so the log and the stored pages are kept from the first command.
+    QString why;
+    if (!ensureAppFolder(ctx.appFolder, &why))
+        QTextStream(stderr) << "trovikctl: " << oneLine({appFolderFailedText(ctx.appFolder, why)}) << "\n";
     // The same pacing and options as the window.
     m_session.prefs->load_setup(ctx.appFolder);
     ctx.shell = &m_shell;

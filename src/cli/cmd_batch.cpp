@@ -178,7 +178,7 @@ std::optional<int> parseBatchCommand(const QStringList &args, BatchCommand &cmd)
     if (o.writeSerial)
         o.nextSerial = QString::number(firstSerial);
     o.folder = QDir::toNativeSeparators(target.absolutePath() + QLatin1Char('/'));
-    o.suffix = QLatin1Char('.') + QLatin1String(fmt->name);
+    o.suffix = QLatin1Char('.') + fmt->extension();
     // Either naming option replaces Setup's choice of both.
     o.addSerial = parser.isSet(addSerial);
     o.addName = parser.isSet(addName);

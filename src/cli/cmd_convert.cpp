@@ -157,7 +157,7 @@ int convert(const ConvertJob &job)
     context.speedLogged = job.speedLogged;
     context.fieldSeparator = job.options.fieldSeparator();
     // The name travels as the device's 8-bit characters.
-    context.deviceName = job.name.toLatin1();
+    context.deviceNameGiven = job.name;
     context.fileName = QFileInfo(job.output).absoluteFilePath();
     context.serial = job.serial;
 

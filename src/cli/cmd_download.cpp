@@ -11,6 +11,7 @@
 #include "cli/leftoutnote.h"
 
 #include "common/textnum.h"
+#include "files/freefilename.h"
 #include "controls/preferenceoptions.h"
 #include "operations/readdata.h"
 #include "retrieval/exportformats.h"
@@ -87,8 +88,9 @@ std::optional<int> parseDownload(const QStringList &args, DownloadRequest &r)
         "Downloads the logger's recorded data into one export file, as Read Data does. The file "
         "is either --out FILE or a file in --folder DIR named like the window proposes (serial, "
         "device name, UTC date) with the --format ending. Options not given come from the "
-        "preferences (setup.cfg in the application folder). An existing file is replaced only "
-        "when the download ends. Ctrl-C stops after the current page, completes the file and "
+        "preferences (setup.cfg in the application folder). An existing --out FILE is replaced only "
+        "when the download ends; in --folder DIR an existing file is never replaced: the next free "
+        "name is taken (4711_261214-2.csv). Ctrl-C stops after the current page, completes the file and "
         "exits with status 130. Every download keeps the pages it read in the application "
         "folder (archive/<serial>/); with --new-only a logger read before is asked only for "
         "page 0, the last page kept and the pages behind it, and the file is the same as a "
@@ -173,6 +175,8 @@ int report(const trovik::ReadDataResult &r, bool ok, bool interrupted, const QSt
                               .arg(file, r.fileError.isEmpty() ? QString() : QStringLiteral(": ") + r.fileError));
     noteOutputWritten(r.fileName);
     out(QStringLiteral("%1 datapoints written to %2").arg(r.datapoint_count).arg(file));
+    if (r.stopped)
+        out(trovik::stoppedReadText());
     if (trovik::exportFormatForFileName(r.fileName).format == trovik::ExportFormat::Movebank)
         out(trovikctl::leftOutNote(r.leftOutStatus, r.leftOutUntimed));
     if (r.memoryChanged)
@@ -203,10 +207,11 @@ int runDownload(const QStringList &args)
     // The options are read after connecting: the connect adapts the
     // page-read and used-memory options to the software.
     const trovik::ReadDataOptions options = readDataOptions(request, *device.ctx.prefs);
+    // --out names the file to replace; a name made up here never replaces one.
     const QString fileName = request.toFolder
-        ? QDir(request.target)
-              .filePath(trovik::readDataProposedName(device.ctx, options) + QLatin1Char('.')
-                        + request.format->extension())
+        ? trovik::freeFileName(QDir(request.target).absolutePath() + QLatin1Char('/'),
+                               trovik::readDataProposedName(device.ctx, options),
+                               QLatin1Char('.') + request.format->extension())
         : request.target;
 
     ProgressPrinter printer(CliProgress::streamIsTerminal(stderr));

@@ -8,6 +8,7 @@
 #include "operations/connectedlogger.h"
 #include "cli/commandline.h"
 #include "operations/numberboxes.h"
+#include "operations/settingsnumbers.h"
 #include "common/textnum.h"
 #include "operations/readsettings.h"
 #include "operations/settingsfiles.h"
@@ -149,17 +150,14 @@ int runWrite(const QStringList &args)
             return fail(QStringLiteral("cannot open %1: %2").arg(path, error));
         if (result.applied == 0)
             return fail(path + QStringLiteral(": ") + trovik::noSettingsText());
-        // A number field given letters is written as the number it counts as; say so.
-        for (const SettingsFile::Entry &e : SettingsFile::entries()) {
-            const auto it = result.values.constFind(e.key);
-            if (it == result.values.constEnd())
-                continue;
-            const QString why = notANumber(e.key, *it);
-            if (!why.isEmpty())
-                QTextStream(stderr) << errorLine(path + QStringLiteral(": ") + e.key + QLatin1Char('=') + *it
-                                                 + QStringLiteral(" is ") + why)
-                                    << "\n";
-        }
+        // What the file gives number fields that is no number or more than
+        // the field holds, one line each; Write Settings then refuses what
+        // holds no number, before the logger is touched.
+        for (const trovik::NumberFinding &f : trovik::fileNumberFindings(probe.settings, result))
+            QTextStream(stderr) << errorLine(path + QStringLiteral(": ") + trovik::findingLine(f)) << "\n";
+        const QList<trovik::NumberFinding> noNumber = trovik::settingsFieldsWithoutNumber(probe.settings);
+        if (!noNumber.isEmpty())
+            return fail(trovik::noNumberText(noNumber));
     }
 
     CliDevice device;

@@ -21,6 +21,9 @@ inline constexpr const char *NotRun = "";
 inline constexpr const char *Active = "Active";
 inline constexpr const char *Done = "Done";
 inline constexpr const char *Failed = "Failed";
+// Read Data stopped by the user: the file holds part of the memory, so
+// nothing after it (an erase above all) runs.
+inline constexpr const char *Stopped = "Stopped";
 // Only in the report: a ticked Connect with the logger connected already.
 inline constexpr const char *AlreadyConnected = "already connected";
 } // namespace BatchStatus

@@ -10,6 +10,7 @@ namespace trovik {
 struct BatchReadInfo {
     qint64 datapoints = -1; // -1: not known
     QString fileName;
+    bool stopped = false;   // Stop ended the read before the end of the memory
 };
 
 // One batch run as the report keeps it.

@@ -54,6 +54,7 @@ BatchSteps BatchSteps::standard()
         info.fileName = read->fileName;
         if (read->fileWritten)
             info.datapoints = read->datapoint_count;
+        info.stopped = read->stopped;
         return info;
     };
     s.eraseData = &But_EraseData_Click;
@@ -89,7 +90,7 @@ quint32 BatchRun::statusColor(const QString &status)
         return 0x1565C0; // blue: working
     if (status == QLatin1String(BatchStatus::Done))
         return 0x2E7D32; // green
-    if (status == QLatin1String(BatchStatus::Failed))
+    if (status == QLatin1String(BatchStatus::Failed) || status == QLatin1String(BatchStatus::Stopped))
         return 0xC62828; // red
     return 0;
 }
@@ -337,11 +338,14 @@ void BatchRun::runStep(int step)
     if (!*alive)
         return;
 
-    const bool ok = m_ctx.operation_ok;
+    bool ok = m_ctx.operation_ok;
     noteIdentity();
     if (step == ReadData && m_steps.lastRead)
         m_record.read = m_steps.lastRead(m_ctx);
-    const QString status = QLatin1String(ok ? BatchStatus::Done : BatchStatus::Failed);
+    // A read stopped part way must not be followed by an erase.
+    const bool stopped = ok && step == ReadData && m_record.read.stopped;
+    ok = ok && !stopped;
+    const QString status = QLatin1String(stopped ? BatchStatus::Stopped : ok ? BatchStatus::Done : BatchStatus::Failed);
     setStatus(step, status);
     m_record.results[step] = status;
     if (!ok)

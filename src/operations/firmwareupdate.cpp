@@ -131,8 +131,8 @@ bool FirmwareUpdate::eraseConfirmed(AppContext &c)
 {
     if (m_request && m_request->eraseConfirmed)
         return true;
-    return c.prompts->askYesNo(QStringLiteral("Are you sure you want to start erasing and updating device?"),
-                               QStringLiteral("Erase Memory"), Icon::Question);
+    return c.prompts->askYesNoDefaultNo(QStringLiteral("Are you sure you want to start erasing and updating device?"),
+                                        QStringLiteral("Erase Memory"), Icon::Question);
 }
 
 bool FirmwareUpdate::repeatAfterMismatch(AppContext &c)

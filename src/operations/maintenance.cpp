@@ -35,8 +35,9 @@ EraseRun eraseData(AppContext &c)
     bool failed = false;
     EraseRun run;
     const bool yes = c.batch_state == BatchState::Running
-                     || c.prompts->askYesNo(QStringLiteral("Are you sure you want to erase the data in the device?"),
-                                            QStringLiteral("Erase Memory"), Icon::Question);
+                     || c.prompts->askYesNoDefaultNo(QStringLiteral("Are you sure you want to erase the data in "
+                                                                    "the device?"),
+                                                     QStringLiteral("Erase Memory"), Icon::Question);
     run.confirmed = yes;
     link.idle_poll = false;
     if (yes) {

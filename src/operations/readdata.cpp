@@ -5,6 +5,7 @@
 #include "common/textnum.h"
 #include "common/waits.h"
 #include "device/devicequeries.h"
+#include "files/freefilename.h"
 #include "files/preferences.h"
 #include "link/devicelink.h"
 #include "operations/appcontext.h"
@@ -15,6 +16,7 @@
 #include "retrieval/downloadstore.h"
 #include "retrieval/exportformats.h"
 #include "retrieval/recordexporter.h"
+#include "settings/devicename.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -254,7 +256,7 @@ void ReadDataRun::pageLoop()
     pagesRead = read.pages;
     result.pagesFromLogger = read.pagesFromLogger;
     result.pagesFromStore = read.pagesFromStore;
-    result.stopped = c.stop_requested;
+    result.stopped = read.outcome == DownloadResult::Outcome::Stopped;
     // The number of pages was an estimate: a read that reached the end of the
     // data is complete, and the progress says so.
     if (!read_error && !c.stop_requested && progress.pagesDone > 0) {
@@ -382,7 +384,8 @@ void ReadDataRun::endSteps(bool fileOpened)
         }
         file.reset();
         if (result.fileWritten && !(read_error && link.portLost()))
-            c.write_log(QStringLiteral("Read data to file completed"));
+            c.write_log(result.stopped ? stoppedReadLogLine(datapoint_count)
+                                       : QStringLiteral("Read data to file completed"));
         updateStore();
         report(); // the file is finished
     }
@@ -410,8 +413,11 @@ void ReadDataRun::endSteps(bool fileOpened)
                            QStringLiteral("Error!"), Icon::Information);
     bool showTrack = false;
     if (!read_error && c.batch_state == BatchState::Idle) {
-        const QString text = QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: ")
+        QString text = QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: ")
             + QString::number(datapoint_count);
+        // A stopped read keeps its file, but the file is not the whole memory.
+        if (result.stopped)
+            text += QStringLiteral("\r\n\r\n") + stoppedReadText();
         if (keepRecords && datapoint_count > 0)
             showTrack = c.prompts->messageWithChoice(text, QStringLiteral("Success!"), Icon::Information,
                                                      QStringLiteral("Show Track"));
@@ -427,7 +433,7 @@ void ReadDataRun::endSteps(bool fileOpened)
     if (showTrack) {
         Track track = Track::fromRecords(plan.layout(), plan.speed_logged, plan.temperature_logged,
                                          std::move(records));
-        track.deviceName = QByteArray(reinterpret_cast<const char *>(&c.logger.image.image_a[21]), 20);
+        track.deviceName = deviceNameOf(c.logger.image.image_a);
         track.serial = QString::number(blockSerial(c.logger.image.image_a));
         track.source = fileName;
         c.shell->showTrack(std::move(track));
@@ -443,7 +449,8 @@ QString chooseFile(AppContext &c, const QString &prefix)
         // application folder and CSV are taken.
         const QString folder = c.batchOptions.folder.isEmpty() ? c.appFolder : c.batchOptions.folder;
         const QString suffix = c.batchOptions.suffix.isEmpty() ? QStringLiteral(".csv") : c.batchOptions.suffix;
-        return QDir::toNativeSeparators(folder) + prefix + suffix;
+        // A second run on the same day must not replace the first run's file.
+        return freeFileName(QDir::toNativeSeparators(folder), prefix, suffix);
     }
     Prompts::FileRequest request;
     request.title = QStringLiteral("Select Name and Format to save GPS Data");

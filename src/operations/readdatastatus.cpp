@@ -24,6 +24,16 @@ QString durationText(double seconds)
     return QString::number(s / 60) + QLatin1Char(':') + two(s % 60);
 }
 
+QString stoppedReadText()
+{
+    return QStringLiteral("The read was stopped before the end of the memory: later records are not in the file.");
+}
+
+QString stoppedReadLogLine(qint64 datapoints)
+{
+    return QStringLiteral("Read data to file stopped by the user: %1 datapoints read").arg(datapoints);
+}
+
 QString pagesSourceText(int fromLogger, int fromStore)
 {
     return QStringLiteral("%1 of %2 pages read from the logger, %3 from this computer")

@@ -31,7 +31,7 @@ struct ReadDataResult {
     qint64 datapoint_count = 0; // records handed to the decoder
     QString fileName;           // the chosen file, empty when the run ended before choosing
     bool fileWritten = false;   // the file now holds this run's records
-    bool stopped = false;       // Stop ended the run before the last page
+    bool stopped = false;       // Stop ended the run before the end of the memory
     QString fileError;          // why the file could not be written, when it could not
     qint64 leftOutStatus = 0;   // status records the format left out and counted (Movebank)
     qint64 leftOutUntimed = 0;  // fixes left out for a stamp that names no real moment
@@ -45,6 +45,12 @@ struct ReadDataResult {
     // Little enough was new to read it all at 9600 baud, without the speed change.
     bool speedKept = false;
 };
+
+// The line a stopped read adds to its end message, in the window, in a batch
+// run and on the command line.
+QString stoppedReadText();
+// The event log's line of a read stopped by the user.
+QString stoppedReadLogLine(qint64 datapoints);
 
 // "12 of 2101 pages read from the logger, 2089 from this computer".
 QString pagesSourceText(int fromLogger, int fromStore);

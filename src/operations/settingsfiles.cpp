@@ -1,6 +1,7 @@
 #include "operations/settingsfiles.h"
 
 #include "operations/appcontext.h"
+#include "operations/settingsnumbers.h"
 #include "settings/settingsfile.h"
 
 namespace trovik {
@@ -37,8 +38,15 @@ void But_LoadSet_Click(AppContext &ctx)
         return;
     }
     // An empty or foreign file would otherwise look as if it had loaded.
-    if (result.applied == 0)
+    if (result.applied == 0) {
         ctx.prompts->message(noSettingsText(), {}, Prompts::Icon::Warning);
+        return;
+    }
+    // Values that are no numbers would be written as whatever they start with.
+    const QList<NumberFinding> findings = fileNumberFindings(*ctx.settings, result);
+    markNumberFields(*ctx.settings, settingsFieldsWithoutNumber(*ctx.settings));
+    if (!findings.isEmpty())
+        ctx.prompts->message(fileNumbersText(findings), {}, Prompts::Icon::Warning);
 }
 
 QString noSettingsText()

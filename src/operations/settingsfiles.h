@@ -18,7 +18,9 @@ void But_SaveSet_Click(AppContext &ctx);
 // as a user's changes would. Cancel does nothing; a file that cannot be opened
 // shows "File Error" and changes nothing. Lines that cannot be applied are
 // skipped silently, unless not one line of the file is a setting: then
-// noSettingsText() says that nothing was loaded.
+// noSettingsText() says that nothing was loaded. Values that are no numbers
+// where a number belongs (or more than the field holds) are named in one
+// message and the fields holding no number are marked.
 void But_LoadSet_Click(AppContext &ctx);
 
 // "The file holds no settings: nothing was loaded."

@@ -12,7 +12,9 @@
 #include "operations/connection.h"
 #include "operations/readsettings.h"
 #include "operations/settingsform.h"
+#include "operations/settingsnumbers.h"
 #include "operations/statusline.h"
+#include "settings/devicename.h"
 #include "settings/plausibility.h"
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"
@@ -82,6 +84,17 @@ bool writeAndCompare(AppContext &c, SettingsEngine &engine)
 
 } // namespace
 
+QString deviceNameRefusedText(const QString &name, const QString &unstorable)
+{
+    QStringList shown;
+    for (const QChar ch : unstorable)
+        shown << (ch.unicode() <= 27 ? QStringLiteral("U+%1").arg(ch.unicode(), 4, 16, QLatin1Char('0')).toUpper()
+                                     : QString(ch));
+    return QStringLiteral("The device name \"%1\" holds characters the logger cannot store (it keeps one byte per "
+                          "character, Latin-1): %2. Nothing was written to the device.")
+        .arg(name, shown.join(QStringLiteral(" ")));
+}
+
 QString writeTimeDigits(const QString &sw, const UtcClockFields &u)
 {
     QString s;
@@ -107,6 +120,24 @@ void But_WriteSet_Click(AppContext &c)
         const GatingTargets targets{c.main, &s.config(), c.prefs ? &c.prefs->model() : nullptr};
         c.logger.page_read_mode = apply_firmware_gating(
             {c.logger.identity, c.admin_mode}, targets);
+    }
+
+    // A field that holds no number would be sent as the number its text starts
+    // with ("abc" as 1 s): nothing is sent, in admin mode neither.
+    const QList<NumberFinding> noNumber = settingsFieldsWithoutNumber(s);
+    markNumberFields(s, noNumber);
+    if (!noNumber.isEmpty()) {
+        c.prompts->message(noNumberText(noNumber), QStringLiteral("Please check!"), Icon::Warning);
+        return;
+    }
+
+    // A name the logger cannot keep would be stored as "?" (or lose characters).
+    const bool nameKept = c.batch_state != BatchState::Idle && c.batchOptions.keepDeviceSpecifics;
+    const QString name = m.text(QStringLiteral("Text_DevName")).left(20);
+    const QString unstorable = nameKept ? QString() : unstorableNameCharacters(name);
+    if (!unstorable.isEmpty()) {
+        c.prompts->message(deviceNameRefusedText(name, unstorable), QStringLiteral("Please check!"), Icon::Warning);
+        return;
     }
 
     q.UTCTime();

@@ -17,6 +17,9 @@ struct UtcClockFields;
 // "Please Wait" hidden and the idle poll back on.
 void But_WriteSet_Click(AppContext &ctx);
 
+// Write Settings' refusal of a name the logger cannot store.
+QString deviceNameRefusedText(const QString &name, const QString &unstorable);
+
 // The "Write time: " digits of the time timeSetText sends, numbers written without separators.
 QString writeTimeDigits(const QString &softwareText, const UtcClockFields &utc);
 

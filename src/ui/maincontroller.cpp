@@ -240,7 +240,9 @@ void MainController::startup()
     wait_seconds(1);
 
     const QString appFolder = appFolderPath();
-    ensureAppFolder(appFolder);
+    QString appFolderProblem;
+    if (!ensureAppFolder(appFolder, &appFolderProblem))
+        appFolderProblem = appFolderFailedText(appFolder, appFolderProblem);
     m_session->openAppFolder(appFolder);
     m_prefs->setAdminWords(AdminWords::load(m_ctx.appFolder));
     m_tracing->recordInFolder(SerialTracing::folderFor(m_ctx.appFolder));
@@ -256,6 +258,8 @@ void MainController::startup()
     m_ports->fill_port_list();
 
     m_splash->hide();
+    if (!appFolderProblem.isEmpty())
+        m_ctx.prompts->message(appFolderProblem, {}, Prompts::Icon::Warning);
     m_ctx.write_log(QStringLiteral("Starting Control Center version: ") + version);
     m_main->show();
     m_main->raise();

@@ -66,7 +66,21 @@ void showState(QWidget *w, const ControlModel &model, const QString &name)
         w->setVisible(c.visible);
     if (!c.tooltip.isEmpty() && w->toolTip() != c.tooltip)
         w->setToolTip(c.tooltip);
-    if (c.color != 0) { // 0 is the widget's own colour
+    if (c.kind == ControlModel::Kind::Text) {
+        // A marked text box (a value that is no number) shows its text in the
+        // colour; 0 gives it back the palette it inherits.
+        const char *marked = "trovikMarkedColor";
+        if (c.color != 0 && w->property(marked).toUInt() != c.color) {
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Active, QPalette::Text, QColor::fromRgb(c.color));
+            pal.setColor(QPalette::Inactive, QPalette::Text, QColor::fromRgb(c.color));
+            w->setPalette(pal);
+            w->setProperty(marked, c.color);
+        } else if (c.color == 0 && w->property(marked).toUInt() != 0) {
+            w->setPalette(QPalette());
+            w->setProperty(marked, 0u);
+        }
+    } else if (c.color != 0) { // 0 is the widget's own colour
         const QColor colour = QColor::fromRgb(c.color);
         if (c.kind == ControlModel::Kind::Shape) {
             w->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #404040;")

@@ -1,5 +1,17 @@
 #pragma once
 #include <QString>
+#include <QTest>
+
+// A helper that checks with QVERIFY or QCOMPARE leaves only itself when a check
+// fails. This runs such a helper and ends the calling test function (or data
+// row) when a check in it failed:
+//     TROVIK_CHECKED(connectTo(f));
+#define TROVIK_CHECKED(...)                                                                                \
+    do {                                                                                                   \
+        __VA_ARGS__;                                                                                       \
+        if (QTest::currentTestFailed())                                                                    \
+            return;                                                                                        \
+    } while (false)
 
 namespace trovik::test {
 

@@ -62,13 +62,13 @@ Operation download(const QString &name, int software)
     return op;
 }
 
+// With the preferences as they come: software below 3.0 sends no check
+// byte, and its pages are confirmed by a second read, so a changed byte fails
+// the run like everywhere else.
 QList<Operation> rows()
 {
-    Operation old = download(QStringLiteral("Read Data, 2.4"), 24);
-    old.undetectable = QStringList{QStringLiteral("corrupt 1e-3"), QStringLiteral("corrupt 1e-2")};
-    old.undetectableWhy = QStringLiteral("records of software below 3.0 carry no check byte: a changed data byte "
-                                         "reaches the file (a lost or doubled one still moves the \">\" and fails).");
-    return {download(QStringLiteral("Read Data, pages"), 62), download(QStringLiteral("Read Data, records"), 35), old};
+    return {download(QStringLiteral("Read Data, pages"), 62), download(QStringLiteral("Read Data, records"), 35),
+            download(QStringLiteral("Read Data, 2.4"), 24)};
 }
 
 } // namespace

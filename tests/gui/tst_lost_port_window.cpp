@@ -121,21 +121,21 @@ private slots:
     void unpluggedWhileIdle()
     {
         Window win;
-        win.connectLogger();
+        TROVIK_CHECKED(win.connectLogger());
         win.port->pull();
-        win.expectDisconnected("lost_port_idle.png");
+        TROVIK_CHECKED(win.expectDisconnected("lost_port_idle.png"));
         // Plugged in again: a plain connect works.
         win.prompts.clear();
-        win.connectLogger();
+        TROVIK_CHECKED(win.connectLogger());
     }
 
     void unpluggedDuringReadSettings()
     {
         Window win;
-        win.connectLogger();
+        TROVIK_CHECKED(win.connectLogger());
         win.port->pullAfter = 2;
         win.w()->button("But_ReadSet")->click();
-        win.expectDisconnected("lost_port_read_settings.png");
+        TROVIK_CHECKED(win.expectDisconnected("lost_port_read_settings.png"));
         QVERIFY(win.prompts.texts().contains("Error while transfering"));
     }
 
@@ -145,13 +145,13 @@ private slots:
     void unpluggedDuringReadData()
     {
         Window win;
-        win.connectLogger();
+        TROVIK_CHECKED(win.connectLogger());
         QTemporaryDir dir;
         const QString file = QDir::toNativeSeparators(dir.filePath("track.csv"));
         win.prompts.files.enqueue({file, 0});
         win.port->pullAfter = 12; // the speed change, then some pages
         win.w()->button("But_ReadData")->click();
-        win.expectDisconnected("lost_port_read_data.png");
+        TROVIK_CHECKED(win.expectDisconnected("lost_port_read_data.png"));
         const qint64 kept = win.controller->lastReadData().datapoint_count;
         QVERIFY(kept > 0);
         const QList<test::ScriptedPrompts::Shown> &shown = win.prompts.shown;

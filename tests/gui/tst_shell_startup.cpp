@@ -69,6 +69,55 @@ private slots:
         QCOMPARE(readAll(folder + "logfile.txt").count('\n'), 2);
     }
 
+    // A fresh account: the data folder above the application folder is not
+    // there yet. Start-up makes both; the log has its first line and the
+    // first dialog opens in the application folder, which exists.
+    void freshAccountMakesTheParents_data()
+    {
+        QTest::addColumn<bool>("blocked"); // a file stands where a folder is needed
+        QTest::newRow("made") << false;
+        QTest::newRow("cannot be made") << true;
+    }
+    void freshAccountMakesTheParents()
+    {
+        QFETCH(bool, blocked);
+        const QString root = test::freshAppFolder("fresh-account");
+        qunsetenv("TROVIK_APP_FOLDER");
+        const QByteArray xdgBefore = qgetenv("XDG_DATA_HOME");
+        const QString data = root + "home/.local/share";
+        qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+        if (blocked) {
+            QVERIFY(QDir().mkpath(root + "home"));
+            QFile file(root + "home/.local");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString folder = data + "/Trovik/";
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        c.mainWindow()->button("But_SaveSet")->click(); // cancelled
+        if (xdgBefore.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", xdgBefore);
+
+        QVERIFY(c.mainWindow()->isVisible());
+        if (blocked) {
+            QVERIFY(!QDir(folder).exists());
+            QCOMPARE(prompts.texts(), (QStringList{
+                "The application folder " + QDir::toNativeSeparators(folder) + " could not be made: "
+                    + QDir::toNativeSeparators(root + "home/.local") + " is a file, not a folder.\r\n\r\n"
+                    "Preferences, the event log and the pages of downloads are not kept until it can be made.",
+                "Save Settings"}));
+            return;
+        }
+        QVERIFY(QDir(folder).exists());
+        const QByteArray log = readAll(folder + "logfile.txt");
+        QVERIFY2(log.endsWith(": Starting Control Center version: 4.2\r\n"), log.constData());
+        QCOMPARE(prompts.texts(), QStringList{"Save Settings"});
+        QCOMPARE(QDir(prompts.shown.first().request.initialFolder).absolutePath(), QDir(folder).absolutePath());
+    }
+
     void loggingOffWritesNothing()
     {
         const QString folder = test::freshAppFolder();

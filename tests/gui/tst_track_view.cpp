@@ -129,7 +129,7 @@ private slots:
             QCOMPARE(qint64(w->track().recordCount()), c.lastReadData().datapoint_count);
             QCOMPARE(int(w->track().points.size()), 120);
             QCOMPARE(w->track().source, QDir::toNativeSeparators(file));
-            QCOMPARE(w->track().deviceName.left(11), QByteArray("Trovik Demo"));
+            QCOMPARE(w->track().deviceName, QString("Trovik Demo"));
         }
         c.mainWindow()->button("But_Connect")->click();
     }

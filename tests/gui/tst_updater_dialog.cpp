@@ -224,6 +224,41 @@ private slots:
         s.formButton("But_Cancel")->click();
     }
 
+    // The erase question in the real box: Enter and Escape both answer No,
+    // and nothing reaches the bootloader.
+    void eraseQuestionInTheRealBox_data() { wrongSizeInTheRealBox_data(); }
+    void eraseQuestionInTheRealBox()
+    {
+        QFETCH(int, key);
+        QtPrompts real;
+        DemoWindow s(16, &real);
+        const int passes = TransportFactory::demoLogger()->bootPasses();
+        const QString image = s.image(16);
+        test::ModalDriver driver;
+        driver.onFileDialog = [&](QFileDialog *d) {
+            d->selectFile(image);
+            test::ModalDriver::pressAccept(d);
+        };
+        QString defaultButton, escapeButton;
+        driver.onMessageBox = [&](QMessageBox *box) {
+            if (box->text() == FirmwareUpdate::wrongSizeQuestion(16)) {
+                box->button(QMessageBox::Yes)->click();
+                QTimer::singleShot(0, s.form(), [&] { s.formButton("But_Start")->click(); });
+                return;
+            }
+            defaultButton = box->defaultButton() == box->button(QMessageBox::No) ? "No" : "not No";
+            escapeButton = box->escapeButton() == box->button(QMessageBox::No) ? "No" : "not No";
+            QTest::keyClick(box, Qt::Key(key));
+        };
+        s.updaterButton()->click();
+        QCOMPARE(driver.messages.last(), QString("Are you sure you want to start erasing and updating device?"));
+        QCOMPARE(defaultButton, QString("No"));
+        QCOMPARE(escapeButton, QString("No"));
+        QCOMPARE(TransportFactory::demoLogger()->bootPasses(), passes);
+        QCOMPARE(s.label("Label1"), QString("Update stopped"));
+        s.form()->close();
+    }
+
     void frameCloseAfterARunHides()
     {
         DemoWindow s(16);

@@ -124,6 +124,37 @@ private slots:
         QVERIFY2(e.err.contains("Erase time very short, check that memory is actually erased."), qPrintable(e.err));
     }
 
+    // Running the batch again on the same day keeps the first run's file: the
+    // second takes the next free name, and the report names each run's file.
+    void secondRunKeepsTheFirstFile()
+    {
+        QFile setup(m_app + "setup.cfg"); // only the used pages: the download ends sooner
+        QVERIFY(setup.open(QIODevice::WriteOnly));
+        setup.write("Version=4.2\r\nCheck_usemem=1\r\n");
+        setup.close();
+        const QString folder = QDir::cleanPath(m_work + "/b4");
+        const QStringList args{"--demo", "batch", "--connect", "--read", "--disconnect",
+                               "--folder", folder, "--format", "csv", "--add-serial"};
+        const QString day = QDateTime::currentDateTimeUtc().toString("yyMMdd");
+        for (int i = 0; i < 3; ++i) {
+            const Run r = run(args);
+            QCOMPARE(r.code, 0);
+        }
+        const QStringList names{"4711_" + day + ".csv", "4711_" + day + "-2.csv", "4711_" + day + "-3.csv"};
+        QCOMPARE(QDir(folder).entryList({"*.csv"}, QDir::Files, QDir::Name),
+                 (QStringList{"4711_" + day + "-2.csv", "4711_" + day + "-3.csv", "4711_" + day + ".csv",
+                              "batch-report.csv"}));
+        const QStringList lines = report(folder);
+        QCOMPARE(lines.size(), 4);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(lines[i + 1].endsWith(QDir::toNativeSeparators(folder + "/" + names[i])),
+                     qPrintable(lines[i + 1]));
+            QFile data(folder + "/" + names[i]);
+            QVERIFY(data.open(QIODevice::ReadOnly));
+            QVERIFY(data.size() > 1000);
+        }
+    }
+
     void aFailedStepExitsOne()
     {
         const QString folder = m_work + "/out";
@@ -202,7 +233,7 @@ private slots:
 
     void writesSettingsWithAnIncrementingSerial()
     {
-        setAdminWord("open sesame");
+        TROVIK_CHECKED(setAdminWord("open sesame"));
         // The defaults of a fresh start as the settings file.
         const QString cfg = m_work + "/fleet.cfg";
         {
@@ -230,7 +261,7 @@ private slots:
 
     void theAdminWordUnlocksTheSerial()
     {
-        setAdminWord("open sesame");
+        TROVIK_CHECKED(setAdminWord("open sesame"));
         // Past the word, the missing settings file stops it.
         const QStringList args{"--demo", "batch", "--write", "x.cfg", "--serial", "7"};
         QVERIFY(run(args, {}, "wrong").err.contains("needs the admin word"));

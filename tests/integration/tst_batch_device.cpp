@@ -171,7 +171,7 @@ private slots:
     void connectSkippedWhenConnectedDisconnectRuns()
     {
         DeviceFixture f(emu::LoggerConfig{});
-        connectNow(f);
+        TROVIK_CHECKED(connectNow(f));
         Batch b(f);
         b.tick({"Check_Connect", "Check_Disconnect"});
         QSignalSpy skipped(&b.run, &BatchRun::stepSkipped);
@@ -557,6 +557,45 @@ private slots:
         QVERIFY2(lines[1].endsWith(",1041,Dog,6.2,Done,Done,Done,Done,Done," + QString::number(r.read.datapoints) + ","
                                    + r.read.fileName),
                  qPrintable(lines[1]));
+    }
+
+    // Stop in the Read Data window of a batch run: the file keeps what was
+    // read, and nothing after the read runs, the erase above all.
+    void stoppedReadErasesNothing()
+    {
+        emu::LoggerConfig cfg;
+        cfg.serial = 1041;
+        cfg.positions = 400;
+        cfg.eraseMs = 10000;
+        DeviceFixture f(cfg);
+        const int recorded = f.logger->data().recordCount();
+        Batch b(f, {}, fakeStep(true), Batch::kRealRead);
+        const QString folder = test::testOutputDir() + "/batch-stopped";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        f.prompts.files.enqueue({folder + "/x.csv", 0});
+        b.run.set_target_folder();
+        f.prompts.clear();
+        f.shell.onReadDataProgress = [&f](const ReadDataProgress &p) {
+            if (p.status == QLatin1String("Reading page 3"))
+                set_stop(f.ctx);
+        };
+        b.tick({"Check_Connect", "Check_Read", "Check_Erase", "Check_Settings", "Check_Disconnect"});
+        b.run.set_batch_start();
+        QCOMPARE(b.calls, (QStringList{"connect", "read"}));
+        QCOMPARE(b.statuses(), (QStringList{"Done", "Stopped", "", "", ""}));
+        QVERIFY(!f.written.contains("TXER"));
+        QCOMPARE(f.logger->data().recordCount(), recorded);
+        const BatchRecord &r = b.run.lastRecord();
+        QVERIFY(r.read.stopped);
+        QVERIFY(r.read.datapoints > 0 && r.read.datapoints < recorded);
+        const QString log = f.logText();
+        QVERIFY2(log.contains(QStringLiteral(": Read data to file stopped by the user: %1 datapoints read\r\n")
+                                  .arg(r.read.datapoints)),
+                 qPrintable(log));
+        QCOMPARE(f.prompts.beeps, QList<bool>{true});
+        QVERIFY2(reportLines(b.run).value(1).contains(",Done,Stopped,not run,not run,not run,"),
+                 qPrintable(reportLines(b.run).value(1)));
     }
 
     void everyRunAddsAReportLine()

@@ -68,7 +68,7 @@ private slots:
                 values << QByteArray::number((i * 31 + b * 7) % 200 + 1);
             big += values.join(' ') + "\r\n";
         }
-        writeFile(tmp("big.bin"), big);
+        TROVIK_CHECKED(writeFile(tmp("big.bin"), big));
         QTest::newRow("6000 records") << tmp("big.bin");
     }
     void binRoundTrip()
@@ -165,9 +165,9 @@ private slots:
 
     void erasedRecordsSkipped()
     {
-        writeFile(tmp("erased.dump"), QByteArray("255 255 255 255 255 255 255 255 255 255 255 255 255 255 255 255 255 255 255\r\n"
+        TROVIK_CHECKED(writeFile(tmp("erased.dump"), QByteArray("255 255 255 255 255 255 255 255 255 255 255 255 255 255 255 255 255 255 255\r\n"
                                                  "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n"
-                                                 "19 7 10 15 0 48 8 30 5 11 30 0 0 128 15 12 28 21 149\r\n"));
+                                                 "19 7 10 15 0 48 8 30 5 11 30 0 0 128 15 12 28 21 149\r\n")));
         const Run r = convert({tmp("erased.dump"), tmp("erased.bin")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(readFile(tmp("erased.bin")), QByteArray("19 7 10 15 0 48 8 30 5 11 30 0 0 128 15 12 28 21 149\r\n"));
@@ -196,7 +196,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, message);
         const QString in = tmp("bad.dump");
-        writeFile(in, input);
+        TROVIK_CHECKED(writeFile(in, input));
 
         const QString fresh = tmp("fresh.csv");
         QFile::remove(fresh);
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(!QFile::exists(fresh));
 
         const QString existing = tmp("existing.gpx");
-        writeFile(existing, "the old file\r\n");
+        TROVIK_CHECKED(writeFile(existing, "the old file\r\n"));
         r = convert(args + QStringList{in, existing});
         QCOMPARE(r.code, 1);
         QCOMPARE(readFile(existing), QByteArray("the old file\r\n"));

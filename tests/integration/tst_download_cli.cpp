@@ -206,6 +206,28 @@ private slots:
         QVERIFY(text.contains(",gps,777,Pty\r\n"));
     }
 
+    // A name the tool made up never replaces a file: the next free one is taken.
+    void folderKeepsTheFileThereBefore()
+    {
+        PtyLogger logger(kSmall, trovik::test::kPtyTimeScale);
+        QVERIFY(!logger.path.isEmpty());
+        const QString folder = m_dir.filePath(QStringLiteral("again"));
+        QDir().mkpath(folder);
+        const QString day = QDateTime::currentDateTimeUtc().date().toString("yyMMdd");
+        const QString first = QDir(folder).filePath("777_" + day + ".csv");
+        {
+            QFile f(first);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the first run's track\r\n");
+        }
+        const Run r = download(logger, {"--folder", folder, "--format", "csv", "--add-serial", "--used-only"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString second = QDir(folder).filePath("777_" + day + "-2.csv");
+        QCOMPARE(r.out, QStringLiteral("%1 datapoints written to %2\n").arg(logger.records()).arg(second));
+        QCOMPARE(readFile(first), QByteArray("the first run's track\r\n"));
+        QVERIFY(readFile(second).startsWith("Name:Pty\r\n"));
+    }
+
     void readErrorExitsWithOne()
     {
         PtyLogger logger(kSmall + QStringList{"--bad-check", "5=100"}, trovik::test::kPtyTimeScale);
@@ -230,7 +252,10 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 130);
         const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        QVERIFY2(out.endsWith(QStringLiteral(" datapoints written to %1\n").arg(file)), qPrintable(out));
+        QVERIFY2(out.endsWith(QStringLiteral(" datapoints written to %1\nThe read was stopped before the end of the "
+                                             "memory: later records are not in the file.\n")
+                                  .arg(file)),
+                 qPrintable(out));
         const int count = out.section(' ', 0, 0).toInt();
         QVERIFY(count >= 3 * 11 && count < logger.records());
         QVERIFY(readFile(file).endsWith("</trkseg>\r\n</trk>\r\n</gpx>\r\n"));

@@ -536,7 +536,8 @@ private slots:
         QVERIFY2(seconds < limit + 6, qPrintable(QString::number(seconds)));
     }
 
-    // A full 16384-byte image on a fast clock: the progress line at the Part's points.
+    // A full 16384-byte image on a fast clock: the progress line at the first,
+    // the middle and the last byte.
     void fullImageProgress()
     {
         emu::LoggerConfig c = bootConfig(FirmwareUpdate::kImageBytes);

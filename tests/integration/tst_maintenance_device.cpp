@@ -1,3 +1,4 @@
+#include "fakes/testenv.h"
 #include "common/controlmodel.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
@@ -62,7 +63,7 @@ private slots:
         if (replyLost)
             cfg.lateCommands.insert("TXER", -1);
         DeviceFixture f(cfg);
-        connectTo(f);
+        TROVIK_CHECKED(connectTo(f));
         f.ctx.batch_state = BatchState(batch);
         f.ctx.operation_ok = false;
         f.prompts.answers.enqueue(true);
@@ -92,7 +93,7 @@ private slots:
     void eraseAnsweredNo()
     {
         DeviceFixture f(emu::LoggerConfig{});
-        connectTo(f);
+        TROVIK_CHECKED(connectTo(f));
         f.ctx.operation_ok = false;
         f.prompts.answers.enqueue(false);
         But_EraseData_Click(f.ctx);
@@ -120,7 +121,7 @@ private slots:
         // wait ends with the reply) and keeps a busy machine from turning the
         // reply into a time-out.
         DeviceFixture f(emu::LoggerConfig{}, 1.0);
-        connectTo(f);
+        TROVIK_CHECKED(connectTo(f));
         f.main.setText("Text_SW", sw);
         But_Unbrick_Click(f.ctx);
         QCOMPARE(f.written, command);
@@ -144,7 +145,7 @@ private slots:
         emu::LoggerConfig cfg;
         cfg.softwareVersion = software;
         DeviceFixture f(cfg);
-        connectTo(f);
+        TROVIK_CHECKED(connectTo(f));
         const ClockComparison compared = But_Check_Time_Click(f.ctx);
         QVERIFY(compared.made);
         QCOMPARE(compared.hoursOnly, software < 31);
@@ -170,7 +171,7 @@ private slots:
         QFETCH(bool, cutOff);
         emu::LoggerConfig cfg;
         DeviceFixture f(cfg);
-        connectTo(f);
+        TROVIK_CHECKED(connectTo(f));
         QVERIFY(f.queries->read_datetime().toDouble() > 0); // an earlier reading
         auto port = std::make_unique<test::ScriptedTransport>();
         if (cutOff)
@@ -185,7 +186,7 @@ private slots:
     void satelliteTeachDisconnects()
     {
         DeviceFixture f(emu::LoggerConfig{});
-        connectTo(f);
+        TROVIK_CHECKED(connectTo(f));
         f.prompts.answers.enqueue(true);
         But_GPS_Click(f.ctx);
         QVERIFY(f.written.startsWith("GPO\r\n"));
@@ -194,7 +195,7 @@ private slots:
         QVERIFY(!f.ctx.logger.connected);
 
         DeviceFixture g(emu::LoggerConfig{});
-        connectTo(g);
+        TROVIK_CHECKED(connectTo(g));
         g.prompts.answers.enqueue(false);
         But_GPS_Click(g.ctx);
         QVERIFY(g.written.isEmpty());

@@ -360,7 +360,15 @@ private slots:
         QVERIFY(d.result.stopped);
         const emu::VirtualLogger &l = *d.f.logger;
         const int count = nonEmptyRecords(l, 0, 11 * 13);
-        QCOMPARE(d.messages(), QStringList{QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: %1").arg(count)});
+        // The count and "Completed!" stay; one more line says the file is not the whole memory.
+        QCOMPARE(d.messages(), QStringList{QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: %1\r\n\r\n"
+                                                          "The read was stopped before the end of the memory: "
+                                                          "later records are not in the file.")
+                                               .arg(count)});
+        const QString log = d.f.logText();
+        QVERIFY2(log.endsWith(QStringLiteral(": Read data to file stopped by the user: %1 datapoints read\r\n").arg(count)),
+                 qPrintable(log));
+        QVERIFY(!log.contains("Read data to file completed"));
         const QByteArray file = readFile(gpx);
         QVERIFY(file.endsWith("</trkseg>\r\n</trk>\r\n</gpx>\r\n"));
         QCOMPARE(int(file.count("<trkpt ")), int(binLines(l, 0, 11 * 13).count("\r\n")));

@@ -1,4 +1,5 @@
 // Read Settings against the in-process virtual logger.
+#include "fakes/testenv.h"
 #include "controls/mainwindowcontrols.h"
 #include "common/textnum.h"
 #include "device/devicequeries.h"
@@ -160,9 +161,7 @@ void ReadSettingsLoggerTest::showsEveryField()
     encode_settings(src, written, {true, false, false});
     f.link->setTransport(std::make_unique<LoopbackTransport>(f.logger));
     QVERIFY(f.link->openPort());
-    writeBlocks(*f.link, written);
-    if (QTest::currentTestFailed())
-        return;
+    TROVIK_CHECKED(writeBlocks(*f.link, written));
 
     QList<bool> enabled, waitShown;
     f.shell.onSetMainWindowEnabled = [&](bool on) { enabled << on; };
@@ -275,9 +274,7 @@ void ReadSettingsLoggerTest::identityReplacesVersionBytes()
     img.write_b[64] = 17;
     f.link->setTransport(std::make_unique<LoopbackTransport>(f.logger));
     QVERIFY(f.link->openPort());
-    writeBlocks(*f.link, img);
-    if (QTest::currentTestFailed())
-        return;
+    TROVIK_CHECKED(writeBlocks(*f.link, img));
 
     f.link->idle_poll = true;
     But_ReadSet_Click(f.ctx);

@@ -95,7 +95,7 @@ private slots:
     {
         m_folder = test::freshAppFolder();
         // Unpaced sends keep the test short; the pseudo-terminal still runs at 9600 baud.
-        writeFile(m_folder + "setup.cfg", "Version=4.2\r\nTX_latency=0\r\n");
+        TROVIK_CHECKED(writeFile(m_folder + "setup.cfg", "Version=4.2\r\nTX_latency=0\r\n"));
     }
 
     void defaultsAndShow()
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(file.startsWith("Text_Timeout=90\r\n"));
 
         const QString bad = m_folder + "bad.cfg";
-        writeFile(bad, "Check_3D=5\r\nText_T_A=99999\r\nU1=183.6\r\nOption_Mode(3)=True\r\nCommand1(13)=B\r\nTrash\r\n");
+        TROVIK_CHECKED(writeFile(bad, "Check_3D=5\r\nText_T_A=99999\r\nU1=183.6\r\nOption_Mode(3)=True\r\nCommand1(13)=B\r\nTrash\r\n"));
         const Run s = trovikctl({"settings", "show", bad});
         QCOMPARE(s.code, 0);
         const QString text = QString::fromLatin1(s.out);
@@ -137,7 +137,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         const QString path = m_folder + "nothing.cfg";
-        writeFile(path, bytes);
+        TROVIK_CHECKED(writeFile(path, bytes));
         for (const char *action : {"show", "write"}) {
             const Run r = trovikctl({"--demo", "settings", action, path});
             QCOMPARE(r.code, 1);
@@ -148,11 +148,11 @@ private slots:
     }
 
     // A number field given something else: show marks it with the number it
-    // counts as, write says so on standard error.
+    // counts as; write names each such value and sends nothing.
     void valuesThatAreNoNumbers()
     {
         const QString path = m_folder + "letters.cfg";
-        writeFile(path, "Text_T_A=abc\r\nText_Timeout=120s\r\nText_T_B=300\r\nU1=x\r\nText_Delay= 2\r\n");
+        TROVIK_CHECKED(writeFile(path, "Text_T_A=abc\r\nText_Timeout=120s\r\nText_T_B=300\r\nU1=x\r\nText_Delay= 2\r\n"));
         const Run s = trovikctl({"settings", "show", path});
         QCOMPARE(s.code, 0);
         const QString text = QString::fromLatin1(s.out);
@@ -163,18 +163,28 @@ private slots:
                                      "number: counts as 0)\n"})
             QVERIFY2(text.contains(QLatin1String(expected)), qPrintable(expected + QString("\n") + text));
 
-        const Run w = trovikctl({"--demo", "settings", "write", path});
+        // Write names each value, then refuses before the logger is touched.
+        const QString trace = m_folder + "letters.trace";
+        const Run w = trovikctl({"--demo", "--trace", trace, "settings", "write", path});
+        QCOMPARE(w.code, 1);
+        QVERIFY(w.out.isEmpty());
         const QStringList lines = w.err.split('\n');
-        QVERIFY2(lines.size() >= 3, qPrintable(w.err));
-        QCOMPARE(lines.at(0), QStringLiteral("trovikctl settings write: %1: Text_Timeout=120s is not a number: counts as 120").arg(path));
-        QCOMPARE(lines.at(1), QStringLiteral("trovikctl settings write: %1: Text_T_A=abc is not a number: counts as 0").arg(path));
-        QCOMPARE(lines.at(2), QStringLiteral("trovikctl settings write: %1: U1=x is not a number: counts as 0").arg(path));
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.at(0), QStringLiteral("trovikctl settings write: %1: Text_Timeout=120s: not a number (GPS Timeout)").arg(path));
+        QCOMPARE(lines.at(1), QStringLiteral("trovikctl settings write: %1: Text_T_A=abc: not a number (Capture Interval Time A/Main)").arg(path));
+        QCOMPARE(lines.at(2), QStringLiteral("trovikctl settings write: %1: U1=x: not a number, taken as 0 (Voltage threshold 1 (Startup))").arg(path));
+        QCOMPARE(lines.at(3), QStringLiteral("trovikctl settings write: Not a whole number: GPS Timeout (\"120s\"), "
+                                             "Capture Interval Time A/Main (\"abc\"). Nothing was written to the "
+                                             "device; enter a number and write again."));
+        QFile recorded(trace);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        QVERIFY2(!recorded.readAll().contains(" tx "), "the logger was not touched");
     }
 
     void writeRefusesImplausibleSettings()
     {
         const QString path = m_folder + "short.cfg";
-        writeFile(path, "Text_Timeout=20\r\n");
+        TROVIK_CHECKED(writeFile(path, "Text_Timeout=20\r\n"));
         const Run r = trovikctl({"--demo", "settings", "write", path});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, QString("trovikctl settings write: GPS Timeout to short. Minimum 30s, better 60-90s.\n"));
@@ -197,7 +207,7 @@ private slots:
         const QString port = QString::fromLocal8Bit(logger.readLine()).trimmed();
 
         const QString written = m_folder + "storable.cfg";
-        writeFile(written, storableSettings());
+        TROVIK_CHECKED(writeFile(written, storableSettings()));
         const Run w = trovikctl({"--port", port, "settings", "write", written});
         QVERIFY2(w.code == 0, qPrintable(w.err));
         QCOMPARE(w.out, QByteArray("Device successfully configured.\n"));

@@ -3,17 +3,21 @@
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
 #include "fakes/settingssnapshot.h"
+#include "fakes/testenv.h"
 #include "link/devicelink.h"
 #include "demo/loopbacktransport.h"
 #include "loggerconfig.h"
 #include "operations/connection.h"
 #include "operations/readsettings.h"
+#include "operations/settingsfiles.h"
 #include "operations/writesettings.h"
 #include "settings/loggersettings.h"
 #include "controls/settingscontrols.h"
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"
 #include "virtuallogger.h"
+
+#include <QFile>
 
 #include <QtTest>
 
@@ -169,6 +173,8 @@ private slots:
     void stopsBeforeWriting_data();
     void stopsBeforeWriting();
     void plausibilityStopsWithoutTraffic();
+    void valuesThatAreNoNumbers_data();
+    void valuesThatAreNoNumbers();
     void adminWaivesTheChecks();
     void batchRunKeepsDeviceSpecifics();
 };
@@ -434,6 +440,65 @@ void WriteSettingsLoggerTest::plausibilityStopsWithoutTraffic()
     QVERIFY(f.written.isEmpty());
     QVERIFY(!touched);
     QVERIFY(!f.ctx.operation_ok);
+}
+
+void WriteSettingsLoggerTest::valuesThatAreNoNumbers_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::newRow("user") << false;
+    QTest::newRow("admin") << true; // admin waives the checks, not the numbers
+}
+
+// A file that gives number fields letters or a sign: loading names each key
+// and value and marks the fields; Write Settings names them and sends nothing.
+void WriteSettingsLoggerTest::valuesThatAreNoNumbers()
+{
+    QFETCH(bool, admin);
+    Connected f;
+    f.ctx.admin_mode = admin;
+    const QString path = test::freshAppFolder() + "letters.cfg";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Text_T_A=abc\r\nText_T_B=-50\r\nText_Timeout=99999\r\nText_Delay=3\r\n");
+    }
+    const QByteArray memoryBefore = f.logger->memory(0x1000, 0xC0);
+    f.prompts.files.enqueue({path, 0});
+
+    But_LoadSet_Click(f.ctx);
+
+    QCOMPARE(f.texts(), (QStringList{
+        "Load Settings",
+        "Some values of the file are no numbers the fields can hold:\r\n\r\n"
+        "Text_Timeout=99999: more than the field holds, now 65535 (GPS Timeout)\r\n"
+        "Text_T_A=abc: not a number (Capture Interval Time A/Main)\r\n"
+        "Text_T_B=-50: not a number (Capture Interval Time B)\r\n\r\n"
+        "Write Settings sends nothing while a field holds no number."}));
+    QVERIFY(f.main.color("Text_T_A") != 0);
+    QVERIFY(f.main.color("Text_T_B") != 0);
+    QCOMPARE(f.main.color("Text_Timeout"), 0u);
+    QCOMPARE(f.main.color("Text_Delay"), 0u);
+
+    f.prompts.clear();
+    But_WriteSet_Click(f.ctx);
+
+    QCOMPARE(f.texts(), QStringList{"Not a whole number: Capture Interval Time A/Main (\"abc\"), Capture Interval "
+                                    "Time B (\"-50\"). Nothing was written to the device; enter a number and write "
+                                    "again."});
+    QCOMPARE(f.prompts.shown.first().title, QString("Please check!"));
+    QVERIFY(f.written.isEmpty());
+    QVERIFY(!f.ctx.operation_ok);
+    QCOMPARE(f.logger->memory(0x1000, 0xC0), memoryBefore);
+
+    // Corrected, the mark goes and the settings are written.
+    f.main.setText("Text_T_A", "600");
+    f.main.setText("Text_T_B", "50");
+    f.main.setText("Text_Timeout", "90");
+    f.prompts.clear();
+    But_WriteSet_Click(f.ctx);
+    QCOMPARE(f.texts(), QStringList{"Device successfully configured."});
+    QCOMPARE(f.main.color("Text_T_A"), 0u);
+    QVERIFY(f.ctx.operation_ok);
 }
 
 void WriteSettingsLoggerTest::adminWaivesTheChecks()

@@ -26,7 +26,7 @@ public:
         int value = 0;    // check box 0/1 (2 grey), option button 0/1
         bool enabled = true;
         bool visible = true;
-        quint32 color = 0; // 0xRRGGBB fill or fore colour where a Part sets one; 0 = default
+        quint32 color = 0; // 0xRRGGBB fill or fore colour (status lamps, marked fields); 0 = default
         QString tooltip;
     };
 
@@ -59,7 +59,7 @@ public:
     void setEnabled(const QString &name, bool on);
     void setVisible(const QString &name, bool on);
     void setColor(const QString &name, quint32 rgb);
-    // "Off" in the Parts' sense: disabled and unchecked.
+    // "Off": disabled and unchecked.
     void setOff(const QString &name);
 
     // Option arrays.

@@ -59,7 +59,7 @@ public:
     }
     virtual FileChoice openFile(const FileRequest &request) = 0;
     virtual FileChoice saveFile(const FileRequest &request) = 0;
-    // Default beep / error sound where a Part asks for one.
+    // Default beep / error sound (the end of a batch run).
     virtual void beep(bool error = false) { (void)error; }
 };
 

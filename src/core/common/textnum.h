@@ -4,8 +4,8 @@
 
 namespace trovik {
 
-// The number at the start of a text, the way the logger's tools have always read
-// control texts: leading blanks skipped, optional sign, digits with "." as the
+// The number at the start of a text, as this program reads every number
+// field: leading blanks skipped, optional sign, digits with "." as the
 // decimal point, optional exponent; anything else ends the number. Empty or
 // non-numeric text is 0.
 double leadingNumber(const QString &text);

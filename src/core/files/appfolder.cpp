@@ -1,6 +1,7 @@
 #include "files/appfolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace trovik {
@@ -20,13 +21,32 @@ QString appFolderPath()
     return base + QLatin1Char('/');
 }
 
-bool ensureAppFolder(const QString &folder)
+bool ensureAppFolder(const QString &folder, QString *why)
 {
-    QDir dir(folder);
-    if (dir.exists())
+    const QString path = QDir(folder).absolutePath();
+    if (QFileInfo(path).isDir() || QDir().mkpath(path))
         return true;
-    // One level only: the parent is the platform's own folder.
-    return QDir().mkdir(dir.absolutePath());
+    if (why) {
+        // The nearest part of the path that is there says what went wrong.
+        QFileInfo there(path);
+        while (!there.exists() && !there.isRoot() && there.absolutePath() != there.absoluteFilePath())
+            there = QFileInfo(there.absolutePath());
+        const QString at = QDir::toNativeSeparators(there.absoluteFilePath());
+        if (there.exists() && !there.isDir())
+            *why = QStringLiteral("%1 is a file, not a folder").arg(at);
+        else if (there.exists() && !there.isWritable())
+            *why = QStringLiteral("no permission to make folders in %1").arg(at);
+        else
+            *why = QStringLiteral("the system refused to make it");
+    }
+    return false;
+}
+
+QString appFolderFailedText(const QString &folder, const QString &why)
+{
+    return QStringLiteral("The application folder %1 could not be made: %2.\r\n\r\nPreferences, the event log "
+                          "and the pages of downloads are not kept until it can be made.")
+        .arg(QDir::toNativeSeparators(folder), why);
 }
 
 } // namespace trovik

@@ -10,8 +10,12 @@ namespace trovik {
 // The result always ends with a separator.
 QString appFolderPath();
 
-// Creates the folder one level deep when it is missing. Failure is not an
-// error for start-up: later writes into it fail on their own.
-bool ensureAppFolder(const QString &folder);
+// Creates the folder, and the folders above it that are missing (a fresh
+// account has no ~/.local/share yet). False when it cannot be made; `why`
+// then names the folder that stands in the way and the reason.
+bool ensureAppFolder(const QString &folder, QString *why = nullptr);
+
+// The one message of a start whose application folder could not be made.
+QString appFolderFailedText(const QString &folder, const QString &why);
 
 } // namespace trovik

@@ -52,7 +52,10 @@ Preferences::Preferences(QObject *parent)
     m_model.define("Check_Timezone", K::Check, "Convert time/date to local offset:", 0,
                    "Converts Satellite UTC time of data to local time zone ");
     m_model.define("Text_Timezone", K::Text, "0", 0, "+12 to -12 hours relative to UTC");
-    m_model.define("Check_Confirm", K::Check, "Confirm every page on a noisy line", 0,
+    // On by default: without a check byte a changed byte shows only when
+    // two reads of the page disagree, so a noisy line would otherwise
+    // change records without a word.
+    m_model.define("Check_Confirm", K::Check, "Confirm every page on a noisy line", 1,
                    "For loggers with software below 3.0, whose records carry no check byte: every page is "
                    "read twice and kept only when both reads agree (slower)");
     // Off by default: a download reads every page unless asked otherwise.

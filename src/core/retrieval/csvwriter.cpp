@@ -4,10 +4,10 @@ namespace trovik {
 
 void CsvWriter::writeHeader()
 {
-    // The device name's characters in the file's code page (UTF-8 on Unix), like
-    // every other text the program writes.
+    // Export files are UTF-8 on every system, so a name beyond ASCII reads
+    // back as it was.
     m_out.appendLiteral("Name:");
-    m_out.append(m_context.deviceNameText().toLocal8Bit());
+    m_out.append(m_context.deviceNameText().toUtf8());
     m_out.crlf();
     for (int i = 0; i < 4; ++i)
         m_out.crlf();

@@ -90,14 +90,20 @@ DownloadResult DownloadEngine::readPages()
 {
     const StoredPages *stored = m_options.stored;
     checkStoredPages();
+    // Only a stop that left pages unread makes the download a stopped one.
+    bool stoppedEarly = false;
     for (int page = 0; page <= m_options.lastPage; ++page) {
         // Once one of these holds every later page is skipped; pages already
         // at hand (read for the check of the stored pages, or stored and
         // found current) are still taken.
         const bool fromStore = m_result.fromStore && page < stored->pageCount() - 1;
         const bool atHand = m_readAhead.contains(page) || fromStore;
-        if (((stopRequested() || m_readError) && !atHand) || m_emptyRun >= kEmptyRunLimit)
+        if (m_emptyRun >= kEmptyRunLimit)
             break;
+        if ((stopRequested() || m_readError) && !atHand) {
+            stoppedEarly = !m_readError;
+            break;
+        }
         QByteArray pageData;
         if (m_readAhead.contains(page)) {
             pageData = m_readAhead.take(page);
@@ -117,7 +123,7 @@ DownloadResult DownloadEngine::readPages()
     }
     if (m_readError)
         m_result.outcome = m_link.portLost() ? DownloadResult::Outcome::PortLost : DownloadResult::Outcome::ReadError;
-    else if (stopRequested())
+    else if (stoppedEarly)
         m_result.outcome = DownloadResult::Outcome::Stopped;
     return m_result;
 }

@@ -6,7 +6,14 @@ namespace trovik {
 
 QString ExportContext::deviceNameText() const
 {
-    return deviceNameFromBytes(deviceName);
+    if (deviceNameGiven.isEmpty())
+        return deviceNameFromBytes(deviceName);
+    // A given name follows the logger's rule: codes of 27 and below are no part of it.
+    QString name;
+    for (const QChar c : deviceNameGiven)
+        if (c.unicode() > 27)
+            name.append(c);
+    return name;
 }
 
 } // namespace trovik

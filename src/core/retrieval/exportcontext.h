@@ -15,11 +15,15 @@ struct ExportContext {
     bool speedLogged = false;       // short layout: byte 18 is the speed
     char fieldSeparator = ',';      // TXT: "," or ";" (Opt_Sepa when the run starts)
     QByteArray deviceName;          // settings block A bytes 21..40 as stored
+    // The name where there are no logger bytes (a file read back, a command
+    // line); it is taken as it is, whatever characters it holds.
+    QString deviceNameGiven;
     QString fileName;               // the output file, folder included
     QString serial;                 // the logger's serial number, empty when unknown
 
-    // The device name as shown everywhere: bytes above 27 in order, each byte
-    // one ISO 8859-1 character (control bytes and zero padding are left out).
+    // The device name as shown everywhere: the characters above 27 of the
+    // given name, else the bytes above 27 in order, each byte one ISO 8859-1
+    // character (control bytes and zero padding are left out).
     QString deviceNameText() const;
 };
 

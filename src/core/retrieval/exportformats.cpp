@@ -28,11 +28,11 @@ const std::vector<ExportFormatInfo> &exportFormats()
         {ExportFormat::Gpx, "gpx", "GPX Format (*.gpx)", &make<GpxWriter>},
         {ExportFormat::Bin, "bin", "Compressed Binary Format (*.bin)", &make<BinWriter>},
         // For the tools people use next (Google Earth, QGIS, web maps); after
-        // the four of the logger's own tools, which keep their order.
+        // the four formats the dialogs have always listed first, in their order.
         {ExportFormat::Kml, "kml", "KML for Google Earth (*.kml)", &make<KmlWriter>},
         {ExportFormat::GeoJson, "geojson", "GeoJSON for web maps and GIS (*.geojson)", &make<GeoJsonWriter>},
         // A CSV for tracking databases: its own ending, since ".csv" alone is
-        // the logger's CSV.
+        // the data viewer's CSV above.
         {ExportFormat::Movebank, "movebank", "Movebank CSV (*.movebank.csv)", &make<MovebankWriter>,
          "movebank.csv"},
     };

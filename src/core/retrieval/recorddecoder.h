@@ -47,8 +47,8 @@ void decode_record(RecordLayout layout, const quint8 *bytes, bool temperature_lo
 // 1 for a leap year of the Gregorian calendar, else 0.
 int is_leap_year(int year);
 
-// Days of a month (1..12) of year 2000 + yy; any other month counts 30, as the
-// logger's tools have always done.
+// Days of a month (1..12) of year 2000 + yy; any other month counts 30, so a
+// damaged month still gives a day count.
 int monthLength(int month, int yy);
 
 // True when bytes 6..8 mark a device event instead of a fix.

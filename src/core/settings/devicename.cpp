@@ -12,6 +12,15 @@ QString deviceNameFromBytes(QByteArrayView bytes)
     return name;
 }
 
+QString unstorableNameCharacters(const QString &name)
+{
+    QString out;
+    for (const QChar c : name)
+        if ((c.unicode() <= 27 || c.unicode() > 0xFF) && !out.contains(c))
+            out.append(c);
+    return out;
+}
+
 QString deviceNameOf(const SettingsImage::Block &a)
 {
     return deviceNameFromBytes(QByteArrayView(reinterpret_cast<const char *>(a.data()) + 21, 20));

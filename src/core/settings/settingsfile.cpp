@@ -142,8 +142,8 @@ bool checkState(const QString &value, int &state)
     return ok && state >= 0 && state <= 2;
 }
 
-// "True"/"False" in any letter case (also the German words the Windows
-// software writes on a German system), or a number: 0 is false.
+// "True"/"False" in any letter case (also the German words of files made on
+// a German system), or a number: 0 is false.
 bool truthValue(const QString &value, bool &on)
 {
     const QString t = value.trimmed().toLower();

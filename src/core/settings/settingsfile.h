@@ -14,8 +14,8 @@ class SettingsModel;
 
 // A settings file ("*.cfg"): the values of the settings fields as the user sees
 // them, one "key=value" line each, CR LF line ends, one byte per character
-// (Latin-1), so files exchanged with the logger's Windows software load
-// unchanged. Neither direction talks to a device.
+// (Latin-1), so settings files kept for years load unchanged. Neither
+// direction talks to a device.
 class SettingsFile
 {
 public:

@@ -43,7 +43,7 @@ public:
     RecordLayout layout = RecordLayout::Short;
     bool speedLogged = false;       // short layout: byte 18 is the speed
     bool temperatureLogged = false; // short layout: byte 19 is the temperature
-    QByteArray deviceName;          // settings block A bytes 21..40, when known
+    QString deviceName;             // the logger's name, when known
     QString serial;                 // the logger's serial number, when known
     QString source;                 // the file it came from, or empty
 

@@ -17,7 +17,7 @@ bool exportTrack(const Track &track, const QString &path, const ExportOptions &o
     context.speedLogged = track.speedLogged;
     context.temperatureLogged = track.temperatureLogged;
     context.fieldSeparator = options.fieldSeparator();
-    context.deviceName = track.deviceName;
+    context.deviceNameGiven = track.deviceName;
     context.serial = track.serial;
     context.fileName = QFileInfo(path).absoluteFilePath();
 

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -38,7 +39,7 @@ struct Entry {
 
 struct Values {
     std::vector<Entry> entries;
-    QByteArray deviceName;
+    QString deviceName;
     bool hasSpeed = false, hasTemperature = false, hasLongValues = false;
 };
 
@@ -156,6 +157,19 @@ void readStamp(const QString &stamp, Entry &e)
         e.month = 0;
 }
 
+// The name after "Name:" as it stands, up to the line end. This program
+// writes it in UTF-8; a file written in a one-byte code page is no valid
+// UTF-8 and is read as Latin-1.
+QString nameText(const QByteArray &bytes)
+{
+    QByteArray name = bytes;
+    while (name.endsWith('\r'))
+        name.chop(1);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(name);
+    return utf8.hasError() ? QString::fromLatin1(name) : text;
+}
+
 // CSV and the text table: values by their column names.
 bool parseTable(const QByteArray &bytes, Values &v, QString &why)
 {
@@ -164,7 +178,7 @@ bool parseTable(const QByteArray &bytes, Values &v, QString &why)
     for (int i = 0; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         if (line.startsWith("Name:"))
-            v.deviceName = lines[i].mid(5).trimmed();
+            v.deviceName = nameText(lines[i].mid(5));
         if (line.startsWith("Date")) {
             header = i;
             break;
@@ -381,7 +395,7 @@ bool parseGeoJson(const QByteArray &bytes, Values &v, QString &why)
         const QJsonObject properties = feature.value(QLatin1String("properties")).toObject();
         if (geometry.value(QLatin1String("type")).toString() != QLatin1String("Point")) {
             if (v.deviceName.isEmpty())
-                v.deviceName = properties.value(QLatin1String("device")).toString().toLatin1();
+                v.deviceName = properties.value(QLatin1String("device")).toString();
             continue; // the track's line: drawn from the points themselves
         }
         const QJsonArray c = geometry.value(QLatin1String("coordinates")).toArray();

@@ -19,7 +19,7 @@ const QByteArray kDefaults =
     "Version=4.2\r\nCheck_Addname=0\r\nCheck_Addserial=1\r\nCheck_No_Pageread=0\r\nCheck_usemem=0\r\n"
     "Check_Logfile=1\r\nSpeed(0)=False\r\nSpeed(1)=False\r\nSpeed(2)=True\r\nOpt_Sepa(0)=True\r\n"
     "Opt_Sepa(1)=False\r\nOpt_Data(0)=False\r\nOpt_Data(1)=True\r\nOpt_Date(0)=True\r\nOpt_Date(1)=False\r\n"
-    "Temp_Corr=0\r\nTX_latency=1\r\nCheck_Timezone=0\r\nText_Timezone=0\r\nCheck_Confirm=0\r\nCheck_Newonly=0\r\nCheck_Trace=0\r\n";
+    "Temp_Corr=0\r\nTX_latency=1\r\nCheck_Timezone=0\r\nText_Timezone=0\r\nCheck_Confirm=1\r\nCheck_Newonly=0\r\nCheck_Trace=0\r\n";
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -60,7 +60,7 @@ private slots:
         m.setText("TX_latency", "7");
         m.setChecked("Check_Timezone", true);
         m.setText("Text_Timezone", "-5");
-        m.setChecked("Check_Confirm", true);
+        m.setChecked("Check_Confirm", false);
         m.setChecked("Check_Trace", true);
         QVERIFY(a.save_setup(folder));
 
@@ -104,7 +104,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, expected);
         const QString folder = test::freshAppFolder();
-        writeFile(Preferences::setupPath(folder), file);
+        TROVIK_CHECKED(writeFile(Preferences::setupPath(folder), file));
         Preferences prefs;
         prefs.load_setup(folder);
         const ControlModel &m = prefs.model();
@@ -117,7 +117,7 @@ private slots:
     void otherVersionLeavesEverything()
     {
         const QString folder = test::freshAppFolder();
-        writeFile(Preferences::setupPath(folder), "Version=4.1\r\nCheck_Addname=1\r\nSpeed(0)=True\r\n");
+        TROVIK_CHECKED(writeFile(Preferences::setupPath(folder), "Version=4.1\r\nCheck_Addname=1\r\nSpeed(0)=True\r\n"));
         Preferences prefs;
         const QByteArray before = prefs.setupText();
         prefs.load_setup(folder);
@@ -145,7 +145,7 @@ private slots:
         QFAIL("this check needs a POSIX file size limit (setrlimit), which this system lacks");
 #else
         const QString folder = test::freshAppFolder();
-        writeFile(Preferences::setupPath(folder), "Version=4.2\r\nCheck_Logfile=0\r\n");
+        TROVIK_CHECKED(writeFile(Preferences::setupPath(folder), "Version=4.2\r\nCheck_Logfile=0\r\n"));
         Preferences prefs;
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -242,8 +242,8 @@ private slots:
     void passwordWordsComeFromTheSetting()
     {
         const QString folder = test::freshAppFolder();
-        writeFile(folder + "admin-words.cfg",
-                  "admin=sha256:" + AdminWords::digest("letmein") + "\r\nbroken line\r\nupdater=sha256:xyz\r\n");
+        TROVIK_CHECKED(writeFile(folder + "admin-words.cfg",
+                  "admin=sha256:" + AdminWords::digest("letmein") + "\r\nbroken line\r\nupdater=sha256:xyz\r\n"));
         Preferences prefs;
         prefs.setAdminWords(AdminWords::load(folder));
         QSignalSpy admin(&prefs, &Preferences::adminRequested);

@@ -82,7 +82,7 @@ private slots:
     {
         const QString path = test::freshAppFolder() + BatchReport::kFileName;
         const QByteArray before = BatchReport::header().toUtf8() + "\r\nfirst line\r\n2016-12-07T09:3";
-        writeRaw(path, before);
+        TROVIK_CHECKED(writeRaw(path, before));
         QString error;
         QVERIFY(BatchReport::append(path, sample(), &error));
         QCOMPARE(readAll(path), before + "\r\n" + BatchReport::line(sample()).toUtf8() + "\r\n");

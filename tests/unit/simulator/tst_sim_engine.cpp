@@ -1,3 +1,4 @@
+#include "fakes/testenv.h"
 #include "simulator/batterysimulation.h"
 #include "simulator/referencesimulation.h"
 
@@ -395,7 +396,7 @@ private slots:
         QFETCH(SimInputs, in);
         const ReferenceRun ref = referenceSimulation(in);
         const SimOutcome fast = simulateToEnd(in);
-        compareStates(fast.state, ref.state);
+        TROVIK_CHECKED(compareStates(fast.state, ref.state));
         QCOMPARE(engineMessage(fast), ref.message);
         QVERIFY(fast.state.positions > 0 || in.scheduler);
 
@@ -403,7 +404,7 @@ private slots:
         BatterySimulation chunked(in);
         QRandomGenerator rng(42);
         while (chunked.advance(1 + int(rng.bounded(5000)))) {}
-        compareStates(chunked.state(), ref.state);
+        TROVIK_CHECKED(compareStates(chunked.state(), ref.state));
     }
 
     // Text_TTF edited and "Close" pressed during a run, at known seconds.
@@ -427,7 +428,7 @@ private slots:
         sim.zeroCapacity();
         QVERIFY(!sim.advance(1000));
         QCOMPARE(sim.state().sim_seconds, 5001);
-        compareStates(sim.state(), ref.state);
+        TROVIK_CHECKED(compareStates(sim.state(), ref.state));
     }
 
     void curveIsBounded()

@@ -1,0 +1,13 @@
+#pragma once
+#include <QString>
+
+namespace trovik {
+
+// A name the program chose itself never replaces a file: folder + base +
+// ending when no such file is there, else the first free of base-2, base-3,
+// ... ("4711_261214.csv", "4711_261214-2.csv"). The ending includes its dot
+// and may be a double one (".movebank.csv"). The folder ends with a separator
+// or is empty.
+QString freeFileName(const QString &folder, const QString &base, const QString &ending);
+
+} // namespace trovik
