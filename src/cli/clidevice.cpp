@@ -56,7 +56,8 @@ CliDevice::CliDevice() : m_session(appFolderPath(), m_prompts)
     // window, so the log and the stored pages are kept from the first command.
     QString why;
     if (!ensureAppFolder(ctx.appFolder, &why))
-        QTextStream(stderr) << "trovikctl: " << oneLine({appFolderFailedText(ctx.appFolder, why)}) << "\n";
+        for (const QString &line : messageLines({appFolderFailedText(ctx.appFolder, why)}).split(QLatin1Char('\n')))
+            QTextStream(stderr) << "trovikctl: " << line << "\n";
     // The same pacing and options as the window.
     m_session.prefs->load_setup(ctx.appFolder);
     ctx.shell = &m_shell;
