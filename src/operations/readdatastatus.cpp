@@ -24,6 +24,14 @@ QString durationText(double seconds)
     return QString::number(s / 60) + QLatin1Char(':') + two(s % 60);
 }
 
+QStringList flaggedFixesLines(const DataCheckSettings &checks, const CheckCounts &counts)
+{
+    if (!checks.any())
+        return {};
+    return QStringList{QStringLiteral("Flagged fixes (kept in the file): %1").arg(counts.flagged)}
+           + counts.textLines(checks);
+}
+
 QString pagesSourceText(int fromLogger, int fromStore)
 {
     return QStringLiteral("%1 of %2 pages read from the logger, %3 from this computer")

@@ -1,5 +1,8 @@
 #pragma once
+#include "track/datachecks.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace trovik {
 
@@ -42,7 +45,15 @@ struct ReadDataResult {
     int pagesFromLogger = 0;
     int pagesFromStore = 0;
     bool memoryChanged = false;
+    // The data checks the run flagged its fixes with, and what they flagged.
+    DataCheckSettings checks = DataCheckSettings::none();
+    CheckCounts checkCounts;
 };
+
+// The lines the end message adds for the data checks: "Flagged fixes (kept
+// in the file): 3", then one line per rule that is on. Empty when the checks
+// are off.
+QStringList flaggedFixesLines(const DataCheckSettings &checks, const CheckCounts &counts);
 
 // "12 of 2101 pages read from the logger, 2089 from this computer".
 QString pagesSourceText(int fromLogger, int fromStore);
