@@ -96,7 +96,7 @@ private:
     std::unique_ptr<QSaveFile> file;
     std::unique_ptr<RecordExporter> exporter;
     // Counts what the data checks flag, whatever the format.
-    DataChecker checker{options.checks};
+    DataChecker checker{options.checks, DataChecker::Measure::VerdictOnly};
     // The records read, kept for "Show Track" (a full logger holds some 23 MB).
     bool keepRecords = false;
     QByteArray records;

@@ -84,6 +84,9 @@ void TrackPlanView::setHideFlagged(bool hide)
         return;
     m_hideFlagged = hide;
     makeShown();
+    // A far-off flagged fix no longer decides the view.
+    if (!m_userView)
+        fitToTrack();
     update();
 }
 
@@ -91,6 +94,7 @@ void TrackPlanView::makeShown()
 {
     m_shown = TrackProjection();
     m_shownPoint.clear();
+    m_shownBounds = QRectF();
     if (!m_track || !m_hideFlagged || m_track->flagged.empty())
         return;
     m_shown = m_plan;
@@ -105,6 +109,11 @@ void TrackPlanView::makeShown()
     }
     m_shown.x.resize(kept);
     m_shown.y.resize(kept);
+    if (kept > 0) {
+        const auto [left, right] = std::minmax_element(m_shown.x.begin(), m_shown.x.end());
+        const auto [bottom, top] = std::minmax_element(m_shown.y.begin(), m_shown.y.end());
+        m_shownBounds = QRectF(QPointF(*left, *bottom), QPointF(*right, *top));
+    }
 }
 
 void TrackPlanView::classify()
@@ -152,7 +161,8 @@ void TrackPlanView::fitToTrack()
     // beside it rather than under it.
     const double legendWidth = legend().box().width() + 16;
     const double aside = width() > 3 * legendWidth ? legendWidth : 0;
-    m_view = PlanView::fit(m_plan.bounds(), QSizeF(width() - aside, height()), kFitMargin);
+    const bool hiding = !m_shownPoint.empty();
+    m_view = PlanView::fit(hiding ? m_shownBounds : m_plan.bounds(), QSizeF(width() - aside, height()), kFitMargin);
     m_view.viewport = QSizeF(size());
     m_view.centre.rx() += aside / 2 / m_view.pixelsPerMetre;
     // Until the user zooms or moves the plan, a new size fits the track again.

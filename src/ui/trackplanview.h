@@ -98,6 +98,7 @@ private:
     bool m_hideFlagged = false;
     TrackProjection m_shown;
     std::vector<qint32> m_shownPoint;
+    QRectF m_shownBounds; // plan metres that hold the fixes shown
     PlanView m_view;
     std::vector<quint8> m_class; // speed class per fix; 255 = speed unknown
     std::vector<double> m_bounds;

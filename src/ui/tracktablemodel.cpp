@@ -109,9 +109,13 @@ QVariant TrackTableModel::data(const QModelIndex &index, int role) const
                                                                  : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::ForegroundRole && ref < 0)
         return QColor(120, 60, 150);
-    // Flagged fixes in the plan's colour for them.
-    if (role == Qt::ForegroundRole && ref >= 0 && m_track->points[size_t(ref)].flags)
-        return QColor(190, 0, 160);
+    // Flagged fixes in the plan's colour for them, on a tint of it.
+    if (ref >= 0 && m_track->points[size_t(ref)].flags) {
+        if (role == Qt::ForegroundRole)
+            return QColor(190, 0, 160);
+        if (role == Qt::BackgroundRole)
+            return QColor(255, 232, 250);
+    }
     if (index.column() == Flag && role == Qt::DisplayRole) {
         const FixFlags *f = ref >= 0 ? m_track->flagsOf(ref) : nullptr;
         return f ? f->reason() : QString();

@@ -20,6 +20,8 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 
 using namespace trovik;
@@ -144,6 +146,10 @@ private slots:
         const QImage shown = view.plan()->grab().toImage();
         QVERIFY(countColour(shown, TrackPlanView::flaggedColor()) > 20);
         QVERIFY(view.grab().save(test::testOutputDir() + "/track-view-flagged.png"));
+        auto *tabs = view.findChild<QTabWidget *>();
+        tabs->setCurrentWidget(view.table());
+        QVERIFY(view.grab().save(test::testOutputDir() + "/track-view-flagged-records.png"));
+        tabs->setCurrentIndex(0);
         QVERIFY(view.hideFlaggedBox()->isEnabled());
         view.hideFlaggedBox()->click();
         QVERIFY(view.plan()->hidesFlagged());

@@ -28,7 +28,7 @@ void property(LineCursor &line, const char (&name)[M], const InlineText<N> &valu
 } // namespace
 
 GeoJsonWriter::GeoJsonWriter(QIODevice *device, const ExportContext &context)
-    : ExportWriter(device, context), m_checked(context.checks.any()), m_checker(context.checks)
+    : ExportWriter(device, context), m_checked(context.checks.any()), m_checker(context.checks, DataChecker::Measure::VerdictOnly)
 {
 }
 

@@ -9,7 +9,7 @@ MovebankWriter::MovebankWriter(QIODevice *device, const ExportContext &context)
       m_tag(csvField(context.serial.trimmed().toUtf8())),
       m_individual(csvField(context.deviceNameText().toUtf8())),
       m_checked(context.checks.any()),
-      m_checker(context.checks)
+      m_checker(context.checks, DataChecker::Measure::VerdictOnly)
 {
 }
 

@@ -12,50 +12,66 @@ namespace {
 // Degrees in the logger's unit, 1/10000 arc minute.
 constexpr qint64 kE4MinutesPerDegree = 600000;
 
-bool fewSatellites(const RecordValues &fix, qint64, const CheckHistory &, double limit, double &measured)
+bool fewSatellites(const RecordValues &fix, qint64, const CheckHistory &, double limit, double *measured)
 {
-    measured = fix.satellites;
+    if (measured)
+        *measured = fix.satellites;
     return fix.satellites < limit;
 }
 
-bool highHdop(const RecordValues &fix, qint64, const CheckHistory &, double limit, double &measured)
+bool highHdop(const RecordValues &fix, qint64, const CheckHistory &, double limit, double *measured)
 {
-    measured = fix.hdopTenths / 10.0;
-    return measured > limit;
+    const double hdop = fix.hdopTenths / 10.0;
+    if (measured)
+        *measured = hdop;
+    return hdop > limit;
 }
 
-bool noPosition(const RecordValues &fix, qint64, const CheckHistory &, double, double &measured)
+bool noPosition(const RecordValues &fix, qint64, const CheckHistory &, double, double *measured)
 {
     const bool latOut = fix.latitudeE4Minutes > 90 * kE4MinutesPerDegree;
     const bool lonOut = fix.longitudeE4Minutes > 180 * kE4MinutesPerDegree;
-    if (latOut || lonOut) {
-        measured = latOut ? fix.latitude() : fix.longitude();
-        return true;
-    }
-    measured = 0;
-    return fix.latitudeE4Minutes == 0 && fix.longitudeE4Minutes == 0;
+    if (measured)
+        *measured = latOut ? fix.latitude() : lonOut ? fix.longitude() : 0;
+    return latOut || lonOut || (fix.latitudeE4Minutes == 0 && fix.longitudeE4Minutes == 0);
 }
 
 // From the last unflagged fix: a spike is one fix, not the fix after it too.
-bool tooFast(const RecordValues &fix, qint64 time, const CheckHistory &h, double limit, double &measured)
+bool tooFast(const RecordValues &fix, qint64 time, const CheckHistory &h, double limit, double *measured)
 {
     if (!h.hasReference || time <= h.referenceTime)
         return false; // no speed to tell; the time rule speaks for a time not after
     // A position that is none implies no speed; the position rule speaks for it.
-    double ignored = 0;
-    if (noPosition(fix, time, h, 0, ignored))
+    if (noPosition(fix, time, h, 0, nullptr))
         return false;
-    measured = greatCircleMetres(h.referenceLat, h.referenceLon, fix.latitude(), fix.longitude())
-               / double(time - h.referenceTime);
-    return measured > limit;
+    const double allowed = limit * double(time - h.referenceTime); // metres
+    const double lat = fix.latitude();
+    const double lon = fix.longitude();
+    // The great circle is never shorter than the step in latitude, and never
+    // longer than that step and the one along the parallel: between the two
+    // the verdict needs no trigonometry (most fixes of a track, so that an
+    // export of a million stays quick). The speed itself is worked out when
+    // it is asked for.
+    constexpr double metresPerDegree = kEarthRadiusMetres * M_PI / 180.0;
+    const double dLat = std::fabs(lat - h.referenceLat);
+    const double dLon = std::fabs(lon - h.referenceLon);
+    if (metresPerDegree * (dLat + std::min(dLon, 360.0 - dLon)) <= allowed)
+        return false;
+    if (!measured && metresPerDegree * dLat > allowed)
+        return true;
+    const double metres = greatCircleMetres(h.referenceLat, h.referenceLon, lat, lon);
+    if (measured)
+        *measured = metres / double(time - h.referenceTime);
+    return metres > allowed;
 }
 
 // A duplicate or a step back: tracking databases want one fix per moment, in order.
-bool timeNotAfter(const RecordValues &, qint64 time, const CheckHistory &h, double, double &measured)
+bool timeNotAfter(const RecordValues &, qint64 time, const CheckHistory &h, double, double *measured)
 {
     if (h.previousTime == kNoTime)
         return false;
-    measured = double(time - h.previousTime);
+    if (measured)
+        *measured = double(time - h.previousTime);
     return time <= h.previousTime;
 }
 
@@ -199,7 +215,8 @@ FixFlags DataChecker::check(const RecordValues &record)
     for (const CheckRuleInfo &r : checkRules()) {
         const size_t i = size_t(r.rule);
         double measured = 0;
-        if (m_settings.on[i] && r.trips(record, time, m_history, m_settings.limit[i], measured)) {
+        if (m_settings.on[i]
+            && r.trips(record, time, m_history, m_settings.limit[i], m_measure == Measure::Values ? &measured : nullptr)) {
             flags.rules |= quint8(1u << i);
             flags.values[i] = measured;
         }

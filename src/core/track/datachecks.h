@@ -35,9 +35,10 @@ struct CheckRuleInfo {
     const char *limitName; // the command line's --check-<limitName>; nullptr: the rule has no limit
     double defaultLimit;
     // The fix at `time` (UTC seconds, a real moment) breaks the rule: true,
-    // with the value the rule measured in `measured`.
+    // with the value the rule measured in `*measured` (null: the verdict alone
+    // is wanted, which may spare the rule some work).
     bool (*trips)(const RecordValues &fix, qint64 time, const CheckHistory &history, double limit,
-                  double &measured);
+                  double *measured);
     // What a flag of the rule means, for a limit ("Fewer than 4 satellites").
     QString (*label)(double limit);
     // The measured value as a reason ("3 satellites").
@@ -101,7 +102,14 @@ struct CheckCounts {
 class DataChecker
 {
 public:
-    explicit DataChecker(const DataCheckSettings &settings) : m_settings(settings) {}
+    // Values: each flag carries what its rule measured (Track View shows it).
+    // VerdictOnly: the flags alone, as a file that marks the fixes needs them.
+    enum class Measure { Values, VerdictOnly };
+
+    explicit DataChecker(const DataCheckSettings &settings, Measure measure = Measure::Values)
+        : m_settings(settings), m_measure(measure)
+    {
+    }
 
     FixFlags check(const RecordValues &record);
     const CheckCounts &counts() const { return m_counts; }
@@ -109,6 +117,7 @@ public:
 
 private:
     DataCheckSettings m_settings;
+    Measure m_measure;
     CheckHistory m_history;
     CheckCounts m_counts;
 };

@@ -91,6 +91,8 @@ private slots:
         // 10 s after the last unflagged fix, 299 m and 301 m north of it.
         QTest::newRow("speed: 29.9 m/s") << speed << true << 48.0 << qint64(0) << 48.0 + 299 / kMetresPerDegree << 11.0 << qint64(10) << 8 << 12 << false << 29.9;
         QTest::newRow("speed: 30.1 m/s") << speed << true << 48.0 << qint64(0) << 48.0 + 301 / kMetresPerDegree << 11.0 << qint64(10) << 8 << 12 << true << 30.1;
+        QTest::newRow("speed: 10 km north in 10 s") << speed << true << 48.0 << qint64(0) << 48.0 + 10000 / kMetresPerDegree << 11.0 << qint64(10) << 8 << 12 << true << 1000.0;
+        QTest::newRow("speed: 301 m east in 10 s") << speed << true << 48.0 << qint64(0) << 48.0 << 11.0 + 301 / kMetresPerDegree / std::cos(48 * M_PI / 180) << qint64(10) << 8 << 12 << true << 30.1;
         QTest::newRow("speed: no fix before") << speed << false << 0.0 << qint64(0) << 60.0 << 11.0 << qint64(10) << 8 << 12 << false << 0.0;
         QTest::newRow("time: 1 s after") << time << true << 48.0 << qint64(10) << 48.0 << 11.0 << qint64(11) << 8 << 12 << false << 1.0;
         QTest::newRow("time: the same second") << time << true << 48.0 << qint64(10) << 48.0 << 11.0 << qint64(10) << 8 << 12 << true << 0.0;
@@ -129,8 +131,11 @@ private slots:
         const RecordValues v = fix(lat, lon, seconds, satellites, hdopTenths);
         QCOMPARE(stampTime(v), kT0 + seconds);
         double value = 0;
-        QCOMPARE(info.trips(v, kT0 + seconds, h, info.defaultLimit, value), flagged);
-        if (flagged || measured != 0)
+        QCOMPARE(info.trips(v, kT0 + seconds, h, info.defaultLimit, &value), flagged);
+        // The verdict is the same when no value is asked for.
+        QCOMPARE(info.trips(v, kT0 + seconds, h, info.defaultLimit, nullptr), flagged);
+        // What a flag carries; a fix within the limit may not be measured at all.
+        if (flagged)
             QVERIFY2(std::fabs(value - measured) < 0.01, qPrintable(QString::number(value, 'f', 6)));
 
         // The checker agrees, and flags with no other rule.
