@@ -90,6 +90,11 @@ FormSetup::FormSetup(Preferences &prefs, QWidget *parent)
             checksLayout->addWidget(named(edit, QLatin1String(limit)), row, 1);
         }
     }
+    auto *checksNote = new QLabel(QStringLiteral("Flagged fixes are marked in Movebank CSV, GeoJSON and\n"
+                                                 "Track View; no fix is ever removed."),
+                                  checks);
+    checksLayout->addWidget(checksNote, kCheckRuleCount, 0, 1, 2);
+    checksLayout->setRowStretch(kCheckRuleCount + 1, 1);
     grid->addWidget(checks, 0, 2, 5, 1);
 
     auto *trace = new QVBoxLayout;

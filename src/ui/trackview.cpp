@@ -195,8 +195,10 @@ void TrackView::setTrack(Track track)
 
 void TrackView::setHideFlagged(bool hide)
 {
-    if (m_hideFlagged->isChecked() != hide)
+    if (m_hideFlagged->isChecked() != hide) {
         m_hideFlagged->setChecked(hide); // comes back here through toggled()
+        return;
+    }
     m_plan->setHideFlagged(hide);
     m_model->setHideFlagged(hide);
     if (m_cursor >= 0) {

@@ -78,7 +78,7 @@ struct FixFlags {
     double value(CheckRule r) const { return values[size_t(r)]; }
     // "speed,time": the names of the rules broken, in table order.
     QByteArray names() const;
-    // "Speed 41.2 m/s from the previous fix; ..." for Track View's table.
+    // "3 satellites; 41.2 m/s from the last unflagged fix" for Track View's table.
     QString reason() const;
 };
 
