@@ -249,10 +249,9 @@ QList<QCommandLineOption> checkOptions(const QString &base)
 {
     QList<QCommandLineOption> o{
         {QStringLiteral("checks"),
-         QStringLiteral("Data checks on, every rule: flagged fixes are marked in Movebank CSV "
-                        "(import-marked-outlier) and GeoJSON (flag), never removed. Without --checks or "
-                        "--no-checks: %1.").arg(base)},
-        {QStringLiteral("no-checks"), QStringLiteral("Data checks off: every file as without them.")},
+         QStringLiteral("Data checks on, every rule: they flag fixes (Movebank CSV: import-marked-outlier, "
+                        "GeoJSON: flag) and never remove one. Without --checks or --no-checks: %1.").arg(base)},
+        {QStringLiteral("no-checks"), QStringLiteral("Data checks off: nothing flagged, every file as without them.")},
     };
     for (const trovik::CheckRuleInfo &r : trovik::checkRules())
         if (r.limitName) {
