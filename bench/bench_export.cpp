@@ -1,6 +1,7 @@
 // Decode + write throughput of every export format for a million long-layout
 // records (a full logger holds fewer), against the floor of writing the same
-// output bytes to the same file with no decoding at all.
+// output bytes to the same file with no decoding at all; and Movebank CSV with
+// the data checks on against the same export with them off.
 #include "files/preferences.h"
 #include "controls/preferenceoptions.h"
 #include "retrieval/exportformats.h"
@@ -60,7 +61,8 @@ struct Result {
 };
 
 Result exportOnce(ExportFormat format, const std::vector<quint8> &records, const QString &path,
-                  const RecordExporter::OptionsSource &options)
+                  const RecordExporter::OptionsSource &options,
+                  const DataCheckSettings &checks = DataCheckSettings::none())
 {
     QFile out(path);
     out.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -68,6 +70,7 @@ Result exportOnce(ExportFormat format, const std::vector<quint8> &records, const
     c.layout = RecordLayout::Long;
     c.deviceName = "Trovik";
     c.fileName = path;
+    c.checks = checks;
     QElapsedTimer t;
     t.start();
     const double cpu0 = bench::cpuSeconds();
@@ -169,6 +172,43 @@ int main(int argc, char **argv)
                    .arg(kRecords / best.cpu, 12, 'f', 0)
                    .arg(kRecords / floor, 13, 'f', 0)
                    .arg(best.seconds / floor, 11, 'f', 2);
+    }
+    // Movebank CSV with the data checks on against off, the runs taken in
+    // turn so that both see the same machine. Target: on within 15 % of off.
+    // The track above is a worst case for the checks: it jumps by degrees,
+    // so nearly every fix is flagged and the speed rule always measures.
+    {
+        const QString path = dir.filePath(QStringLiteral("bench.movebank.csv"));
+        const RecordExporter::OptionsSource fixed = RecordExporter::fixedOptions({});
+        Result off, on;
+        for (int run = 0; run < 3 * kRuns; ++run) {
+            const Result a = exportOnce(ExportFormat::Movebank, records, path, fixed);
+            const Result b = exportOnce(ExportFormat::Movebank, records, path, fixed, DataCheckSettings());
+            off.seconds = std::min(off.seconds, a.seconds);
+            off.cpu = std::min(off.cpu, a.cpu);
+            on.seconds = std::min(on.seconds, b.seconds);
+            on.cpu = std::min(on.cpu, b.cpu);
+        }
+        const double ratio = on.seconds / off.seconds;
+        QFile written(path);
+        written.open(QIODevice::ReadOnly);
+        const QByteArray csv = written.readAll();
+        out << QStringLiteral("movebank: %1 of %2 fixes flagged\n")
+                   .arg(csv.count(",TRUE\r\n"))
+                   .arg(csv.count('\n') - 1);
+        out << QStringLiteral("movebank, data checks off: %1 records/s (cpu %2)\n")
+                   .arg(kRecords / off.seconds, 0, 'f', 0)
+                   .arg(kRecords / off.cpu, 0, 'f', 0);
+        out << QStringLiteral("movebank, data checks on:  %1 records/s (cpu %2)\n")
+                   .arg(kRecords / on.seconds, 0, 'f', 0)
+                   .arg(kRecords / on.cpu, 0, 'f', 0);
+        // Judged on processor time (the process's, writes included): on a
+        // shared machine the wall clock of two equal runs differs by more.
+        const double cpuRatio = on.cpu / off.cpu;
+        out << QStringLiteral("checks on / off: %1 cpu, %2 wall (target: cpu at most 1.15) %3\n")
+                   .arg(cpuRatio, 0, 'f', 3)
+                   .arg(ratio, 0, 'f', 3)
+                   .arg(cpuRatio <= 1.15 ? QStringLiteral("ok") : QStringLiteral("ABOVE TARGET"));
     }
     out << "records/s: wall clock, best run; floor: the same output bytes written again to the\n"
            "same file in 64 KiB blocks (no decoding, no formatting); time/floor: how many times\n"

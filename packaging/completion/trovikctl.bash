@@ -22,10 +22,13 @@ download         --out=file:csv,txt,gpx,bin,kml,geojson --folder=dir --format=cs
                  --add-serial --add-name --speed=9600|38400|57600|115200 --no-page-read --used-only
                  --new-only --no-store
                  --date=mdy|ymd --separator=comma|semicolon --positions-only --temp-corr= --timezone=
+                 --checks --no-checks --check-min-satellites= --check-max-hdop= --check-max-speed=
 convert          --format=csv|txt|gpx|bin|kml|geojson|movebank --layout=short|long --temperature-logged --speed-logged
                  --date=mdy|ymd --separator=comma|semicolon --positions-only --temp-corr= --timezone= --name=
-                 --serial= @file:bin @file:csv,txt,gpx,bin,kml,geojson
-track            --json --timezone= --speed-logged --temperature-logged @file:bin
+                 --serial= --checks --no-checks --check-min-satellites= --check-max-hdop= --check-max-speed=
+                 @file:bin @file:csv,txt,gpx,bin,kml,geojson
+track            --json --timezone= --speed-logged --temperature-logged
+                 --checks --no-checks --check-min-satellites= --check-max-hdop= --check-max-speed= @file:bin
 simulate         --capacity= --condition=perfect|good|ok|poor|custom --ttf=
                  --temperature=above|occasional|below --interval-a= --interval-b= --delay= --sync --no-3d
                  --led-disabled --grid= --plan= --advanced-sync --json

@@ -62,6 +62,7 @@ void describe(trovikctl::CommandLine &p)
          QStringLiteral("Serial number of the logger (Movebank: tag-local-identifier)."),
          QStringLiteral("N")},
     });
+    p.addOptions(trovikctl::checkOptions(QStringLiteral("every rule on, as Setup starts")));
 }
 
 // OUTPUT, for the trace of a run (empty for a command line that does not parse).
@@ -83,6 +84,7 @@ struct ConvertJob {
     bool speedLogged = false;
     QString name;
     QString serial;
+    DataCheckSettings checks; // Setup's defaults: every rule on
 };
 
 // The command line as a job; an exit status when the command ends here.
@@ -94,7 +96,8 @@ std::optional<int> parseConvert(const QStringList &args, ConvertJob &job)
                              "Erased records (all bytes 0 or 255) are skipped as in a download. OUTPUT is "
                              "replaced whole, and only when the whole input was read. Movebank CSV "
                              "leaves out status records and fixes with an impossible time and says "
-                             "how many.\n\n"
+                             "how many. The data checks flag fixes in Movebank CSV and GeoJSON and leave "
+                             "every other format as it is.\n\n"
                              "Formats: %1.\n%2 --format chooses instead.")
                   .arg(trovikctl::exportFormatList(), trovikctl::exportFormatByEnding()));
     describe(p);
@@ -124,6 +127,10 @@ std::optional<int> parseConvert(const QStringList &args, ConvertJob &job)
     if (const auto done = trovikctl::readExportOptions(p, flags))
         return done;
     flags.applyTo(job.options, [](const QString &text) { return text.toDouble(); });
+    trovikctl::CheckOptionFlags checkFlags;
+    if (const auto done = trovikctl::readCheckOptions(p, checkFlags))
+        return done;
+    checkFlags.applyTo(job.checks);
     job.temperatureLogged = p.isSet(QStringLiteral("temperature-logged"));
     job.speedLogged = p.isSet(QStringLiteral("speed-logged"));
     job.name = p.value(QStringLiteral("name"));
@@ -160,6 +167,7 @@ int convert(const ConvertJob &job)
     context.deviceNameGiven = job.name;
     context.fileName = QFileInfo(job.output).absoluteFilePath();
     context.serial = job.serial;
+    context.checks = job.checks;
 
     QSaveFile out(job.output);
     if (!out.open(QIODevice::WriteOnly))

@@ -42,6 +42,7 @@ struct DownloadRequest {
     bool newOnly = false;
     bool store = true;
     ExportOptionFlags exportFlags;
+    CheckOptionFlags checkFlags;
 };
 
 // The options of the command line.
@@ -75,6 +76,7 @@ void describe(CommandLine &p, const QStringList &formatNames)
          QStringLiteral("Long layout: shift times by H whole hours (-12..12) in CSV and TXT."),
          QStringLiteral("H")},
     });
+    p.addOptions(checkOptions(QStringLiteral("as Setup sets them (every rule on unless changed)")));
 }
 // Reads and checks the command line; everything is checked before the
 // logger is touched. An exit status when the command ends here.
@@ -130,6 +132,8 @@ std::optional<int> parseDownload(const QStringList &args, DownloadRequest &r)
     }
     if (const auto done = readExportOptions(p, r.exportFlags))
         return done;
+    if (const auto done = readCheckOptions(p, r.checkFlags))
+        return done;
     r.addSerial = p.isSet(QStringLiteral("add-serial"));
     r.addName = p.isSet(QStringLiteral("add-name"));
     r.slowRead = p.isSet(QStringLiteral("no-page-read"));
@@ -163,6 +167,7 @@ trovik::ReadDataOptions readDataOptions(const DownloadRequest &r, const trovik::
     if (r.exportFlags.semicolon)
         o.separator = e.fieldSeparator();
     o.exportOptions = trovik::RecordExporter::fixedOptions(e);
+    r.checkFlags.applyTo(o.checks);
     return o;
 }
 
@@ -177,8 +182,13 @@ int report(const trovik::ReadDataResult &r, bool ok, bool interrupted, const QSt
     out(QStringLiteral("%1 datapoints written to %2").arg(r.datapoint_count).arg(file));
     if (r.stopped)
         out(trovik::stoppedReadText());
-    if (trovik::exportFormatForFileName(r.fileName).format == trovik::ExportFormat::Movebank)
+    const trovik::ExportFormat format = trovik::exportFormatForFileName(r.fileName).format;
+    if (format == trovik::ExportFormat::Movebank)
         out(trovikctl::leftOutNote(r.leftOutStatus, r.leftOutUntimed));
+    // The counts where the file shows the flags; the other formats are as they always were.
+    if (format == trovik::ExportFormat::Movebank || format == trovik::ExportFormat::GeoJson)
+        for (const QString &line : trovik::flaggedFixesLines(r.checks, r.checkCounts))
+            out(line);
     if (r.memoryChanged)
         out(QStringLiteral("Memory changed since the last download: reading all pages"));
     else if (r.pagesFromStore > 0)

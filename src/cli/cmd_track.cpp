@@ -19,7 +19,9 @@ int runTrack(const QStringList &args)
         QStringLiteral("Summarises a downloaded track from its byte dump (the BIN export): "
                        "positions, status events, first and last fix in UTC and in the given "
                        "time zone, duration, distance (great-circle steps summed), highest "
-                       "speed and bounding box. The layout follows the bytes per line."));
+                       "speed and bounding box. The layout follows the bytes per line. With the data "
+                       "checks on, also the fixes each check flagged, and distance and highest speed "
+                       "without the flagged fixes."));
     p.addPositional(QStringLiteral("FILE"), QStringLiteral("Byte dump to read."));
     p.addOptions({
         {QStringLiteral("json"), QStringLiteral("Print one JSON object instead of text.")},
@@ -31,6 +33,7 @@ int runTrack(const QStringList &args)
         {QStringLiteral("temperature-logged"),
          QStringLiteral("Short layout: byte 19 holds the temperature.")},
     });
+    p.addOptions(trovikctl::checkOptions(QStringLiteral("every rule on, as Setup starts")));
     if (const auto done = p.parse())
         return *done;
     int zone = 0;
@@ -41,11 +44,18 @@ int runTrack(const QStringList &args)
             return trovikctl::usageError(QStringLiteral("--timezone needs whole hours -12..12"));
     }
 
+    trovikctl::CheckOptionFlags checkFlags;
+    if (const auto done = trovikctl::readCheckOptions(p, checkFlags))
+        return *done;
+    DataCheckSettings checks;
+    checkFlags.applyTo(checks);
+
     Track track;
     QString error;
     if (!Track::load(p.positional(0), p.isSet(QStringLiteral("speed-logged")),
                      p.isSet(QStringLiteral("temperature-logged")), track, error))
         return trovikctl::fail(error);
+    track.applyChecks(checks);
     const TrackSummary summary = TrackSummary::of(track);
     if (p.isSet(QStringLiteral("json"))) {
         const QByteArray json = summary.json(zone) + '\n';

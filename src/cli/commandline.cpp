@@ -240,4 +240,68 @@ void ExportOptionFlags::applyTo(trovik::ExportOptions &options, double (*number)
     }
 }
 
+namespace {
+QString checkLimitOption(const trovik::CheckRuleInfo &r)
+{
+    return QStringLiteral("check-") + QLatin1String(r.limitName);
+}
+} // namespace
+
+QList<QCommandLineOption> checkOptions(const QString &base)
+{
+    QList<QCommandLineOption> o{
+        {QStringLiteral("checks"),
+         QStringLiteral("Data checks on, every rule: they flag fixes (Movebank CSV: import-marked-outlier, "
+                        "GeoJSON: flag) and never remove one. Without --checks or --no-checks: %1.").arg(base)},
+        {QStringLiteral("no-checks"), QStringLiteral("Data checks off: nothing flagged, every file as without them.")},
+    };
+    for (const trovik::CheckRuleInfo &r : trovik::checkRules())
+        if (r.limitName) {
+            const QString def = QString::number(r.defaultLimit, 'f', r.rule == trovik::CheckRule::Hdop ? 1 : 0);
+            o.append({checkLimitOption(r),
+                      QStringLiteral("Data check \"%1\" with this limit (default %2); turns the rule on.")
+                          .arg(r.label(r.defaultLimit), def),
+                      r.rule == trovik::CheckRule::Satellites ? QStringLiteral("N") : QStringLiteral("X")});
+        }
+    return o;
+}
+
+std::optional<int> readCheckOptions(const CommandLine &p, CheckOptionFlags &flags)
+{
+    const bool on = p.isSet(QStringLiteral("checks"));
+    const bool off = p.isSet(QStringLiteral("no-checks"));
+    if (on && off)
+        return usageError(QStringLiteral("give either --checks or --no-checks"));
+    if (on || off)
+        flags.all = on;
+    for (const trovik::CheckRuleInfo &r : trovik::checkRules()) {
+        if (!r.limitName || !p.isSet(checkLimitOption(r)))
+            continue;
+        const QString name = checkLimitOption(r);
+        if (off)
+            return usageError(QStringLiteral("--%1 does not go with --no-checks").arg(name));
+        bool ok = false;
+        const double v = p.value(name).toDouble(&ok);
+        if (!ok || !trovik::validCheckLimit(r.rule, v))
+            return usageError(r.rule == trovik::CheckRule::Satellites
+                                  ? QStringLiteral("--%1 needs a whole number 0..63").arg(name)
+                              : r.rule == trovik::CheckRule::Speed
+                                  ? QStringLiteral("--%1 needs a number above 0 (m/s)").arg(name)
+                                  : QStringLiteral("--%1 needs a number from 0").arg(name));
+        flags.limits[size_t(r.rule)] = v;
+    }
+    return std::nullopt;
+}
+
+void CheckOptionFlags::applyTo(trovik::DataCheckSettings &settings) const
+{
+    if (all)
+        settings.on.fill(*all);
+    for (size_t i = 0; i < limits.size(); ++i)
+        if (limits[i]) {
+            settings.on[i] = true;
+            settings.limit[i] = *limits[i];
+        }
+}
+
 } // namespace trovikctl

@@ -3,6 +3,10 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include "track/datachecks.h"
+
+#include <array>
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -108,5 +112,21 @@ struct ExportOptionFlags {
 };
 // Reads them; a wrong value is a usage error, and its exit status is returned.
 std::optional<int> readExportOptions(const CommandLine &p, ExportOptionFlags &flags);
+
+// The data check options: --checks, --no-checks and a limit per rule that has
+// one (--check-min-satellites N, --check-max-hdop X, --check-max-speed X). A
+// limit given turns its rule on.
+struct CheckOptionFlags {
+    std::optional<bool> all; // --checks: every rule on; --no-checks: every rule off
+    std::array<std::optional<double>, trovik::kCheckRuleCount> limits;
+
+    // Laid over `settings` (the defaults, or the preferences).
+    void applyTo(trovik::DataCheckSettings &settings) const;
+};
+// The options for a command's description; `base` says where the rules not
+// named come from ("as Setup sets them").
+QList<QCommandLineOption> checkOptions(const QString &base);
+// Reads them; a wrong value or --no-checks with a limit is a usage error.
+std::optional<int> readCheckOptions(const CommandLine &p, CheckOptionFlags &flags);
 
 } // namespace trovikctl

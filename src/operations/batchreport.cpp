@@ -30,7 +30,15 @@ QString result(const QString &status)
 QString BatchReport::header()
 {
     return QStringLiteral("time_utc,port,serial,device_name,software,connect,read_data,erase_data,write_settings,"
-                          "disconnect,datapoints,data_file");
+                          "disconnect,datapoints,data_file") + checkColumns();
+}
+
+QString BatchReport::checkColumns()
+{
+    QString out;
+    for (const CheckRuleInfo &r : checkRules())
+        out += QStringLiteral(",flagged_") + QLatin1String(r.name);
+    return out;
 }
 
 QString BatchReport::line(const BatchRecord &r)
@@ -41,6 +49,10 @@ QString BatchReport::line(const BatchRecord &r)
     for (const QString &s : r.results)
         f << result(s);
     f << (r.read.datapoints >= 0 ? QString::number(r.read.datapoints) : QString()) << field(r.read.fileName);
+    // A count per rule that ran; empty for a rule that was off or a read that wrote nothing.
+    for (const CheckRuleInfo &c : checkRules())
+        f << (r.read.datapoints >= 0 && r.read.checks.isOn(c.rule) ? QString::number(r.read.checkCounts.of(c.rule))
+                                                                   : QString());
     return f.join(QLatin1Char(','));
 }
 

@@ -2,6 +2,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "track/datachecks.h"
+
 #include <array>
 
 namespace trovik {
@@ -11,6 +13,9 @@ struct BatchReadInfo {
     qint64 datapoints = -1; // -1: not known
     QString fileName;
     bool stopped = false;   // Stop ended the read before the end of the memory
+    // What the data checks flagged; the columns stay empty when they were off.
+    DataCheckSettings checks = DataCheckSettings::none();
+    CheckCounts checkCounts;
 };
 
 // One batch run as the report keeps it.
@@ -28,13 +33,17 @@ struct BatchRecord {
 // after a batch over dozens of loggers one can tell which logger was emptied
 // and configured. Lines are only ever appended, each with one write, and a
 // line cut short by a crash is closed before the next one is added, so an
-// earlier line is never changed.
+// earlier line is never changed. Columns are only ever added at the end (the
+// data checks' flagged_* columns came last), so a reader by position keeps
+// working with older files.
 class BatchReport
 {
 public:
     static constexpr const char *kFileName = "batch-report.csv";
 
     static QString header();
+    // ",flagged_satellites,...": one column per data check, at the end.
+    static QString checkColumns();
     static QString line(const BatchRecord &record);
     // Appends the record's line (and the header to a new file). False with
     // `error` set when the file cannot be written.

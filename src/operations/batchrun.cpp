@@ -52,8 +52,11 @@ BatchSteps BatchSteps::standard()
     s.lastRead = [read](const AppContext &) {
         BatchReadInfo info;
         info.fileName = read->fileName;
-        if (read->fileWritten)
+        if (read->fileWritten) {
             info.datapoints = read->datapoint_count;
+            info.checks = read->checks;
+            info.checkCounts = read->checkCounts;
+        }
         info.stopped = read->stopped;
         return info;
     };

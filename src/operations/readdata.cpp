@@ -97,6 +97,8 @@ private:
 
     std::unique_ptr<QSaveFile> file;
     std::unique_ptr<RecordExporter> exporter;
+    // Counts what the data checks flag, whatever the format.
+    DataChecker checker{options.checks, DataChecker::Measure::VerdictOnly};
     // The records read, kept for "Show Track" (a full logger holds some 23 MB).
     bool keepRecords = false;
     QByteArray records;
@@ -183,6 +185,8 @@ void ReadDataRun::makeEngine()
     events.record = [this](const quint8 *data) {
         ++datapoint_count;
         exporter->addRecord(data);
+        if (options.checks.any())
+            checker.check(exporter->lastRecord().values);
         if (keepRecords)
             records.append(reinterpret_cast<const char *>(data), plan.record_length);
     };
@@ -231,6 +235,7 @@ bool ReadDataRun::openFile()
     context.deviceName = QByteArray(reinterpret_cast<const char *>(&a[21]), 20);
     context.fileName = fileName;
     context.serial = QString::number(blockSerial(a));
+    context.checks = options.checks;
     exporter = std::make_unique<RecordExporter>(export_format, file.get(), context, options.exportOptions);
     exporter->writeHeader();
     read_error = false;
@@ -402,6 +407,8 @@ void ReadDataRun::endSteps(bool fileOpened)
                         .arg(datapoint_count));
     }
     result.datapoint_count = datapoint_count;
+    result.checks = options.checks;
+    result.checkCounts = checker.counts();
     form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
 
     engine->finish();
@@ -418,6 +425,9 @@ void ReadDataRun::endSteps(bool fileOpened)
         // A stopped read keeps its file, but the file is not the whole memory.
         if (result.stopped)
             text += QStringLiteral("\r\n\r\n") + stoppedReadText();
+        const QStringList flagged = flaggedFixesLines(result.checks, result.checkCounts);
+        if (!flagged.isEmpty())
+            text += QStringLiteral("\r\n\r\n") + flagged.join(QStringLiteral("\r\n"));
         if (keepRecords && datapoint_count > 0)
             showTrack = c.prompts->messageWithChoice(text, QStringLiteral("Success!"), Icon::Information,
                                                      QStringLiteral("Show Track"));
@@ -499,6 +509,7 @@ ReadDataOptions readDataOptions(const Preferences &preferences)
     o.usedMemoryOnly = prefs.checked(QStringLiteral("Check_usemem"));
     o.newOnly = prefs.checked(QStringLiteral("Check_Newonly"));
     o.exportOptions = liveExportOptions(preferences);
+    o.checks = preferences.dataChecks();
     return o;
 }
 

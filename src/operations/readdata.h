@@ -28,6 +28,8 @@ struct ReadDataOptions
     bool usedMemoryOnly = false;   // read as far as the used memory
     bool newOnly = false;          // only the pages after the stored ones
     bool store = true;             // keep what was read in the logger's page store
+    // The data checks, fixed for the run (off unless asked for).
+    DataCheckSettings checks = DataCheckSettings::none();
     // The decoders' and writers' options, asked for again for every record.
     std::function<ExportOptions()> exportOptions = [] { return ExportOptions(); };
 };

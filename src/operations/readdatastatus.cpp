@@ -34,6 +34,14 @@ QString stoppedReadLogLine(qint64 datapoints)
     return QStringLiteral("Read data to file stopped by the user: %1 datapoints read").arg(datapoints);
 }
 
+QStringList flaggedFixesLines(const DataCheckSettings &checks, const CheckCounts &counts)
+{
+    if (!checks.any())
+        return {};
+    return QStringList{QStringLiteral("Flagged fixes (kept in the file): %1").arg(counts.flagged)}
+           + counts.textLines(checks);
+}
+
 QString pagesSourceText(int fromLogger, int fromStore)
 {
     return QStringLiteral("%1 of %2 pages read from the logger, %3 from this computer")

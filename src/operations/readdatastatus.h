@@ -1,5 +1,8 @@
 #pragma once
+#include "track/datachecks.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace trovik {
 
@@ -44,6 +47,9 @@ struct ReadDataResult {
     bool memoryChanged = false;
     // Little enough was new to read it all at 9600 baud, without the speed change.
     bool speedKept = false;
+    // The data checks the run flagged its fixes with, and what they flagged.
+    DataCheckSettings checks = DataCheckSettings::none();
+    CheckCounts checkCounts;
 };
 
 // The line a stopped read adds to its end message, in the window, in a batch
@@ -51,6 +57,11 @@ struct ReadDataResult {
 QString stoppedReadText();
 // The event log's line of a read stopped by the user.
 QString stoppedReadLogLine(qint64 datapoints);
+
+// The lines the end message adds for the data checks: "Flagged fixes (kept
+// in the file): 3", then one line per rule that is on. Empty when the checks
+// are off.
+QStringList flaggedFixesLines(const DataCheckSettings &checks, const CheckCounts &counts);
 
 // "12 of 2101 pages read from the logger, 2089 from this computer".
 QString pagesSourceText(int fromLogger, int fromStore);

@@ -75,6 +75,28 @@ FormSetup::FormSetup(Preferences &prefs, QWidget *parent)
     zoneLayout->addWidget(new QLabel(QStringLiteral("hours"), zone));
     grid->addWidget(zone, 4, 0, 1, 2);
 
+    // Flags only: every fix stays in the files and in Track View.
+    auto *checks = new QGroupBox(QStringLiteral("Data checks"), this);
+    checks->setObjectName(QStringLiteral("Group_DataChecks"));
+    checks->setToolTip(QStringLiteral("Fixes a check flags are marked (Movebank CSV, GeoJSON, Track View), "
+                                      "never removed"));
+    auto *checksLayout = new QGridLayout(checks);
+    for (const CheckRuleInfo &r : checkRules()) {
+        const int row = int(r.rule);
+        checksLayout->addWidget(named(new QCheckBox(checks), QLatin1String(Preferences::checkControl(r.rule))), row, 0);
+        if (const char *limit = Preferences::limitControl(r.rule)) {
+            auto *edit = new QLineEdit(checks);
+            edit->setMaximumWidth(60);
+            checksLayout->addWidget(named(edit, QLatin1String(limit)), row, 1);
+        }
+    }
+    auto *checksNote = new QLabel(QStringLiteral("Flagged fixes are marked in Movebank CSV, GeoJSON and\n"
+                                                 "Track View; no fix is ever removed."),
+                                  checks);
+    checksLayout->addWidget(checksNote, kCheckRuleCount, 0, 1, 2);
+    checksLayout->setRowStretch(kCheckRuleCount + 1, 1);
+    grid->addWidget(checks, 0, 2, 5, 1);
+
     auto *trace = new QVBoxLayout;
     trace->addWidget(named(new QCheckBox(this), QStringLiteral("Check_Trace")));
     m_traceFolder = new QLabel(this);
@@ -101,7 +123,7 @@ FormSetup::FormSetup(Preferences &prefs, QWidget *parent)
     cancel->setObjectName(QStringLiteral("But_Cancel"));
     cancel->setToolTip(QStringLiteral("Leave without the changes made since the window was opened"));
     buttons->addWidget(cancel);
-    grid->addLayout(buttons, 7, 0, 1, 2);
+    grid->addLayout(buttons, 7, 0, 1, 3);
     connect(ok, &QPushButton::clicked, this, &FormSetup::okClicked);
     connect(cancel, &QPushButton::clicked, this, &FormSetup::cancelClicked);
 

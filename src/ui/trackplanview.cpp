@@ -73,8 +73,47 @@ void TrackPlanView::setTrack(const Track *track)
     m_track = track;
     m_plan = track ? TrackProjection(*track) : TrackProjection();
     m_cursor = -1;
+    makeShown();
     classify();
     fitToTrack();
+}
+
+void TrackPlanView::setHideFlagged(bool hide)
+{
+    if (hide == m_hideFlagged)
+        return;
+    m_hideFlagged = hide;
+    makeShown();
+    // A far-off flagged fix no longer decides the view.
+    if (!m_userView)
+        fitToTrack();
+    update();
+}
+
+void TrackPlanView::makeShown()
+{
+    m_shown = TrackProjection();
+    m_shownPoint.clear();
+    m_shownBounds = QRectF();
+    if (!m_track || !m_hideFlagged || m_track->flagged.empty())
+        return;
+    m_shown = m_plan;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_track->points.size(); ++i) {
+        if (m_track->points[i].flags)
+            continue;
+        m_shown.x[kept] = m_plan.x[i];
+        m_shown.y[kept] = m_plan.y[i];
+        m_shownPoint.push_back(qint32(i));
+        ++kept;
+    }
+    m_shown.x.resize(kept);
+    m_shown.y.resize(kept);
+    if (kept > 0) {
+        const auto [left, right] = std::minmax_element(m_shown.x.begin(), m_shown.x.end());
+        const auto [bottom, top] = std::minmax_element(m_shown.y.begin(), m_shown.y.end());
+        m_shownBounds = QRectF(QPointF(*left, *bottom), QPointF(*right, *top));
+    }
 }
 
 void TrackPlanView::classify()
@@ -122,7 +161,8 @@ void TrackPlanView::fitToTrack()
     // beside it rather than under it.
     const double legendWidth = legend().box().width() + 16;
     const double aside = width() > 3 * legendWidth ? legendWidth : 0;
-    m_view = PlanView::fit(m_plan.bounds(), QSizeF(width() - aside, height()), kFitMargin);
+    const bool hiding = !m_shownPoint.empty();
+    m_view = PlanView::fit(hiding ? m_shownBounds : m_plan.bounds(), QSizeF(width() - aside, height()), kFitMargin);
     m_view.viewport = QSizeF(size());
     m_view.centre.rx() += aside / 2 / m_view.pixelsPerMetre;
     // Until the user zooms or moves the plan, a new size fits the track again.
@@ -169,7 +209,12 @@ void TrackPlanView::paintEvent(QPaintEvent *)
     }
 
     // Fixes closer than 1.5 pixels look the same as one.
-    const std::vector<PathVertex> path = decimatedPath(m_plan, m_view, kMaxVertices, 1.5);
+    // Hidden flagged fixes: the path of the others, its vertices numbered as the fixes.
+    const bool hiding = !m_shownPoint.empty();
+    std::vector<PathVertex> path = decimatedPath(hiding ? m_shown : m_plan, m_view, kMaxVertices, 1.5);
+    if (hiding)
+        for (PathVertex &v : path)
+            v.point = m_shownPoint[size_t(v.point)];
     m_lastVertices = int(path.size());
     // Lines grouped by colour: one call per colour, whatever the number of lines.
     std::vector<QLineF> lines[7];
@@ -208,6 +253,8 @@ void TrackPlanView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing, true);
 
     drawEvents(p);
+    if (!m_hideFlagged)
+        drawFlagged(p);
     const int last = m_plan.size() - 1;
     drawMarker(p, m_view.toPixel(m_plan.x[size_t(last)], m_plan.y[size_t(last)]), kEndColor, QStringLiteral("E"));
     drawMarker(p, m_view.toPixel(m_plan.x[0], m_plan.y[0]), kStartColor, QStringLiteral("S"));
@@ -285,6 +332,24 @@ void TrackPlanView::drawEvents(QPainter &p)
     }
 }
 
+void TrackPlanView::drawFlagged(QPainter &p)
+{
+    // One marker per pixel cell, as the events: a badly flagged track stays quick.
+    std::vector<int> seen;
+    const QRectF area = QRectF(rect()).adjusted(-10, -10, 10, 10);
+    for (const FlaggedFix &f : m_track->flagged) {
+        const QPointF at = m_view.toPixel(m_plan.x[size_t(f.point)], m_plan.y[size_t(f.point)]);
+        if (!area.contains(at))
+            continue;
+        const int cell = (int(at.y()) / 6) * 4096 + int(at.x()) / 6;
+        if (std::find(seen.begin(), seen.end(), cell) != seen.end())
+            continue;
+        if (seen.size() < 4000)
+            seen.push_back(cell);
+        drawMarker(p, at, flaggedColor(), QStringLiteral("!"));
+    }
+}
+
 TrackPlanView::Legend TrackPlanView::legend() const
 {
     Legend g;
@@ -302,6 +367,8 @@ TrackPlanView::Legend TrackPlanView::legend() const
     }
     if (m_anyUnknown)
         add(QStringLiteral("speed unknown"), unknownSpeedColor(), {});
+    if (m_track && !m_track->flagged.empty() && !m_hideFlagged)
+        add(QStringLiteral("Flagged fix (data checks)"), flaggedColor(), QStringLiteral("!"));
     add(QStringLiteral("Start"), kStartColor, QStringLiteral("S"));
     add(QStringLiteral("End"), kEndColor, QStringLiteral("E"));
     if (m_track)
@@ -374,6 +441,8 @@ int TrackPlanView::nearestPoint(const QPointF &pixel, double maxPixels) const
     double best = limit * limit;
     int found = -1;
     for (int i = 0; i < m_plan.size(); ++i) {
+        if (m_hideFlagged && m_track->points[size_t(i)].flags)
+            continue;
         const double dx = m_plan.x[size_t(i)] - at.x(), dy = m_plan.y[size_t(i)] - at.y();
         const double d = dx * dx + dy * dy;
         if (d <= best) {

@@ -48,6 +48,13 @@ public:
     const std::vector<double> &speedBounds() const { return m_bounds; }
     static QColor speedColor(int speedClass);
     static QColor unknownSpeedColor() { return QColor(150, 150, 150); }
+    // Fixes the data checks flagged: a marker of their own, apart from every speed colour.
+    static QColor flaggedColor() { return QColor(230, 0, 200); }
+
+    // "Hide flagged fixes": the path runs from one unflagged fix to the next
+    // and a click picks only those. The track itself is not changed.
+    void setHideFlagged(bool hide);
+    bool hidesFlagged() const { return m_hideFlagged; }
 
     QSize sizeHint() const override { return {640, 440}; }
 
@@ -68,6 +75,8 @@ private:
     int speedClass(float speed) const;
     int nearestPoint(const QPointF &pixel, double maxPixels) const;
     void drawEvents(QPainter &p);
+    void drawFlagged(QPainter &p);
+    void makeShown();
     void drawMarker(QPainter &p, const QPointF &at, const QColor &color, const QString &letter);
     struct Legend {
         QStringList labels;
@@ -85,6 +94,11 @@ private:
 
     const Track *m_track = nullptr;
     TrackProjection m_plan;
+    // With flagged fixes hidden: the plan of the others and their fix numbers.
+    bool m_hideFlagged = false;
+    TrackProjection m_shown;
+    std::vector<qint32> m_shownPoint;
+    QRectF m_shownBounds; // plan metres that hold the fixes shown
     PlanView m_view;
     std::vector<quint8> m_class; // speed class per fix; 255 = speed unknown
     std::vector<double> m_bounds;

@@ -17,10 +17,40 @@ void TrackTableModel::setTrack(const Track *track)
 {
     beginResetModel();
     m_track = track;
-    m_order.resize(track ? size_t(track->recordCount()) : 0);
-    std::iota(m_order.begin(), m_order.end(), 0);
-    m_rowOf.clear();
+    fillOrder();
     endResetModel();
+}
+
+bool TrackTableModel::shown(qint32 record) const
+{
+    if (!m_hideFlagged)
+        return true;
+    const qint32 ref = m_track->rows[size_t(record)];
+    return ref < 0 || m_track->points[size_t(ref)].flags == 0;
+}
+
+void TrackTableModel::fillOrder()
+{
+    m_order.clear();
+    m_rowOf.clear();
+    if (!m_track)
+        return;
+    m_order.reserve(size_t(m_track->recordCount()));
+    for (qint32 r = 0; r < m_track->recordCount(); ++r)
+        if (shown(r))
+            m_order.push_back(r);
+}
+
+void TrackTableModel::setHideFlagged(bool hide)
+{
+    if (hide == m_hideFlagged)
+        return;
+    beginResetModel();
+    m_hideFlagged = hide;
+    fillOrder();
+    endResetModel();
+    if (m_sortColumn != Number || m_sortOrder != Qt::AscendingOrder)
+        sort(m_sortColumn, m_sortOrder);
 }
 
 int TrackTableModel::recordAt(int row) const
@@ -30,10 +60,10 @@ int TrackTableModel::recordAt(int row) const
 
 int TrackTableModel::rowOf(int record) const
 {
-    if (record < 0 || size_t(record) >= m_order.size())
+    if (!m_track || record < 0 || record >= m_track->recordCount())
         return -1;
-    if (m_rowOf.size() != m_order.size()) {
-        m_rowOf.resize(m_order.size());
+    if (m_rowOf.size() != size_t(m_track->recordCount())) {
+        m_rowOf.assign(size_t(m_track->recordCount()), -1);
         for (size_t r = 0; r < m_order.size(); ++r)
             m_rowOf[size_t(m_order[r])] = qint32(r);
     }
@@ -55,11 +85,14 @@ QVariant TrackTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal)
         return {};
     static const char *const titles[ColumnCount] = {"#", "Date (UTC)", "Time (UTC)", "Latitude", "Longitude",
-                                                    "Altitude [m]", "Speed [km/h]", "Satellites", "HDOP", "Event"};
+                                                    "Altitude [m]", "Speed [km/h]", "Satellites", "HDOP", "Event",
+                                                    "Flagged"};
     if (role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
         return QString::fromLatin1(titles[section]);
     if (role == Qt::ToolTipRole && section == Speed && m_track && !m_track->hasLoggedSpeed())
         return QStringLiteral("Not logged by this device: worked out from the distance and time to the previous position");
+    if (role == Qt::ToolTipRole && section == Flag)
+        return QStringLiteral("Why the data checks flagged the fix; the fix is kept in every file");
     return {};
 }
 
@@ -72,10 +105,21 @@ QVariant TrackTableModel::data(const QModelIndex &index, int role) const
         return {};
     const qint32 ref = m_track->rows[size_t(record)];
     if (role == Qt::TextAlignmentRole)
-        return index.column() == Event ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                       : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return index.column() == Event || index.column() == Flag ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                                                 : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::ForegroundRole && ref < 0)
         return QColor(120, 60, 150);
+    // Flagged fixes in the plan's colour for them, on a tint of it.
+    if (ref >= 0 && m_track->points[size_t(ref)].flags) {
+        if (role == Qt::ForegroundRole)
+            return QColor(190, 0, 160);
+        if (role == Qt::BackgroundRole)
+            return QColor(255, 232, 250);
+    }
+    if (index.column() == Flag && role == Qt::DisplayRole) {
+        const FixFlags *f = ref >= 0 ? m_track->flagsOf(ref) : nullptr;
+        return f ? f->reason() : QString();
+    }
     if (role != Qt::DisplayRole)
         return {};
     if (index.column() == Number)
@@ -112,6 +156,8 @@ void TrackTableModel::sort(int column, Qt::SortOrder order)
 {
     if (!m_track)
         return;
+    m_sortColumn = column;
+    m_sortOrder = order;
     const Track &t = *m_track;
     // A numeric key per record; events have no position values and sort first.
     const double none = -std::numeric_limits<double>::infinity();
@@ -137,6 +183,7 @@ void TrackTableModel::sort(int column, Qt::SortOrder order)
         case Speed: return std::isnan(p.speed) ? none : double(p.speed);
         case Satellites: return b[16] >> 2;
         case Hdop: return b[15];
+        case Flag: return p.flags ? double(p.flags) : none;
         default: return double(record);
         }
     };
@@ -148,7 +195,7 @@ void TrackTableModel::sort(int column, Qt::SortOrder order)
     std::vector<double> keys(size_t(t.recordCount()));
     for (size_t r = 0; r < keys.size(); ++r)
         keys[r] = key(qint32(r));
-    std::iota(m_order.begin(), m_order.end(), 0);
+    fillOrder();
     if (order == Qt::AscendingOrder)
         std::stable_sort(m_order.begin(), m_order.end(), [&](qint32 a, qint32 b) { return keys[size_t(a)] < keys[size_t(b)]; });
     else

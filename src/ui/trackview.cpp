@@ -10,6 +10,7 @@
 #include "ui/tracktablemodel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -49,6 +50,11 @@ TrackView::TrackView(Prompts &prompts, OptionsSource options, QString defaultFol
     whole->setText(QStringLiteral("Whole Track"));
     whole->setToolTip(QStringLiteral("Show the whole track on the plan"));
     bar->addWidget(whole);
+    m_hideFlagged = named<QCheckBox>(this, "Check_HideFlagged");
+    m_hideFlagged->setText(QStringLiteral("Hide flagged fixes"));
+    m_hideFlagged->setToolTip(QStringLiteral("Leave the fixes the data checks flagged out of the plan and the "
+                                             "table; the track and its exports keep them"));
+    bar->addWidget(m_hideFlagged);
     m_export = named<QPushButton>(this, "But_Export");
     m_export->setText(QStringLiteral("Export..."));
     m_export->setToolTip(QStringLiteral("Save the track as CSV, text table, GPX, byte dump, KML or GeoJSON"));
@@ -118,6 +124,7 @@ TrackView::TrackView(Prompts &prompts, OptionsSource options, QString defaultFol
 
     connect(whole, &QPushButton::clicked, m_plan, &TrackPlanView::fitToTrack);
     connect(m_export, &QPushButton::clicked, this, &TrackView::Export_Click);
+    connect(m_hideFlagged, &QCheckBox::toggled, this, &TrackView::setHideFlagged);
     connect(m_plan, &TrackPlanView::pointClicked, this, &TrackView::setCursorPoint);
     for (TrackChart *chart : {m_altitude, m_speed}) {
         connect(chart, &TrackChart::hovered, this,
@@ -153,6 +160,8 @@ void TrackView::setTrack(Track track)
     m_plan->setTrack(nullptr);
     m_model->setTrack(nullptr);
     m_track = std::move(track);
+    m_track.applyChecks(m_checks ? m_checks() : DataCheckSettings::none());
+    m_hideFlagged->setEnabled(!m_track.flagged.empty());
     m_timeline = TrackTimeline(m_track);
     m_cursor = -1;
     m_zone = zoneHours();
@@ -171,7 +180,7 @@ void TrackView::setTrack(Track track)
     const QFontMetrics fm = m_table->fontMetrics();
     const char *const samples[] = {"1000000", "2024-05-04", "07:00:00", "-47.3769123", "-151.3769123",
                                    "-20000", "Speed [km/h]", "Satellites", "HDOP",
-                                   "Low battery shutdown ( 3.45V)"};
+                                   "Low battery shutdown ( 3.45V)", "12.3 m/s from the last unflagged fix"};
     // A cell's text plus the style's margins on both sides and some air; the
     // header as the style draws it, sort arrow included.
     const int margins = 2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1) + 12;
@@ -182,6 +191,21 @@ void TrackView::setTrack(Track track)
     fillSummary();
     m_status->clear();
     showCursorText();
+}
+
+void TrackView::setHideFlagged(bool hide)
+{
+    if (m_hideFlagged->isChecked() != hide) {
+        m_hideFlagged->setChecked(hide); // comes back here through toggled()
+        return;
+    }
+    m_plan->setHideFlagged(hide);
+    m_model->setHideFlagged(hide);
+    if (m_cursor >= 0) {
+        const int row = m_model->rowOf(m_track.points[size_t(m_cursor)].record);
+        if (row >= 0)
+            m_table->selectRow(row);
+    }
 }
 
 void TrackView::fillCharts()
@@ -221,6 +245,10 @@ QString TrackView::summaryText() const
 
 void TrackView::showEvent(QShowEvent *event)
 {
+    // The data checks may have changed in Setup since the track was loaded:
+    // it is flagged anew (the same track, set again).
+    if (m_checks && m_track.recordCount() > 0 && !(m_checks() == m_track.checks))
+        setTrack(std::move(m_track));
     // The time zone may have changed in Setup since the track was loaded.
     const int zone = zoneHours();
     if (zone != m_zone) {
@@ -308,7 +336,8 @@ bool TrackView::exportTo(const QString &path)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const bool ok = exportTrack(m_track, path, m_options ? m_options() : ExportOptions(), error);
+    // The flags the window shows are the ones the file gets.
+    const bool ok = exportTrack(m_track, path, m_options ? m_options() : ExportOptions(), error, m_track.checks);
     QApplication::restoreOverrideCursor();
     if (!ok) {
         m_status->setText(error);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QFormLayout;
 class QLabel;
 class QPushButton;
@@ -29,8 +30,17 @@ public:
     // The options a download would use now (date form, separator, time zone, ...).
     using OptionsSource = std::function<ExportOptions()>;
 
+    // The data checks a track is flagged with when it is set (Setup's "Data checks").
+    using ChecksSource = std::function<DataCheckSettings()>;
+
     TrackView(Prompts &prompts, OptionsSource options, QString defaultFolder, QWidget *parent = nullptr);
     ~TrackView() override;
+
+    // Without a source no fix is flagged.
+    void setChecksSource(ChecksSource checks) { m_checks = std::move(checks); }
+    // "Hide flagged fixes": the plan and the table leave them out; the
+    // track, the summary and the exports keep them.
+    void setHideFlagged(bool hide);
 
     void setTrack(Track track);
     const Track &track() const { return m_track; }
@@ -48,6 +58,8 @@ public:
     TrackChart *altitudeChart() const { return m_altitude; }
     TrackChart *speedChart() const { return m_speed; }
     QTableView *table() const { return m_table; }
+    TrackTableModel *tableModel() const { return m_model; }
+    QCheckBox *hideFlaggedBox() const { return m_hideFlagged; }
     QLabel *cursorLabel() const { return m_cursorLabel; }
     QString summaryText() const;
 
@@ -65,6 +77,7 @@ private:
 
     Prompts &m_prompts;
     OptionsSource m_options;
+    ChecksSource m_checks;
     QString m_defaultFolder;
     Track m_track;
     TrackTimeline m_timeline;
@@ -80,6 +93,7 @@ private:
     QTableView *m_table;
     TrackTableModel *m_model;
     QPushButton *m_export;
+    QCheckBox *m_hideFlagged;
     QLabel *m_status;
 };
 

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -310,6 +311,42 @@ private slots:
         c.mainWindow()->button("But_Setup")->click();
         setup->resize(setup->sizeHint());
         QVERIFY(setup->grab().save(test::testOutputDir() + "/setup-center.png"));
+    }
+
+    // "Data checks": a box and a limit per rule, all on at first; "Ok" puts
+    // a limit that is no number back to its default, Cancel undoes.
+    void setupDataChecks()
+    {
+        test::freshAppFolder();
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        FormSetup *setup = c.formSetup();
+        c.mainWindow()->button("But_Setup")->click();
+        auto *group = setup->findChild<QGroupBox *>("Group_DataChecks");
+        QVERIFY(group);
+        QCOMPARE(group->title(), QString("Data checks"));
+        for (const char *box : {"Check_Flag_Sats", "Check_Flag_Hdop", "Check_Flag_Speed", "Check_Flag_Time",
+                                "Check_Flag_Position"}) {
+            auto *b = group->findChild<QCheckBox *>(box);
+            QVERIFY2(b && b->isChecked() && !b->text().isEmpty(), box);
+        }
+        QCOMPARE(group->findChild<QLineEdit *>("Text_Flag_Hdop")->text(), QString("5.0"));
+        group->findChild<QCheckBox *>("Check_Flag_Speed")->click();
+        auto *sats = group->findChild<QLineEdit *>("Text_Flag_Sats");
+        sats->selectAll();
+        QTest::keyClicks(sats, "many");
+        setup->findChild<QPushButton *>("Command1")->click();
+        const DataCheckSettings checks = c.preferences().dataChecks();
+        QVERIFY(!checks.isOn(CheckRule::Speed));
+        QVERIFY(checks.isOn(CheckRule::Satellites));
+        QCOMPARE(sats->text(), QString("4"));
+        QVERIFY(c.preferences().setupText().contains("\r\nCheck_Flag_Speed=0\r\n"));
+
+        c.mainWindow()->button("But_Setup")->click();
+        group->findChild<QCheckBox *>("Check_Flag_Speed")->click();
+        setup->findChild<QPushButton *>("But_Cancel")->click();
+        QVERIFY(!c.preferences().dataChecks().isOn(CheckRule::Speed));
     }
 
     // The battery window before any run: a chart without made-up scales.

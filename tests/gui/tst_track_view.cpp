@@ -115,7 +115,11 @@ private slots:
                          "Movebank CSV (*.movebank.csv)|*.movebank.csv"));
         QCOMPARE(prompts.shown[0].request.defaultExtension, QString("csv"));
         const auto &result = prompts.shown[1];
-        QCOMPARE(result.text, QString("Completed!\r\n\r\nNumber of datapoints read: %1").arg(c.lastReadData().datapoint_count));
+        QCOMPARE(result.text, QString("Completed!\r\n\r\nNumber of datapoints read: %1\r\n\r\n%2")
+                                  .arg(c.lastReadData().datapoint_count)
+                                  .arg(flaggedFixesLines(c.lastReadData().checks, c.lastReadData().checkCounts)
+                                           .join(QStringLiteral("\r\n"))));
+        QVERIFY(c.lastReadData().checks.any());
         QCOMPARE(result.title, QString("Success!"));
         QCOMPARE(result.choice, QString("Show Track"));
         QFile kml(file);

@@ -114,7 +114,8 @@ private slots:
         const QStringList lines = report(folder);
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[1].contains(",1041,Dog,6.2,Done,Done,not run,not run,Done,"), qPrintable(lines[1]));
-        QVERIFY2(lines[1].endsWith(".txt"), qPrintable(lines[1]));
+        // The data file, then a count per data check (the virtual logger's track is clean).
+        QVERIFY2(lines[1].endsWith(".txt,0,0,0,0,0"), qPrintable(lines[1]));
 
         // A failing erase stops the run: exit 1, the logger stays connected until the tool ends.
         PtyLogger quick({"--erase-ms", "0", "--positions", "1", "--memory", "1"}, trovik::test::kPtyTimeScale);

@@ -551,11 +551,16 @@ private slots:
         const int txer = f.written.indexOf("TXER");
         const int te = f.written.indexOf("TE1000");
         QVERIFY(xb > 0 && xb < txer && txer < te);
-        // The report names the logger, each result, the datapoints and the file.
+        // The report names the logger, each result, the datapoints and the
+        // file, then what each data check flagged (Setup starts with all on).
         const QStringList lines = reportLines(b.run);
         QCOMPARE(lines.size(), 2);
+        QStringList flagged;
+        for (const qint64 n : r.read.checkCounts.perRule)
+            flagged << QString::number(n);
+        QVERIFY(r.read.checks.any());
         QVERIFY2(lines[1].endsWith(",1041,Dog,6.2,Done,Done,Done,Done,Done," + QString::number(r.read.datapoints) + ","
-                                   + r.read.fileName),
+                                   + r.read.fileName + "," + flagged.join(',')),
                  qPrintable(lines[1]));
     }
 

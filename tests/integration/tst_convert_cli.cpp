@@ -134,8 +134,9 @@ private slots:
         QVERIFY2(readFile(tmp(output)).startsWith(start), readFile(tmp(output)).left(40).constData());
     }
 
-    // Movebank CSV under a German locale: the golden file as it stands, and
-    // the records it left out counted on standard output.
+    // Movebank CSV under a German locale: the golden file as it stands (made
+    // without the data checks), and the records it left out counted on
+    // standard output.
     void movebankGermanLocale()
     {
         const QString out = tmp(QStringLiteral("german.movebank.csv"));
@@ -145,12 +146,50 @@ private slots:
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl"),
-                {"convert", "--name", "Trovik", "--serial", "1041", golden("long.dump"), out});
+                {"convert", "--no-checks", "--name", "Trovik", "--serial", "1041", golden("long.dump"), out});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
                  QStringLiteral("Left out of the file: 4 status records, 0 fixes with an impossible time\n"));
         QCOMPARE(readFile(out), readFile(golden("long.movebank.csv")));
+    }
+
+    // The data checks are on unless switched off, as Setup starts; a limit
+    // moves where its rule starts.
+    void dataChecks_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("golden");     // expected file in tests/data/checks, or empty
+        QTest::addColumn<int>("flagged");        // fixes marked TRUE / points with a flag
+        QTest::newRow("movebank, default") << QStringList() << "flagged.movebank.csv" << "flagged.movebank.csv" << 5;
+        QTest::newRow("movebank, --checks") << QStringList{"--checks"} << "flagged.movebank.csv" << "flagged.movebank.csv" << 5;
+        QTest::newRow("geojson, default") << QStringList() << "flagged.geojson" << "flagged.geojson" << 5;
+        QTest::newRow("movebank, --no-checks") << QStringList{"--no-checks"} << "off.movebank.csv" << "" << 0;
+        QTest::newRow("geojson, --no-checks") << QStringList{"--no-checks"} << "off.geojson" << "" << 0;
+        QTest::newRow("3 satellites are enough") << QStringList{"--check-min-satellites", "3"} << "sats.movebank.csv" << "" << 4;
+        QTest::newRow("HDOP 8.5 is allowed") << QStringList{"--check-max-hdop=8.5"} << "hdop.geojson" << "" << 4;
+        QTest::newRow("the jump is allowed") << QStringList{"--check-max-speed", "400"} << "speed.movebank.csv" << "" << 4;
+    }
+    void dataChecks()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, output);
+        QFETCH(QString, golden);
+        QFETCH(int, flagged);
+        const QString fixture = QStringLiteral(TROVIK_TEST_DATA_DIR "/checks/flagged.dump");
+        const QString out = tmp(output);
+        const Run r = convert(args + QStringList{"--name", "Trovik", "--serial", "1041", fixture, out});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QByteArray bytes = readFile(out);
+        if (!golden.isEmpty())
+            QCOMPARE(bytes, readFile(QStringLiteral(TROVIK_TEST_DATA_DIR "/checks/") + golden));
+        if (output.endsWith(QLatin1String(".csv"))) {
+            QCOMPARE(bytes.contains("import-marked-outlier"), flagged > 0);
+            QCOMPARE(int(bytes.count(",TRUE\r\n")), flagged);
+        } else {
+            QCOMPARE(int(bytes.count("\"flag\":")), flagged);
+        }
     }
 
     // A GPX whose real file name needs escaping.
@@ -227,6 +266,13 @@ private slots:
         QTest::newRow("timezone fraction") << QStringList{"--timezone", "1.5"} << "--timezone";
         QTest::newRow("temp-corr") << QStringList{"--temp-corr", "warm"} << "--temp-corr";
         QTest::newRow("unknown option") << QStringList{"--colour"} << "colour";
+        QTest::newRow("checks on and off") << QStringList{"--checks", "--no-checks"} << "--checks or --no-checks";
+        QTest::newRow("satellites a fraction") << QStringList{"--check-min-satellites", "3.5"} << "--check-min-satellites";
+        QTest::newRow("satellites beyond 63") << QStringList{"--check-min-satellites=64"} << "--check-min-satellites";
+        QTest::newRow("hdop negative") << QStringList{"--check-max-hdop=-0.5"} << "--check-max-hdop";
+        QTest::newRow("hdop a word") << QStringList{"--check-max-hdop", "low"} << "--check-max-hdop";
+        QTest::newRow("speed 0") << QStringList{"--check-max-speed", "0"} << "--check-max-speed";
+        QTest::newRow("a limit with --no-checks") << QStringList{"--no-checks", "--check-max-speed", "20"} << "--no-checks";
     }
     void badOptions()
     {

@@ -184,7 +184,8 @@ private slots:
     }
 
     // Movebank through --format: the proposed name with its two-part ending,
-    // the logger's serial and name as tag and animal, the left-out count.
+    // the logger's serial and name as tag and animal, the left-out count;
+    // without the data checks the columns of old.
     void movebankFormat()
     {
         PtyLogger logger(kSmall);
@@ -192,7 +193,7 @@ private slots:
         const QString folder = m_dir.filePath(QStringLiteral("movebank"));
         QDir().mkpath(folder);
         const Run r = download(logger, {"--folder", folder, "--format", "movebank", "--add-serial",
-                                        "--add-name", "--used-only"});
+                                        "--add-name", "--used-only", "--no-checks"});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QString file = QDir(folder).filePath(
             "777_Pty_" + QDateTime::currentDateTimeUtc().date().toString("yyMMdd") + ".movebank.csv");
@@ -226,6 +227,25 @@ private slots:
         QCOMPARE(r.out, QStringLiteral("%1 datapoints written to %2\n").arg(logger.records()).arg(second));
         QCOMPARE(readFile(first), QByteArray("the first run's track\r\n"));
         QVERIFY(readFile(second).startsWith("Name:Pty\r\n"));
+    }
+
+    // The data checks as Setup starts them (all on): the flag column, and
+    // after the left-out count a line of flagged fixes and one per rule.
+    void movebankChecks()
+    {
+        PtyLogger logger(kSmall);
+        QVERIFY(!logger.path.isEmpty());
+        const QString file = m_dir.filePath(QStringLiteral("checked.movebank.csv"));
+        const Run r = download(logger, {"--out", file, "--used-only", "--check-max-speed", "5"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 8);
+        QVERIFY2(lines.at(2).startsWith("Flagged fixes (kept in the file): "), qPrintable(lines.at(2)));
+        QVERIFY2(lines.at(5).startsWith("Speed above 5 m/s: "), qPrintable(lines.at(5)));
+        const QByteArray text = readFile(file);
+        QVERIFY(text.left(text.indexOf('\r')).endsWith(",import-marked-outlier"));
+        QCOMPARE(QByteArray::number(text.count(",TRUE\r\n")), lines.at(2).section(' ', -1).toLatin1());
+        QCOMPARE(text.count(",TRUE\r\n") + text.count(",FALSE\r\n") + 1, text.count('\n'));
     }
 
     void readErrorExitsWithOne()

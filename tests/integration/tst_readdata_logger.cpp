@@ -10,6 +10,7 @@
 #include "operations/connection.h"
 #include "operations/readdata.h"
 #include "retrieval/recordexporter.h"
+#include "track/track.h"
 #include "fakes/gpxcheck.h"
 #include "virtuallogger.h"
 
@@ -37,6 +38,14 @@ void writeFile(const QString &path, const QByteArray &data)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(data);
+}
+
+// The end message: the datapoints, then what the data checks flagged.
+QString completed(qint64 count, const ReadDataResult &r)
+{
+    QString text = QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: %1").arg(count);
+    const QStringList flagged = flaggedFixesLines(r.checks, r.checkCounts);
+    return flagged.isEmpty() ? text : text + QStringLiteral("\r\n\r\n") + flagged.join(QStringLiteral("\r\n"));
 }
 
 emu::LoggerConfig logger(int sw, int positions = 120)
@@ -203,13 +212,26 @@ private slots:
             QVERIFY(d.run(file));
             const emu::VirtualLogger &l = *d.f.logger;
             const int count = nonEmptyRecords(l, 0, l.data().recordCount());
-            QCOMPARE(d.messages(), QStringList{QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: %1").arg(count)});
+            // Setup starts with the data checks on: they count what they flag, in every format.
+            QVERIFY(d.result.checks == DataCheckSettings());
+            QCOMPARE(d.messages(), QStringList{completed(count, d.result)});
+            QVERIFY(d.messages().value(0).contains(QStringLiteral("\r\n\r\nFlagged fixes (kept in the file): %1\r\nFewer than 4 satellites: ")
+                                                       .arg(d.result.checkCounts.flagged)));
             QCOMPARE(d.f.prompts.shown.last().title, QString(kSuccessTitle));
             QCOMPARE(d.f.prompts.shown.last().icon, Prompts::Icon::Information);
             QCOMPARE(d.result.datapoint_count, count);
             QCOMPARE(d.result.fileName, QDir::toNativeSeparators(file));
-            if (QByteArray(ext) == "bin")
+            if (QByteArray(ext) == "bin") {
                 QCOMPARE(readFile(file), binLines(l, 0, l.data().recordCount()));
+                // The counts are those of the same records as a track.
+                Track t;
+                QString error;
+                QVERIFY2(Track::load(file, d.f.ctx.logger.image.image_a[11] & 0x10, d.f.ctx.logger.image.image_a[11] & 0x08,
+                                     t, error), qPrintable(error));
+                t.applyChecks(DataCheckSettings());
+                QCOMPARE(d.result.checkCounts.perRule, t.checkCounts.perRule);
+                QCOMPARE(d.result.checkCounts.flagged, t.checkCounts.flagged);
+            }
         }
         for (const char *ext : {"csv", "txt", "gpx"}) {
             QStringList args{"convert", dir + "data.bin", dir + "convert/data." + ext, "--name", "Trovik Demo",
@@ -360,11 +382,13 @@ private slots:
         QVERIFY(d.result.stopped);
         const emu::VirtualLogger &l = *d.f.logger;
         const int count = nonEmptyRecords(l, 0, 11 * 13);
-        // The count and "Completed!" stay; one more line says the file is not the whole memory.
-        QCOMPARE(d.messages(), QStringList{QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: %1\r\n\r\n"
-                                                          "The read was stopped before the end of the memory: "
-                                                          "later records are not in the file.")
-                                               .arg(count)});
+        // The count and "Completed!" stay; one more line says the file is not
+        // the whole memory, before what the data checks flagged.
+        const QString whole = completed(count, d.result);
+        const QString head = QStringLiteral("Completed!\r\n\r\nNumber of datapoints read: %1").arg(count);
+        QCOMPARE(d.messages(), QStringList{head + QStringLiteral("\r\n\r\nThe read was stopped before the end of "
+                                                                 "the memory: later records are not in the file.")
+                                           + whole.mid(head.size())});
         const QString log = d.f.logText();
         QVERIFY2(log.endsWith(QStringLiteral(": Read data to file stopped by the user: %1 datapoints read\r\n").arg(count)),
                  qPrintable(log));

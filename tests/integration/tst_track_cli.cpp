@@ -43,10 +43,11 @@ private slots:
                  "trovikctl is not built: build the target trovikctl (scripts/build builds it with the tests)");
     }
 
-    // The window's summary lines, aligned, with the zone's lines when asked.
+    // The window's summary lines, aligned, with the zone's lines when asked;
+    // without the data checks exactly the lines the summary always had.
     void text()
     {
-        const Run r = track({"--timezone", "2", golden("long.dump")});
+        const Run r = track({"--no-checks", "--timezone", "2", golden("long.dump")});
         QCOMPARE(r.code, 0);
         QVERIFY(r.err.isEmpty());
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
@@ -58,7 +59,33 @@ private slots:
         QVERIFY(lines.value(8).startsWith("Highest speed:     472.3 km/h (logged)"));
         QCOMPARE(lines.size(), 10);
         // UTC only: no zone lines.
-        QCOMPARE(track({golden("long.dump")}).out.split('\n', Qt::SkipEmptyParts).size(), 8);
+        QCOMPARE(track({"--no-checks", golden("long.dump")}).out.split('\n', Qt::SkipEmptyParts).size(), 8);
+    }
+
+    // The data checks (on unless switched off) add their lines after those:
+    // the flagged fixes, one line per rule, distance and highest speed
+    // without the flagged fixes.
+    void checksText()
+    {
+        const QString fixture = QStringLiteral(TROVIK_TEST_DATA_DIR "/checks/flagged.dump");
+        const Run r = track({fixture});
+        QCOMPARE(r.code, 0);
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.mid(8), (QStringList{
+                                    "Flagged fixes:                       5 of 11 (kept, not removed)",
+                                    "Fewer than 4 satellites:             1",
+                                    "HDOP above 5:                        1",
+                                    "Speed above 30 m/s:                  1",
+                                    "Time not after the previous fix:     1",
+                                    "Position 0/0 or out of range:        1",
+                                    "Distance without flagged fixes:      741 m",
+                                    "Highest speed without flagged fixes: 5.6 km/h (logged)",
+                                }));
+        QCOMPARE(lines.value(5), QString("Distance:                            10969.77 km"));
+        // A limit moves the rule; the line names it.
+        const QStringList lenient = track({"--check-min-satellites", "3", fixture}).out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lenient.contains("Fewer than 3 satellites:             0"));
+        QVERIFY(lenient.contains("Flagged fixes:                       4 of 11 (kept, not removed)"));
     }
 
     void json()
@@ -72,6 +99,24 @@ private slots:
         QCOMPARE(j.value("speed_source").toString(), QString("positions"));
         QCOMPARE(j.value("first_utc").toString(), QString("2016-03-07T10:15:00Z"));
         QVERIFY(j.value("bbox").isObject());
+        QVERIFY(j.contains("checks"));
+        // The fixture: counts per rule, and the distance without the flagged fixes.
+        const Run c = track({"--json", QStringLiteral(TROVIK_TEST_DATA_DIR "/checks/flagged.dump")});
+        const QJsonObject k = QJsonDocument::fromJson(c.out.toUtf8()).object();
+        QCOMPARE(k.value("flagged_fixes").toInt(), 5);
+        const QJsonObject checks = k.value("checks").toObject();
+        QCOMPARE(checks.keys(), (QStringList{"hdop", "position", "satellites", "speed", "time"}));
+        for (const QString &rule : checks.keys())
+            QCOMPARE(checks.value(rule).toObject().value("flagged").toInt(), 1);
+        QCOMPARE(checks.value("speed").toObject().value("limit").toDouble(), 30.0);
+        QCOMPARE(k.value("distance_unflagged_m").toDouble(), 741.3);
+        QCOMPARE(k.value("max_speed_unflagged_kmh").toDouble(), 5.56);
+        QVERIFY(k.value("distance_m").toDouble() > 1e7);
+        // Off: the object of old; on, the same keys first and the checks' keys after them.
+        const Run off = track({"--json", "--no-checks", golden("short.dump")});
+        QVERIFY(!off.out.contains("checks") && !off.out.contains("unflagged"));
+        QVERIFY(off.out.endsWith("}\n"));
+        QVERIFY(r.out.startsWith(off.out.chopped(2) + ",\"flagged_fixes\":"));
     }
 
     void failures_data()
@@ -85,6 +130,8 @@ private slots:
                                << "trovikctl track: long.csv is not a byte dump (line 1:";
         QTest::newRow("zone out of range") << QStringList{"--timezone", "13", golden("long.dump")} << 2
                                            << "trovikctl track: --timezone needs whole hours -12..12";
+        QTest::newRow("speed limit not a number") << QStringList{"--check-max-speed", "fast", golden("long.dump")} << 2
+                                                  << "trovikctl track: --check-max-speed needs a number above 0";
     }
     void failures()
     {

@@ -19,6 +19,17 @@ const char *const kRemembered[] = {Preferences::kDataFolder, Preferences::kBatch
 struct OptionArray { const char *name; int count; };
 const OptionArray kOptions[] = {{"Speed", 3}, {"Opt_Sepa", 2}, {"Opt_Data", 2}, {"Opt_Date", 2}};
 
+// The data checks' controls, in the rule table's order. Also their setup.cfg keys.
+// The limit texts are the rule table's defaults as Setup shows them.
+struct CheckControls { CheckRule rule; const char *check; const char *limit; const char *caption; const char *preset; };
+const CheckControls kCheckControls[] = {
+    {CheckRule::Satellites, "Check_Flag_Sats", "Text_Flag_Sats", "Fewer satellites than", "4"},
+    {CheckRule::Hdop, "Check_Flag_Hdop", "Text_Flag_Hdop", "HDOP above", "5.0"},
+    {CheckRule::Speed, "Check_Flag_Speed", "Text_Flag_Speed", "Speed from the last unflagged fix above (m/s)", "30"},
+    {CheckRule::Time, "Check_Flag_Time", nullptr, "Time not after the previous fix", nullptr},
+    {CheckRule::Position, "Check_Flag_Position", nullptr, "Position 0/0 or beyond 90/180 degrees", nullptr},
+};
+
 // A truth value as the file holds it: True/False or a number (non-zero true).
 bool readTruth(const QString &value, int &out)
 {
@@ -61,6 +72,12 @@ Preferences::Preferences(QObject *parent)
     // Off by default: a download reads every page unless asked otherwise.
     m_model.define("Check_Newonly", K::Check, "Read only new data when the logger was read before", 0);
     m_model.define("Check_Trace", K::Check, "Record the serial exchange (for support)", 0);
+    // Data checks: all on, with the usual limits of the published cleaning steps.
+    for (const CheckControls &c : kCheckControls) {
+        m_model.define(QLatin1String(c.check), K::Check, QLatin1String(c.caption), 1);
+        if (c.limit)
+            m_model.define(QLatin1String(c.limit), K::Text, QLatin1String(c.preset));
+    }
     // The password field starts empty: dots in it would look like a password set.
     m_model.define("Text1", K::Text);
     m_model.define("Command1", K::Button, "Ok");
@@ -101,6 +118,37 @@ void Preferences::acceptOk()
     const double v = leadingNumber(t);
     if (!startsWithNumber(t) || v < 0 || v > 30)
         m_model.setText("TX_latency", QStringLiteral("30"));
+    for (const CheckControls &c : kCheckControls)
+        if (c.limit) {
+            const QString text = m_model.text(QLatin1String(c.limit));
+            if (!startsWithNumber(text) || !validCheckLimit(c.rule, leadingNumber(text)))
+                m_model.setText(QLatin1String(c.limit), QLatin1String(c.preset));
+        }
+}
+
+DataCheckSettings Preferences::dataChecks() const
+{
+    DataCheckSettings s;
+    for (const CheckControls &c : kCheckControls) {
+        s.on[size_t(c.rule)] = m_model.checked(QLatin1String(c.check));
+        if (!c.limit)
+            continue;
+        const QString text = m_model.text(QLatin1String(c.limit));
+        const double v = leadingNumber(text);
+        if (startsWithNumber(text) && validCheckLimit(c.rule, v))
+            s.limit[size_t(c.rule)] = v;
+    }
+    return s;
+}
+
+const char *Preferences::checkControl(CheckRule rule)
+{
+    return kCheckControls[size_t(rule)].check;
+}
+
+const char *Preferences::limitControl(CheckRule rule)
+{
+    return kCheckControls[size_t(rule)].limit;
 }
 
 QByteArray Preferences::setupText() const
@@ -126,6 +174,12 @@ QByteArray Preferences::setupText() const
     for (const char *key : kRemembered)
         if (!m_model.text(QLatin1String(key)).isEmpty())
             line(QLatin1String(key) + QLatin1Char('=') + m_model.text(QLatin1String(key)));
+    // The data checks, after every key older files hold.
+    for (const CheckControls &c : kCheckControls) {
+        line(QLatin1String(c.check) + QLatin1Char('=') + QString::number(m_model.value(QLatin1String(c.check))));
+        if (c.limit)
+            line(QLatin1String(c.limit) + QLatin1Char('=') + m_model.text(QLatin1String(c.limit)));
+    }
     return out.toLocal8Bit();
 }
 
@@ -149,6 +203,15 @@ void Preferences::applySetupText(const QByteArray &bytes)
         bool isCheck = false;
         for (const char *c : kChecks)
             isCheck = isCheck || key == QLatin1String(c);
+        bool isLimit = false;
+        for (const CheckControls &c : kCheckControls) {
+            isCheck = isCheck || key == QLatin1String(c.check);
+            isLimit = isLimit || (c.limit && key == QLatin1String(c.limit));
+        }
+        if (isLimit) {
+            m_model.setText(key, value);
+            continue;
+        }
         if (isCheck || key == QLatin1String("Check_Timezone") || key == QLatin1String("Check_Confirm")
             || key == QLatin1String("Check_Newonly")
             || key == QLatin1String("Check_Trace")) {

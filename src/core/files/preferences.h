@@ -1,6 +1,7 @@
 #pragma once
 #include "common/controlmodel.h"
 #include "files/adminwords.h"
+#include "track/datachecks.h"
 
 #include <QObject>
 
@@ -27,6 +28,14 @@ public:
     // TX_latency as typed (the link reads the pause from it for every exchange).
     QString txLatencyText() const { return m_model.text(QStringLiteral("TX_latency")); }
 
+    // The data checks as the "Data checks" group sets them; a limit that is
+    // no valid number counts as the rule's default.
+    DataCheckSettings dataChecks() const;
+    // The control names of a rule: its check box and its limit box (null
+    // for a rule without a limit).
+    static const char *checkControl(CheckRule rule);
+    static const char *limitControl(CheckRule rule);
+
     // The file's text for the current values (CR LF lines, fixed order).
     QByteArray setupText() const;
     // Applies a setup.cfg text; a "Version" other than 4.2 stops reading.
@@ -37,7 +46,8 @@ public:
     // Missing or unreadable: keep the values.
     void load_setup(const QString &appFolder);
 
-    // The "Ok" button: clamps TX_latency (a non-number counts as out of range).
+    // The "Ok" button: clamps TX_latency (a non-number counts as out of range)
+    // and puts back the default of a data check limit that is no valid number.
     void acceptOk();
 
     // Folders the save dialogs remember in setup.cfg: where data was last

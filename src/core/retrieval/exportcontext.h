@@ -1,5 +1,6 @@
 #pragma once
 #include "retrieval/logrecord.h"
+#include "track/datachecks.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +21,9 @@ struct ExportContext {
     QString deviceNameGiven;
     QString fileName;               // the output file, folder included
     QString serial;                 // the logger's serial number, empty when unknown
+    // The data checks Movebank CSV and GeoJSON mark their fixes with; off
+    // unless the caller asks, so every file is as it always was.
+    DataCheckSettings checks = DataCheckSettings::none();
 
     // The device name as shown everywhere: the characters above 27 of the
     // given name, else the bytes above 27 in order, each byte one ISO 8859-1

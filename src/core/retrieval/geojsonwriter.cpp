@@ -27,6 +27,11 @@ void property(LineCursor &line, const char (&name)[M], const InlineText<N> &valu
 }
 } // namespace
 
+GeoJsonWriter::GeoJsonWriter(QIODevice *device, const ExportContext &context)
+    : ExportWriter(device, context), m_checked(context.checks.any()), m_checker(context.checks, DataChecker::Measure::VerdictOnly)
+{
+}
+
 QByteArray GeoJsonWriter::jsonString(QStringView text)
 {
     // Qt's JSON writer does the quoting and escaping; only the brackets of the
@@ -78,6 +83,15 @@ void GeoJsonWriter::writeRecord(const LogRecord &r, const ExportOptions &)
         property(line, "ttf_s", r.ttf);
         property(line, "snr_avg", r.snrAverage);
         property(line, "snr_max", r.snrMaximum);
+        if (m_checked) {
+            const FixFlags flags = m_checker.check(r.values);
+            if (flags.flagged()) {
+                const QByteArray names = flags.names();
+                line << ",\"flag\":\"";
+                line.bytes(names.constData(), names.size());
+                line << '"';
+            }
+        }
         line << "}}";
     }
     ++m_fixes;

@@ -1,5 +1,6 @@
 #pragma once
 #include "retrieval/exportwriter.h"
+#include "track/datachecks.h"
 
 #include <QByteArray>
 #include <QStringView>
@@ -12,11 +13,12 @@ namespace trovik {
 // the file and device name in its properties (its geometry is null when there
 // are fewer than two fixes, as a LineString needs two). Status records are not
 // written. The line's coordinates are gathered while the fixes are written and
-// put out at the end.
+// put out at the end. With the data checks on, a fix a check flagged carries
+// the property "flag" naming the rules ("speed", "satellites,hdop").
 class GeoJsonWriter : public ExportWriter
 {
 public:
-    using ExportWriter::ExportWriter;
+    GeoJsonWriter(QIODevice *device, const ExportContext &context);
     void writeHeader() override;
     void writeRecord(const LogRecord &record, const ExportOptions &options) override;
     void writeFooter() override;
@@ -29,6 +31,8 @@ public:
 private:
     QByteArray m_line; // "[lon,lat,alt]" of every fix, "," between them
     qint64 m_fixes = 0;
+    bool m_checked;
+    DataChecker m_checker;
 };
 
 } // namespace trovik

@@ -7,7 +7,9 @@ namespace trovik {
 MovebankWriter::MovebankWriter(QIODevice *device, const ExportContext &context)
     : ExportWriter(device, context),
       m_tag(csvField(context.serial.trimmed().toUtf8())),
-      m_individual(csvField(context.deviceNameText().toUtf8()))
+      m_individual(csvField(context.deviceNameText().toUtf8())),
+      m_checked(context.checks.any()),
+      m_checker(context.checks, DataChecker::Measure::VerdictOnly)
 {
 }
 
@@ -53,6 +55,8 @@ void MovebankWriter::writeHeader()
         m_out.appendLiteral(",tag-local-identifier");
     if (!m_individual.isEmpty())
         m_out.appendLiteral(",individual-local-identifier");
+    if (m_checked)
+        m_out.appendLiteral(",import-marked-outlier");
     m_out.crlf();
 }
 
@@ -100,6 +104,12 @@ void MovebankWriter::writeRecord(const LogRecord &r, const ExportOptions &)
     if (!m_individual.isEmpty()) {
         line << ',';
         line.bytes(m_individual.constData(), m_individual.size());
+    }
+    if (m_checked) {
+        if (m_checker.check(r.values).flagged())
+            line << ",TRUE";
+        else
+            line << ",FALSE";
     }
     line << "\r\n";
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "retrieval/exportwriter.h"
+#include "track/datachecks.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,7 +14,9 @@ namespace trovik {
 // and temperature of a short layout that logs PDOP and TTF instead), and the
 // tag and animal columns when the serial or the name is unknown, are left out
 // of the file rather than left empty. Status records and fixes whose stamp
-// names no real moment are left out and counted.
+// names no real moment are left out and counted. With the data checks on, the
+// last column, import-marked-outlier, is TRUE for a fix a check flagged and
+// FALSE for every other; the fix itself is written as it is.
 class MovebankWriter : public ExportWriter
 {
 public:
@@ -32,6 +35,8 @@ private:
 
     QByteArray m_tag;        // tag-local-identifier, ready to write
     QByteArray m_individual; // individual-local-identifier, ready to write
+    bool m_checked;          // the import-marked-outlier column is written
+    DataChecker m_checker;
     qint64 m_eventId = 0;
     LeftOut m_leftOut;
 };

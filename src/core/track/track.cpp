@@ -107,6 +107,32 @@ Track Track::fromRecords(RecordLayout layout, bool speedLogged, bool temperature
     return t;
 }
 
+void Track::applyChecks(const DataCheckSettings &settings)
+{
+    checks = settings;
+    flagged.clear();
+    DataChecker checker(settings);
+    for (size_t i = 0; i < points.size(); ++i) {
+        TrackPoint &p = points[i];
+        p.flags = 0;
+        if (!settings.any())
+            continue;
+        const FixFlags f =
+            checker.check(read_record_values(layout, record(p.record), temperatureLogged, speedLogged));
+        p.flags = f.rules;
+        if (f.flagged())
+            flagged.push_back({int(i), f});
+    }
+    checkCounts = checker.counts();
+}
+
+const FixFlags *Track::flagsOf(int point) const
+{
+    const auto it = std::lower_bound(flagged.begin(), flagged.end(), point,
+                                     [](const FlaggedFix &f, int p) { return f.point < p; });
+    return it != flagged.end() && it->point == point ? &it->flags : nullptr;
+}
+
 bool Track::load(const QString &path, bool speedLogged, bool temperatureLogged, Track &out,
                  QString &error)
 {

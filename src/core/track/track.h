@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include "retrieval/logrecord.h"
+#include "track/datachecks.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +21,13 @@ struct TrackPoint {
     // from the previous fix over the time between them; NaN when neither is known.
     float speed = std::numeric_limits<float>::quiet_NaN();
     int record = 0;       // index of its record in Track::records
+    quint8 flags = 0;     // the data checks it broke, FixFlags::rules; 0 unflagged
+};
+
+// A fix the data checks flagged, with what they measured.
+struct FlaggedFix {
+    int point = 0;
+    FixFlags flags;
 };
 
 // A device event (status record) and the fix it belongs to.
@@ -53,12 +61,23 @@ public:
     // Per record: its point index, or -1 - its event index.
     std::vector<qint32> rows;
 
+    // The data checks the fixes were flagged with (none at first), the
+    // flagged fixes in point order and the counts per rule.
+    DataCheckSettings checks = DataCheckSettings::none();
+    std::vector<FlaggedFix> flagged;
+    CheckCounts checkCounts;
+
     int recordSize() const { return trovik::recordSize(layout); }
     int recordCount() const { return int(rows.size()); }
     const quint8 *record(int i) const
     {
         return reinterpret_cast<const quint8 *>(records.constData()) + qsizetype(i) * recordSize();
     }
+    // Flags every fix anew with `settings`; nothing is removed or changed.
+    void applyChecks(const DataCheckSettings &settings);
+    // The flags of a fix; null when it is not flagged.
+    const FixFlags *flagsOf(int point) const;
+
     // True when the speeds are logged values, not worked out from the fixes.
     bool hasLoggedSpeed() const { return layout == RecordLayout::Long || speedLogged; }
 

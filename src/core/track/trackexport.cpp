@@ -9,7 +9,7 @@
 namespace trovik {
 
 bool exportTrack(const Track &track, const QString &path, const ExportOptions &options,
-                 QString &error)
+                 QString &error, const DataCheckSettings &checks)
 {
     const ExportFormatInfo &format = exportFormatForFileName(path);
     ExportContext context;
@@ -20,6 +20,7 @@ bool exportTrack(const Track &track, const QString &path, const ExportOptions &o
     context.deviceNameGiven = track.deviceName;
     context.serial = track.serial;
     context.fileName = QFileInfo(path).absoluteFilePath();
+    context.checks = checks;
 
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {

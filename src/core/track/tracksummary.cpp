@@ -102,6 +102,28 @@ TrackSummary TrackSummary::of(const Track &track)
             s.distanceMetres += greatCircleMetres(prev->lat, prev->lon, p.lat, p.lon);
         prev = &p;
     }
+    s.checks = track.checks;
+    s.counts = track.checkCounts;
+    s.maxSpeedUnflaggedKmh = std::numeric_limits<double>::quiet_NaN();
+    if (s.checks.any()) {
+        const TrackPoint *kept = nullptr;
+        for (const TrackPoint &p : track.points) {
+            if (p.flags)
+                continue;
+            // Logged speeds are the fix's own; worked-out ones are taken
+            // again from the fix kept before, not from a flagged one.
+            double speed = std::numeric_limits<double>::quiet_NaN();
+            if (s.speedLogged)
+                speed = p.speed;
+            else if (kept && kept->time != kNoTime && p.time != kNoTime && p.time > kept->time)
+                speed = greatCircleMetres(kept->lat, kept->lon, p.lat, p.lon) / double(p.time - kept->time) * 3.6;
+            if (!std::isnan(speed) && (std::isnan(s.maxSpeedUnflaggedKmh) || speed > s.maxSpeedUnflaggedKmh))
+                s.maxSpeedUnflaggedKmh = speed;
+            if (kept)
+                s.distanceUnflaggedMetres += greatCircleMetres(kept->lat, kept->lon, p.lat, p.lon);
+            kept = &p;
+        }
+    }
     // Across the 180th meridian the box runs from west to east the short way,
     // and west is then greater than east (as RFC 7946 writes such a box).
     auto signedLon = [](double lon) { return lon > 180.0 ? lon - 360.0 : lon; };
@@ -110,6 +132,14 @@ TrackSummary TrackSummary::of(const Track &track)
     if (s.first != kNoTime)
         s.durationSeconds = s.last - s.first;
     return s;
+}
+
+QString TrackSummary::speedText(double kmh) const
+{
+    return std::isnan(kmh) ? QStringLiteral("unknown")
+                           : QStringLiteral("%1 km/h (%2)")
+                                 .arg(QString::number(kmh, 'f', 1),
+                                      speedLogged ? QStringLiteral("logged") : QStringLiteral("from the positions"));
 }
 
 QList<QPair<QString, QString>> TrackSummary::lines(int zoneHours) const
@@ -126,17 +156,20 @@ QList<QPair<QString, QString>> TrackSummary::lines(int zoneHours) const
         l.append({QStringLiteral("Last fix (%1)").arg(zoneName(zoneHours)), trackTimeText(last, zoneHours)});
     l.append({QStringLiteral("Duration"), first == kNoTime ? QStringLiteral("unknown") : trackDurationText(durationSeconds)});
     l.append({QStringLiteral("Distance"), distanceText(distanceMetres)});
-    l.append({QStringLiteral("Highest speed"),
-              std::isnan(maxSpeedKmh)
-                  ? QStringLiteral("unknown")
-                  : QStringLiteral("%1 km/h (%2)")
-                        .arg(QString::number(maxSpeedKmh, 'f', 1),
-                             speedLogged ? QStringLiteral("logged") : QStringLiteral("from the positions"))});
+    l.append({QStringLiteral("Highest speed"), speedText(maxSpeedKmh)});
     l.append({QStringLiteral("Bounding box"),
               hasBox ? QStringLiteral("latitude %1 to %2, longitude %3 to %4%5")
                            .arg(degrees(south), degrees(north), degrees(west), degrees(east),
                                 west > east ? QStringLiteral(" (across the 180th meridian)") : QString())
                      : QStringLiteral("none")});
+    // The checks after what the summary always said; nothing when they are off.
+    if (checks.any()) {
+        l.append({QStringLiteral("Flagged fixes"),
+                  QStringLiteral("%1 of %2 (kept, not removed)").arg(counts.flagged).arg(positions)});
+        l.append(counts.lines(checks));
+        l.append({QStringLiteral("Distance without flagged fixes"), distanceText(distanceUnflaggedMetres)});
+        l.append({QStringLiteral("Highest speed without flagged fixes"), speedText(maxSpeedUnflaggedKmh)});
+    }
     return l;
 }
 
@@ -159,6 +192,22 @@ QByteArray TrackSummary::json(int zoneHours) const
             + ",\"north\":" + jsonNumber(north, 7) + ",\"east\":" + jsonNumber(east, 7) + '}';
     else
         j += ",\"bbox\":null";
+    if (checks.any()) {
+        j += ",\"flagged_fixes\":" + QByteArray::number(counts.flagged) + ",\"checks\":{";
+        bool first = true;
+        for (const CheckRuleInfo &r : checkRules()) {
+            if (!checks.isOn(r.rule))
+                continue;
+            j += (first ? "\"" : ",\"") + QByteArray(r.name) + "\":{\"flagged\":"
+                 + QByteArray::number(counts.of(r.rule));
+            if (r.limitName)
+                j += ",\"limit\":" + jsonNumber(checks.limitOf(r.rule), 6);
+            j += '}';
+            first = false;
+        }
+        j += "},\"distance_unflagged_m\":" + jsonNumber(distanceUnflaggedMetres, 1);
+        j += ",\"max_speed_unflagged_kmh\":" + jsonNumber(maxSpeedUnflaggedKmh, 2);
+    }
     j += '}';
     return j;
 }

@@ -22,6 +22,14 @@ struct TrackSummary {
     bool hasBox = false;
     double south = 0, north = 0, west = 0, east = 0;
 
+    // The data checks, when the track was flagged with any: counts per rule,
+    // and distance and highest speed once more without the flagged fixes
+    // (the steps and speeds between the fixes that remain).
+    DataCheckSettings checks = DataCheckSettings::none();
+    CheckCounts counts;
+    double distanceUnflaggedMetres = 0;
+    double maxSpeedUnflaggedKmh = 0; // NaN when no speed is known
+
     static TrackSummary of(const Track &track);
 
     // Label and value lines, as the window shows them and `trovikctl track`
@@ -30,6 +38,10 @@ struct TrackSummary {
     QList<QPair<QString, QString>> lines(int zoneHours) const;
     // The same as one JSON object (UTF-8, one line).
     QByteArray json(int zoneHours) const;
+
+private:
+    // "41.3 km/h (logged)", "unknown".
+    QString speedText(double kmh) const;
 };
 
 // "2024-05-04 07:01:00" of UTC seconds shifted by whole hours.

@@ -15,11 +15,16 @@
 using namespace trovik;
 
 namespace {
-const QByteArray kDefaults =
+// The keys every reader of setup.cfg knows, in their fixed order...
+const QByteArray kKnownDefaults =
     "Version=4.2\r\nCheck_Addname=0\r\nCheck_Addserial=1\r\nCheck_No_Pageread=0\r\nCheck_usemem=0\r\n"
     "Check_Logfile=1\r\nSpeed(0)=False\r\nSpeed(1)=False\r\nSpeed(2)=True\r\nOpt_Sepa(0)=True\r\n"
     "Opt_Sepa(1)=False\r\nOpt_Data(0)=False\r\nOpt_Data(1)=True\r\nOpt_Date(0)=True\r\nOpt_Date(1)=False\r\n"
     "Temp_Corr=0\r\nTX_latency=1\r\nCheck_Timezone=0\r\nText_Timezone=0\r\nCheck_Confirm=1\r\nCheck_Newonly=0\r\nCheck_Trace=0\r\n";
+// ...and the data checks after them.
+const QByteArray kDefaults = kKnownDefaults
+    + "Check_Flag_Sats=1\r\nText_Flag_Sats=4\r\nCheck_Flag_Hdop=1\r\nText_Flag_Hdop=5.0\r\nCheck_Flag_Speed=1\r\n"
+      "Text_Flag_Speed=30\r\nCheck_Flag_Time=1\r\nCheck_Flag_Position=1\r\n";
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -62,6 +67,10 @@ private slots:
         m.setText("Text_Timezone", "-5");
         m.setChecked("Check_Confirm", false);
         m.setChecked("Check_Trace", true);
+        m.setChecked("Check_Flag_Hdop", false);
+        m.setChecked("Check_Flag_Position", false);
+        m.setText("Text_Flag_Speed", "12.5");
+        m.setText("Text_Flag_Sats", "5");
         QVERIFY(a.save_setup(folder));
 
         Preferences b;
@@ -70,6 +79,54 @@ private slots:
         QCOMPARE(b.model().selected("Speed"), 0);
         QCOMPARE(b.model().text("Temp_corr"), QString("-2.5"));
         QVERIFY(b.model().checked("Check_Trace"));
+        QVERIFY(b.dataChecks() == a.dataChecks());
+        QVERIFY(!b.dataChecks().isOn(CheckRule::Hdop));
+        QVERIFY(b.dataChecks().isOn(CheckRule::Time));
+        QCOMPARE(b.dataChecks().limitOf(CheckRule::Speed), 12.5);
+        QCOMPARE(b.dataChecks().limitOf(CheckRule::Satellites), 5.0);
+        // Stored after every key older files hold.
+        QVERIFY(a.setupText().indexOf("Check_Trace=") < a.setupText().indexOf("Check_Flag_Sats="));
+    }
+
+    // Setup starts with every check on at its default limit.
+    void dataChecksDefaults()
+    {
+        Preferences prefs;
+        QVERIFY(prefs.dataChecks() == DataCheckSettings());
+        QVERIFY(kDefaults.startsWith(kKnownDefaults));
+    }
+
+    // A limit that is no valid number counts as the default, and "Ok" puts
+    // the default's text back.
+    void checkLimitOnOk_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<double>("limit");
+        QTest::newRow("satellites not a number") << "Text_Flag_Sats" << "few" << "4" << int(CheckRule::Satellites) << 4.0;
+        QTest::newRow("satellites a fraction") << "Text_Flag_Sats" << "3.5" << "4" << int(CheckRule::Satellites) << 4.0;
+        QTest::newRow("satellites 6") << "Text_Flag_Sats" << "6" << "6" << int(CheckRule::Satellites) << 6.0;
+        QTest::newRow("hdop negative") << "Text_Flag_Hdop" << "-1" << "5.0" << int(CheckRule::Hdop) << 5.0;
+        QTest::newRow("hdop 2.5") << "Text_Flag_Hdop" << "2.5" << "2.5" << int(CheckRule::Hdop) << 2.5;
+        QTest::newRow("speed 0") << "Text_Flag_Speed" << "0" << "30" << int(CheckRule::Speed) << 30.0;
+        QTest::newRow("speed empty") << "Text_Flag_Speed" << "" << "30" << int(CheckRule::Speed) << 30.0;
+        QTest::newRow("speed 12") << "Text_Flag_Speed" << "12" << "12" << int(CheckRule::Speed) << 12.0;
+    }
+    void checkLimitOnOk()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        QFETCH(int, rule);
+        QFETCH(double, limit);
+        Preferences prefs;
+        prefs.model().setText(control, typed);
+        QCOMPARE(prefs.dataChecks().limitOf(CheckRule(rule)), limit);
+        prefs.acceptOk();
+        QCOMPARE(prefs.model().text(control), after);
+        QCOMPARE(prefs.dataChecks().limitOf(CheckRule(rule)), limit);
     }
 
     void loading_data()
@@ -95,6 +152,10 @@ private slots:
             << QByteArray("Version=4.2\r\nOpt_Date(1)=-1\r\n") << "Opt_Date" << "1";
         QTest::newRow("read only new data")
             << QByteArray("Version=4.2\r\nCheck_Newonly=1\r\n") << "Check_Newonly" << "1";
+        QTest::newRow("a data check off")
+            << QByteArray("Version=4.2\r\nCheck_Flag_Speed=0\r\n") << "Check_Flag_Speed" << "0";
+        QTest::newRow("a data check limit")
+            << QByteArray("Version=4.2\r\nText_Flag_Speed=20\r\n") << "Text_Flag_Speed" << "20";
         QTest::newRow("LF-only file still reads")
             << QByteArray("Version=4.2\nTX_latency=4\n") << "TX_latency" << "4";
     }

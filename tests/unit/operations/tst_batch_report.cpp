@@ -18,7 +18,8 @@ BatchRecord sample()
     r.deviceName = "Dog";
     r.software = "6.2";
     r.results = {"Done", "Done", "Done", "Failed", ""};
-    r.read = {1234, "/data/1041_Dog_161207.csv"};
+    r.read.datapoints = 1234;
+    r.read.fileName = "/data/1041_Dog_161207.csv";
     return r;
 }
 
@@ -48,14 +49,14 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("plain") << "Dog" << qint64(1234)
                                << "2016-12-07T09:30:05Z,/dev/ttyUSB0,1041,Dog,6.2,Done,Done,Done,Failed,not run,1234,"
-                                  "/data/1041_Dog_161207.csv";
+                                  "/data/1041_Dog_161207.csv,,,,,";
         QTest::newRow("separator and quote quoted")
             << "Dog, \"Rex\"" << qint64(0)
             << "2016-12-07T09:30:05Z,/dev/ttyUSB0,1041,\"Dog, \"\"Rex\"\"\",6.2,Done,Done,Done,Failed,not run,0,"
-               "/data/1041_Dog_161207.csv";
+               "/data/1041_Dog_161207.csv,,,,,";
         QTest::newRow("no download") << "Dog" << qint64(-1)
                                      << "2016-12-07T09:30:05Z,/dev/ttyUSB0,1041,Dog,6.2,Done,Done,Done,Failed,not run,,"
-                                        "/data/1041_Dog_161207.csv";
+                                        "/data/1041_Dog_161207.csv,,,,,";
     }
     void lineFields()
     {
@@ -66,6 +67,20 @@ private slots:
         r.deviceName = name;
         r.read.datapoints = datapoints;
         QCOMPARE(BatchReport::line(r), line);
+    }
+
+    // The data checks' counts are the last columns: a reader by position
+    // finds every older column where it was.
+    void checkColumnsAtTheEnd()
+    {
+        QVERIFY(BatchReport::header().endsWith(
+            ",datapoints,data_file,flagged_satellites,flagged_hdop,flagged_speed,flagged_time,flagged_position"));
+        BatchRecord r = sample();
+        r.read.checks = DataCheckSettings();
+        r.read.checks.on[size_t(CheckRule::Time)] = false;
+        r.read.checkCounts.perRule = {3, 0, 2, 9, 1};
+        QCOMPARE(BatchReport::line(r), BatchReport::line(sample()).chopped(4) + "3,0,2,,1");
+        QCOMPARE(BatchReport::line(r).count(','), BatchReport::header().count(','));
     }
 
     void appendsWithHeaderOnce()
