@@ -148,7 +148,9 @@ private slots:
         const QStringList lines = report(folder);
         QCOMPARE(lines.size(), 4);
         for (int i = 0; i < 3; ++i) {
-            QVERIFY2(lines[i + 1].endsWith(QDir::toNativeSeparators(folder + "/" + names[i])),
+            // The file column, before the data checks' columns.
+            QVERIFY2(lines[i + 1].contains(QLatin1Char(',') + QDir::toNativeSeparators(folder + "/" + names[i])
+                                           + QLatin1Char(',')),
                      qPrintable(lines[i + 1]));
             QFile data(folder + "/" + names[i]);
             QVERIFY(data.open(QIODevice::ReadOnly));
