@@ -164,8 +164,15 @@ bool PlanController::But_Plan_Click()
     setBusy(false);
     if (r.cancelled) {
         showResult(QString(), 0);
+        m_curve.clear();
         return true;
     }
+    // The interval found goes into the interval box, so that "Find Days"
+    // and the chart speak of the same run.
+    if (r.found)
+        m_est.setText(kInterval, QString::number(r.interval));
+    m_curve = r.run.curve;
+    m_stopLevel = BatterySimulation::stopLevelFor(in);
     showResult(planResultText(r, days, range, in), r.found ? r.interval : 0);
     return true;
 }
@@ -191,6 +198,8 @@ bool PlanController::But_PlanDays_Click()
     setBusy(true);
     const SimOutcome run = simulateToEnd(in);
     setBusy(false);
+    m_curve = run.curve;
+    m_stopLevel = BatterySimulation::stopLevelFor(in);
     showResult(intervalResultText(interval, run), interval);
     return true;
 }

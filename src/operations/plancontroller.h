@@ -54,6 +54,10 @@ public:
     bool running() const { return m_running; }
     // The interval "Apply" puts in (0: none yet).
     qint32 interval() const { return m_interval; }
+    // The run the last result describes (empty before one, or after a
+    // cancelled search), for the window's chart.
+    const std::vector<CapacitySample> &lastCurve() const { return m_curve; }
+    double lastStopLevel() const { return m_stopLevel; }
 
     // Handles pending window events; QCoreApplication::processEvents by default.
     void setEventPump(std::function<void()> pump) { m_pump = std::move(pump); }
@@ -68,6 +72,8 @@ private:
     Prompts &m_prompts;
     std::function<void()> m_pump;
     qint32 m_interval = 0;
+    std::vector<CapacitySample> m_curve;
+    double m_stopLevel = 0;
     bool m_running = false;
     bool m_cancel = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

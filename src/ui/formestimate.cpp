@@ -11,7 +11,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QCursor>
+#include <QDoubleValidator>
+#include <QIntValidator>
 #include <QLineEdit>
+#include <QLocale>
+#include <QToolTip>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -124,6 +129,19 @@ void FormEstimate::buildUi()
     m_chartView->setObjectName(QStringLiteral("Chart_Capacity"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumSize(420, 300);
+    m_chartView->setToolTip(QStringLiteral("Remaining battery capacity over the simulated run; the dashed line is "
+                                           "the level at which the run ends. Point at the curve to read a value."));
+    // A point of the curve says its values where the pointer is.
+    connect(m_capacitySeries, &QLineSeries::hovered, this, [this](const QPointF &p, bool on) {
+        if (on)
+            QToolTip::showText(QCursor::pos(), QStringLiteral("%1 %2: %3 mAh")
+                                                   .arg(p.x(), 0, 'f', 2)
+                                                   .arg(m_axisX->titleText().toLower())
+                                                   .arg(p.y(), 0, 'f', 0),
+                               m_chartView);
+        else
+            QToolTip::hideText();
+    });
 
     auto *right = new QVBoxLayout;
     right->addWidget(m_chartView, 1);
@@ -141,17 +159,27 @@ QWidget *FormEstimate::buildPlanBox()
     pl->addWidget(named<QLabel>(nullptr, QStringLiteral("Label_PlanDays")), 0, 0);
     auto *days = named<QLineEdit>(nullptr, QStringLiteral("Text_PlanDays"));
     days->setMaximumWidth(90);
+    // Days as a number (a fraction allowed), nothing else.
+    auto *daysValidator = new QDoubleValidator(0, 24855, 3, days);
+    daysValidator->setNotation(QDoubleValidator::StandardNotation);
+    daysValidator->setLocale(QLocale::c());
+    days->setValidator(daysValidator);
     pl->addWidget(days, 0, 1);
     auto *find = named<QPushButton>(nullptr, QStringLiteral("But_Plan"));
     pl->addWidget(find, 0, 2);
     pl->addWidget(named<QLabel>(nullptr, QStringLiteral("Label_PlanInterval")), 1, 0);
     auto *interval = named<QLineEdit>(nullptr, QStringLiteral("Text_PlanInterval"));
     interval->setMaximumWidth(90);
+    interval->setValidator(new QIntValidator(0, 65535, interval));
     pl->addWidget(interval, 1, 1);
     auto *findDays = named<QPushButton>(nullptr, QStringLiteral("But_PlanDays"));
     pl->addWidget(findDays, 1, 2);
     auto *result = named<QLabel>(nullptr, QStringLiteral("Label_Plan"));
     result->setWordWrap(true);
+    // Room for the longest result from the start: the chart above keeps its
+    // size whatever the result says.
+    result->setFixedHeight(result->fontMetrics().lineSpacing() * 7);
+    result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     pl->addWidget(result, 2, 0, 1, 3);
     auto *apply = named<QPushButton>(nullptr, QStringLiteral("But_Apply"));
@@ -172,7 +200,11 @@ void FormEstimate::planClick(bool (PlanController::*handler)())
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool alive = ((*m_plan).*handler)();
     QApplication::restoreOverrideCursor();
-    (void)alive; // nothing of ours is touched after the handler
+    if (!alive)
+        return; // destroyed during the search
+    // The chart shows the run the result speaks of.
+    if (!m_plan->lastCurve().empty())
+        drawCurve(m_plan->lastCurve(), m_plan->lastStopLevel());
 }
 
 void FormEstimate::But_Estimate_Click()
@@ -211,10 +243,16 @@ void FormEstimate::reject()
 
 void FormEstimate::drawChart()
 {
-    const std::vector<CapacitySample> &curve = m_ctl->lastCurve();
-    // Before a run the axes have no scale to show: no labels ("0, 0, 1, 1").
+    drawCurve(m_ctl->lastCurve(), m_ctl->lastStopLevel());
+}
+
+void FormEstimate::drawCurve(const std::vector<CapacitySample> &curve, double stop)
+{
+    // Before a run the axes have no scale to show: their labels ("0, 0, 1,
+    // 1") are drawn in no colour. Hidden labels would give their room away
+    // and leave the axis titles cut to "...".
     for (QValueAxis *axis : {m_axisX, m_axisY})
-        axis->setLabelsVisible(!curve.empty());
+        axis->setLabelsBrush(curve.empty() ? QBrush(Qt::transparent) : palette().brush(QPalette::WindowText));
     if (curve.empty()) {
         m_capacitySeries->clear();
         m_stopSeries->clear();
@@ -229,13 +267,12 @@ void FormEstimate::drawChart()
     for (const CapacitySample &p : curve)
         points.append(QPointF(p.second / unit, p.capacity));
     m_capacitySeries->replace(points);
-    const double stop = m_ctl->lastStopLevel();
     const double end = qMax(lastSecond / unit, 1e-6);
     m_stopSeries->replace(QList<QPointF>{QPointF(0, stop), QPointF(end, stop)});
     m_axisX->setTitleText(hours ? QStringLiteral("Hours") : QStringLiteral("Days"));
     m_axisX->setRange(0, end);
     m_axisX->applyNiceNumbers();
-    m_axisY->setRange(0, qMax(m_ctl->lastStartCapacity(), stop) * 1.05);
+    m_axisY->setRange(0, qMax(curve.front().capacity, stop) * 1.05);
     m_axisY->applyNiceNumbers();
 }
 

@@ -50,6 +50,8 @@ private:
     void Command1_Click();
     void Command2_Click();
     void drawChart();
+    // A run's remaining capacity and the level it ends at.
+    void drawCurve(const std::vector<CapacitySample> &curve, double stopLevel);
     QWidget *buildPlanBox();
     void planClick(bool (PlanController::*handler)());
 

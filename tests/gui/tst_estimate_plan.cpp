@@ -9,6 +9,8 @@
 #include "ui/formestimate.h"
 
 #include <QLabel>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -160,6 +162,63 @@ private slots:
         QCOMPARE(f.prompts.texts(), QStringList{message});
         QVERIFY(!f.w<QPushButton>("But_Apply")->isEnabled());
         QCOMPARE(f.main.text(QStringLiteral("Text_T_A")), QStringLiteral("60"));
+    }
+
+    // The interval found goes into the interval box and its run into the
+    // chart; the chart keeps its size as result lines come and go.
+    void findIntervalShowsItsRun()
+    {
+        Fixture f;
+        QChartView *chart = f.dlg->chartView();
+        auto *series = qobject_cast<QLineSeries *>(chart->chart()->series().value(0));
+        QVERIFY(series);
+        QVERIFY(series->points().isEmpty());
+        const QSize before = chart->size();
+        QVERIFY(f.dlg->grab().save(test::testOutputDir() + QStringLiteral("/estimate-plan-empty.png")));
+        f.type("Text_Capa", QStringLiteral("450"));
+        f.type("Text_PlanDays", QStringLiteral("45"));
+        f.click("But_Plan");
+        const qint32 interval = expectedInterval(450, 45, 1, 65535);
+        QCOMPARE(f.w<QLineEdit>("Text_PlanInterval")->text(), QString::number(interval));
+        SimInputs in;
+        in.nominal_capacity = 450;
+        in.interval_a = interval;
+        const SimOutcome run = simulateToEnd(in);
+        QVERIFY(!series->points().isEmpty());
+        QCOMPARE(series->points().last().y(), run.curve.back().capacity);
+        QCOMPARE(series->points().last().x() * 86400.0, double(run.curve.back().second));
+        f.click("But_Apply");
+        QCoreApplication::processEvents();
+        QCOMPARE(chart->size(), before);
+        // "Find Days" with that interval says the same run.
+        f.click("But_PlanDays");
+        QVERIFY2(f.result().startsWith(QStringLiteral("Interval A: %1 s\n").arg(interval)), qPrintable(f.result()));
+        QCOMPARE(chart->size(), before);
+        QVERIFY(!chart->toolTip().isEmpty());
+        const QString shot = test::testOutputDir() + QStringLiteral("/estimate-plan.png");
+        QVERIFY(f.dlg->grab().save(shot));
+        qInfo("screenshot: %s", qPrintable(shot));
+    }
+
+    // The number boxes take numbers only.
+    void boxesTakeNumbersOnly_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("days, letters") << "Text_PlanDays" << "abc" << "";
+        QTest::newRow("days, a fraction among letters") << "Text_PlanDays" << "1x2.5d" << "12.5";
+        QTest::newRow("interval, letters") << "Text_PlanInterval" << "6o0" << "60";
+        QTest::newRow("interval, a fraction") << "Text_PlanInterval" << "60.5" << "605";
+    }
+    void boxesTakeNumbersOnly()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        Fixture f;
+        f.type(qPrintable(box), typed);
+        QCOMPARE(f.w<QLineEdit>(qPrintable(box))->text(), kept);
     }
 
     void outOfReach()

@@ -349,7 +349,8 @@ private slots:
         QVERIFY(!c.preferences().dataChecks().isOn(CheckRule::Speed));
     }
 
-    // The battery window before any run: a chart without made-up scales.
+    // The battery window before any run: a chart without made-up scales,
+    // its axis titles whole.
     void batteryChartEmpty()
     {
         test::freshAppFolder();
@@ -359,8 +360,11 @@ private slots:
         c.mainWindow()->button("But_Estimate")->click();
         auto *view = c.formEstimate()->findChild<QChartView *>("Chart_Capacity");
         QVERIFY(view);
-        for (QAbstractAxis *axis : view->chart()->axes())
-            QVERIFY(!axis->labelsVisible());
+        for (QAbstractAxis *axis : view->chart()->axes()) {
+            QCOMPARE(axis->labelsBrush().color().alpha(), 0); // no scale shown
+            QVERIFY(axis->labelsVisible()); // hidden labels would cut the titles to "..."
+            QVERIFY(!axis->titleText().isEmpty());
+        }
         QVERIFY(c.formEstimate()->grab().save(test::testOutputDir() + "/battery-empty.png"));
     }
 
