@@ -64,6 +64,10 @@ struct LoggerState {
     bool page_read_mode = true;
     // Port losses (DeviceLink::portLossCount) already reported to the user.
     int port_losses_handled = 0;
+    // The settings as the logger holds them, in settings-file form, as they
+    // were last read from it or written to it; empty while unknown. The
+    // window's settings differ from it when the user changed them since.
+    QByteArray settingsInLogger;
 };
 
 // Everything the main window owns, gathered for the button handlers. The

@@ -8,6 +8,7 @@
 #include "files/preferences.h"
 #include "link/devicelink.h"
 #include "link/transport.h"
+#include "settings/settingsfile.h"
 #include "settings/settingsmodel.h"
 #include "operations/appcontext.h"
 #include "operations/statusline.h"
@@ -122,6 +123,7 @@ void connectSteps(AppContext &c)
 void disconnectSteps(AppContext &c, bool portGone = false)
 {
     ControlModel &m = *c.main;
+    c.logger.settingsInLogger.clear();
     c.write_log(QStringLiteral("Disconnected"));
     c.link->clearReceived();
     m.setText("But_Connect", QStringLiteral("Connect"));
@@ -176,7 +178,30 @@ bool handle_port_lost(AppContext &c, const QString &outcome)
     return true;
 }
 
+bool settingsEditedSinceLogger(const AppContext &c)
+{
+    return c.logger.connected && c.settings && !c.logger.settingsInLogger.isEmpty()
+           && SettingsFile::save(*c.settings) != c.logger.settingsInLogger;
+}
+
+bool confirmLeavingEdits(AppContext &c)
+{
+    if (!c.shell->editsSettings() || c.batch_state != BatchState::Idle || !settingsEditedSinceLogger(c))
+        return true;
+    return c.prompts->askYesNoDefaultNo(
+        QStringLiteral("The settings were changed but not written to the logger. Disconnect anyway?"), QString(),
+        Icon::Warning);
+}
+
 void But_Connect_Click(AppContext &c)
+{
+    // Nothing has been disabled yet: No leaves everything as it was.
+    if (c.logger.connected && !confirmLeavingEdits(c))
+        return;
+    toggleConnection(c);
+}
+
+void toggleConnection(AppContext &c)
 {
     ControlModel &m = *c.main;
     c.shell->setMainWindowEnabled(false);

@@ -7,10 +7,19 @@ namespace trovik {
 
 struct AppContext;
 
+// The window's settings differ from what the logger holds as last read or
+// written (false while that is unknown).
+bool settingsEditedSinceLogger(const AppContext &ctx);
+// Before the connection ends with such edits, a person who edits settings is
+// asked whether to go on (default No); true to go on.
+bool confirmLeavingEdits(AppContext &ctx);
+
 // "Connect" / "Disconnect": opens the selected port, probes and identifies the
 // logger, adapts the windows to its software, shows its status and reads its
 // settings; or closes the connection. Every path ends with the window usable.
 void But_Connect_Click(AppContext &ctx);
+// The same without the question about unwritten settings (asked already).
+void toggleConnection(AppContext &ctx);
 
 // The end of every device operation: when the port went away during it (the
 // cable pulled, the adapter unplugged), says that the logger was disconnected

@@ -8,39 +8,27 @@ namespace trovik {
 
 namespace {
 
-using Window = SettingsFile::Window;
+constexpr quint32 kNumberMarked = 0xC00000;
 
-constexpr quint32 kMarked = 0xC00000;
-
-struct NumberField {
+struct NumberBoxField {
     QString key;
-    Window window;
+    SettingsFile::Window window;
     QString caption;
 };
 
 // The number fields of the settings file, then the advanced dialog's one
 // number that is written to the logger but not kept in files.
-const QList<NumberField> &numberFields()
+const QList<NumberBoxField> &numberFields()
 {
-    static const QList<NumberField> fields = [] {
-        QList<NumberField> list;
+    static const QList<NumberBoxField> fields = [] {
+        QList<NumberBoxField> list;
         for (const SettingsFile::Entry &e : SettingsFile::entries())
             if (e.form == SettingsFile::Form::Text && NumberBoxes::form(e.key) != NumberBoxes::Form::None)
                 list.append({e.key, e.window, e.caption});
-        list.append({QStringLiteral("text_vib"), Window::Config, QStringLiteral("Vibration switch threshold")});
+        list.append({QStringLiteral("text_vib"), SettingsFile::Window::Config, QStringLiteral("Vibration switch threshold")});
         return list;
     }();
     return fields;
-}
-
-const ControlModel &model(const SettingsModel &s, Window w)
-{
-    return w == Window::Config ? s.config() : w == Window::Camera ? s.camera() : s.main();
-}
-
-ControlModel &model(SettingsModel &s, Window w)
-{
-    return w == Window::Config ? s.config() : w == Window::Camera ? s.camera() : s.main();
 }
 
 } // namespace
@@ -48,8 +36,8 @@ ControlModel &model(SettingsModel &s, Window w)
 QList<NumberFinding> settingsFieldsWithoutNumber(const SettingsModel &s)
 {
     QList<NumberFinding> out;
-    for (const NumberField &f : numberFields()) {
-        const ControlModel &m = model(s, f.window);
+    for (const NumberBoxField &f : numberFields()) {
+        const ControlModel &m = SettingsFile::model(s, f.window);
         if (!m.has(f.key) || !m.enabled(f.key))
             continue;
         const QString text = m.text(f.key);
@@ -74,7 +62,7 @@ QList<NumberFinding> fileNumberFindings(const SettingsModel &s, const SettingsFi
         }
         if (e.form != SettingsFile::Form::Text || NumberBoxes::form(e.key) == NumberBoxes::Form::None)
             continue;
-        const QString shown = model(s, e.window).text(e.key);
+        const QString shown = SettingsFile::model(s, e.window).text(e.key);
         if (!NumberBoxes::isNumber(*it, NumberBoxes::form(e.key)))
             out.append({e.key, e.caption, *it, {}});
         else if (shown.trimmed() != it->trimmed())
@@ -114,14 +102,14 @@ QString fileNumbersText(const QList<NumberFinding> &findings)
 
 void markNumberFields(SettingsModel &s, const QList<NumberFinding> &fields)
 {
-    for (const NumberField &f : numberFields()) {
-        ControlModel &m = model(s, f.window);
+    for (const NumberBoxField &f : numberFields()) {
+        ControlModel &m = SettingsFile::model(s, f.window);
         if (!m.has(f.key))
             continue;
         bool named = false;
         for (const NumberFinding &n : fields)
             named = named || n.key == f.key;
-        m.setColor(f.key, named ? kMarked : 0);
+        m.setColor(f.key, named ? kNumberMarked : 0);
     }
 }
 

@@ -36,6 +36,10 @@ public:
     // in the window that is the Connect button.
     virtual QString againAfterPortLost() const { return QStringLiteral("Check the cable, then press Connect again."); }
 
+    // A person edits the settings in this front end: before edits would be
+    // lost (a disconnect), they are asked about.
+    virtual bool editsSettings() const { return false; }
+
     // The shell that shows nothing, shared by every session without a window.
     static Shell &none();
 

@@ -16,6 +16,7 @@
 #include "operations/statusline.h"
 #include "settings/devicename.h"
 #include "settings/plausibility.h"
+#include "settings/settingsfile.h"
 #include "settings/settingsmodel.h"
 #include "settings/weeklyscheduler.h"
 
@@ -69,6 +70,7 @@ bool writeAndCompare(AppContext &c, SettingsEngine &engine)
             c.prompts->message(QStringLiteral("Device successfully configured."), QStringLiteral("Success!"),
                                Icon::Information);
         c.write_log(QStringLiteral("Write settings successfully"));
+        c.logger.settingsInLogger = SettingsFile::save(*c.settings);
         break;
     case SettingsWriteResult::Outcome::CompareMismatch:
         c.prompts->message(QStringLiteral("Compare failed. Try again."), kProblem, Icon::Error);

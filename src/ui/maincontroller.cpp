@@ -134,6 +134,18 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
         m_main->activateWindow();
     });
     connect(m_main.get(), &MainWindow::logoClicked, this, &MainController::Image2_Click);
+    // Closing the window while a logger is connected ends the connection as
+    // Disconnect does (asking first about settings not written), so the log
+    // says so and the port is let go properly.
+    m_main->closing = [this] {
+        // Not from inside a running exchange: that one ends the program as before.
+        if (!m_ctx.logger.connected || m_busy || !m_main->isEnabled() || (m_batch && m_batch->run().running()))
+            return true;
+        if (!confirmLeavingEdits(m_ctx))
+            return false;
+        toggleConnection(m_ctx);
+        return true;
+    };
     connect(m_main.get(), &MainWindow::frameClosed, this, [this] {
         // Leaving through the window frame does not save the preferences.
         unloadWindows();

@@ -149,8 +149,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_exiting)
+    if (!m_exiting) {
+        if (closing && !closing()) {
+            event->ignore();
+            return;
+        }
         emit frameClosed();
+    }
     event->accept();
 }
 

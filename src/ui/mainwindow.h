@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QPushButton;
 class QVBoxLayout;
@@ -40,6 +42,9 @@ private:
     QComboBox *m_combo = nullptr;
     QVBoxLayout *m_settingsArea = nullptr;
     bool m_exiting = false;
+public:
+    // Asked when the user closes the window by its frame; false keeps it open.
+    std::function<bool()> closing;
     friend class MainController;
 };
 

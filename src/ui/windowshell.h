@@ -22,6 +22,7 @@ public:
     void showReadDataWindow(bool on) override;
     void readDataProgress(const ReadDataProgress &progress) override;
     bool canShowTrack() const override { return true; }
+    bool editsSettings() const override { return true; }
     void showTrack(Track track) override;
     void showUpdaterWindow() override;
 

@@ -124,16 +124,6 @@ const QHash<QString, int> &keyIndex()
     return index;
 }
 
-const ControlModel &model(const SettingsModel &s, Window w)
-{
-    return w == Window::Config ? s.config() : w == Window::Camera ? s.camera() : s.main();
-}
-
-ControlModel &model(SettingsModel &s, Window w)
-{
-    return w == Window::Config ? s.config() : w == Window::Camera ? s.camera() : s.main();
-}
-
 // "0", "1" or "2", blanks around allowed; anything else is no box state.
 bool checkState(const QString &value, int &state)
 {
@@ -344,6 +334,16 @@ bool SettingsFile::load(SettingsModel &s, const QString &path, LoadResult *resul
     if (result)
         *result = r;
     return true;
+}
+
+const ControlModel &SettingsFile::model(const SettingsModel &s, Window w)
+{
+    return w == Window::Config ? s.config() : w == Window::Camera ? s.camera() : s.main();
+}
+
+ControlModel &SettingsFile::model(SettingsModel &s, Window w)
+{
+    return w == Window::Config ? s.config() : w == Window::Camera ? s.camera() : s.main();
 }
 
 } // namespace trovik

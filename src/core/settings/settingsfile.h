@@ -10,6 +10,7 @@ class QIODevice;
 
 namespace trovik {
 
+class ControlModel;
 class SettingsModel;
 
 // A settings file ("*.cfg"): the values of the settings fields as the user sees
@@ -41,6 +42,10 @@ public:
     static const std::vector<Entry> &entries();
     // The entry of a key (exact, case-sensitive), or null.
     static const Entry *find(const QString &key);
+
+    // The model of the window an entry's control belongs to (Codes: the main window's).
+    static const ControlModel &model(const SettingsModel &settings, Window window);
+    static ControlModel &model(SettingsModel &settings, Window window);
 
     // The value of an entry as the file writes it.
     static QString valueText(const SettingsModel &settings, const Entry &entry);
