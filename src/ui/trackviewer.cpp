@@ -24,6 +24,7 @@ TrackView &TrackViewer::window()
             *m_ctx.prompts,
             [prefs] { return prefs ? exportOptionsFrom(*prefs) : ExportOptions(); },
             m_ctx.appFolder);
+        m_view->setMapPreferences(prefs, m_ctx.appFolder);
         ownWindow(m_view.get(), m_owner);
     }
     return *m_view;
