@@ -170,13 +170,14 @@ QByteArray mapTile(int z, int x, int y)
     return bytes;
 }
 
-// The tiles of zooms 4..9 over the bench's region (the track stays within it).
+// The tiles of zooms 4..9 over the bench's region: the track's and the
+// view's margins around it.
 template <typename Each>
 void forEachTile(Each each)
 {
     for (int z = 4; z <= 9; ++z) {
-        const int x0 = int(tilegrid::tileX(3, z)), x1 = int(tilegrid::tileX(17, z));
-        const int y0 = int(tilegrid::tileY(51, z)), y1 = int(tilegrid::tileY(43, z));
+        const int x0 = int(tilegrid::tileX(-6, z)), x1 = int(tilegrid::tileX(26, z));
+        const int y0 = int(tilegrid::tileY(55, z)), y1 = int(tilegrid::tileY(39, z));
         for (int x = x0; x <= x1; ++x)
             for (int y = y0; y <= y1; ++y)
                 each(z, x, y);

@@ -103,6 +103,12 @@ void MapLayer::draw(QPainter &p, const TrackProjection &plan, const PlanView &vi
     std::sort(keys.begin(), keys.end(), [cx, cy](const TileKey &a, const TileKey &b) {
         return std::hypot(a.x + 0.5 - cx, a.y + 0.5 - cy) < std::hypot(b.x + 0.5 - cx, b.y + 0.5 - cy);
     });
+    // The plan is linear in longitude and in latitude; taken from its own
+    // inverse, so that longitudes past the 180th meridian need no wrapping.
+    const QPointF origin = plan.unproject(0, 0);
+    const QPointF unit = plan.unproject(1, 1);
+    const auto planX = [&](double lon) { return (lon - origin.x()) / (unit.x() - origin.x()); };
+    const auto planY = [&](double lat) { return (lat - origin.y()) / (unit.y() - origin.y()); };
     // Tiles far taller than wide on the plan are drawn in strips.
     const int strips = z < 5 ? 32 : z < 10 ? 8 : 1;
     const qint64 now = m_clock.elapsed();
@@ -133,13 +139,12 @@ void MapLayer::draw(QPainter &p, const TrackProjection &plan, const PlanView &vi
             if (!img)
                 continue;
         }
-        const double lonA = tilegrid::lonOf(raw.x, z), lonB = tilegrid::lonOf(raw.x + 1, z);
-        const double left = view.toPixel(plan.project(0, lonA).x(), 0).x();
-        const double right = view.toPixel(plan.project(0, lonB).x(), 0).x();
+        const double left = view.toPixel(planX(tilegrid::lonOf(raw.x, z)), 0).x();
+        const double right = view.toPixel(planX(tilegrid::lonOf(raw.x + 1, z)), 0).x();
         for (int i = 0; i < strips; ++i) {
             const double ta = raw.y + double(i) / strips, tb = raw.y + double(i + 1) / strips;
-            const double top = view.toPixel(0, plan.project(tilegrid::latOf(ta, z), lonA).y()).y();
-            const double bottom = view.toPixel(0, plan.project(tilegrid::latOf(tb, z), lonA).y()).y();
+            const double top = view.toPixel(0, planY(tilegrid::latOf(ta, z))).y();
+            const double bottom = view.toPixel(0, planY(tilegrid::latOf(tb, z))).y();
             if (bottom < 0 || top > size.height())
                 continue;
             const QRectF source(part.x(), part.y() + part.height() * i / strips, part.width(), part.height() / strips);

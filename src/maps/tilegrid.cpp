@@ -13,7 +13,9 @@ double tileX(double lon, int z)
 double tileY(double lat, int z)
 {
     const double phi = std::clamp(lat, -kMaxLatitude, kMaxLatitude) * M_PI / 180.0;
-    return (1.0 - std::asinh(std::tan(phi)) / M_PI) / 2.0 * std::ldexp(1.0, z);
+    // At the grid's edges rounding could leave it by a hair.
+    const double n = std::ldexp(1.0, z);
+    return std::clamp((1.0 - std::asinh(std::tan(phi)) / M_PI) / 2.0 * n, 0.0, n);
 }
 
 double lonOf(double x, int z)

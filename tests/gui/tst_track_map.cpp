@@ -18,6 +18,7 @@
 #include "ui/trackview.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QLabel>
 #include <QSqlDatabase>
@@ -44,6 +45,12 @@ bool mapShows(TrackView &w)
 {
     const QImage image = picture(w);
     return test::tilePixels(image) > image.width() * image.height() / 5;
+}
+
+// ... with every tile the view needs drawn.
+bool mapComplete(TrackView &w)
+{
+    return mapShows(w) && w.mapLayer()->missingCount() == 0;
 }
 
 MapChoice fileChoice(const QString &path)
@@ -196,9 +203,10 @@ private slots:
         QVERIFY(server.start());
         auto w = window();
         QVERIFY(w->useMap(addressChoice(server.address())));
-        QTRY_VERIFY(mapShows(*w));
+        QTRY_VERIFY(mapComplete(*w));
         QVERIFY(trackPixels(picture(*w)) > 100);
-        QVERIFY(server.requests() > 2);
+        QVERIFY(w->mapLayer()->neededCount() > 2);
+        QCOMPARE(server.requests(), w->mapLayer()->neededCount());
         QCOMPARE(server.mostAtOnce(), OnlineTileSource::kRequestsPerHost);
         for (const QByteArray &agent : server.userAgents())
             QVERIFY2(agent.startsWith("Trovik-GPS-Control-Center/4.2"), agent.constData());
@@ -214,6 +222,67 @@ private slots:
         QVERIFY(QDir(tileCacheFolder(appFolderPath())).exists());
     }
 
+    // "Custom tile address…" without an address asks for one in the box
+    // beside the list; Enter shows its tiles.
+    void customAddressTyped()
+    {
+        test::TileServer server;
+        QVERIFY(server.start());
+        auto w = window();
+        w->Combo_Map_Changed(2);
+        QVERIFY(w->mapAddress()->isVisible());
+        QVERIFY(!w->mapLayer());
+        QTest::keyClicks(w->mapAddress(), server.address());
+        QTest::keyClick(w->mapAddress(), Qt::Key_Return);
+        QVERIFY(w->mapLayer());
+        QCOMPARE(w->mapList()->currentText(), QString("Custom tile address\u2026"));
+        QTRY_VERIFY(mapShows(*w));
+    }
+
+    // The OpenStreetMap entry: its standard tiles and the credit its tile
+    // usage policy asks for (nothing drawn here, so nothing is fetched).
+    void openStreetMapEntry()
+    {
+        MapChoice osm;
+        osm.kind = MapChoice::Kind::OpenStreetMap;
+        QString error;
+        const std::unique_ptr<TileSource> source = openTileSource(osm, appFolderPath(), error);
+        QVERIFY(error.isEmpty());
+        auto *online = qobject_cast<OnlineTileSource *>(source.get());
+        QVERIFY(online);
+        QCOMPARE(online->attribution(), QString("\u00a9 OpenStreetMap contributors"));
+        QCOMPARE(online->urlOf({5, 17, 11}).toString(), QString("https://tile.openstreetmap.org/5/17/11.png"));
+        QCOMPARE(online->maxZoom(), 19);
+    }
+
+    // Tile numbers as servers count them, across the 180th meridian too.
+    void tileGrid_data()
+    {
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<int>("z");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::newRow("whole world") << 8.54 << 47.37 << 0 << 0 << 0;
+        QTest::newRow("Zurich, 10") << 8.54 << 47.37 << 10 << 536 << 358;
+        QTest::newRow("Sydney, 8") << 151.21 << -33.87 << 8 << 235 << 153;
+        QTest::newRow("past 180 (Fiji), 4") << 181.0 << -17.7 << 4 << 0 << 8;
+        QTest::newRow("north of the grid") << 0.0 << 89.0 << 3 << 4 << 0;
+    }
+    void tileGrid()
+    {
+        QFETCH(double, lon);
+        QFETCH(double, lat);
+        QFETCH(int, z);
+        QFETCH(int, x);
+        QFETCH(int, y);
+        const TileKey key = tilegrid::wrapped({z, int(std::floor(tilegrid::tileX(lon, z))),
+                                               std::min(int(std::floor(tilegrid::tileY(lat, z))), (1 << z) - 1)});
+        QCOMPARE(key.x, x);
+        QCOMPARE(key.y, y);
+        QVERIFY(std::fabs(tilegrid::latOf(tilegrid::tileY(lat, z), z) - std::min(lat, tilegrid::kMaxLatitude)) < 1e-9);
+    }
+
     // A tile the server failed to give is asked for again, later, and drawn.
     void failedTileAskedAgain()
     {
@@ -224,7 +293,7 @@ private slots:
         QVERIFY(w->useMap(addressChoice(server.address())));
         QTRY_VERIFY(server.requests() > 0);
         QVERIFY(!mapShows(*w));
-        QTRY_VERIFY_WITH_TIMEOUT(mapShows(*w) && w->mapLayer()->missingCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(mapComplete(*w), 15000);
         QVERIFY(server.perPath().size() > 2);
         for (auto it = server.perPath().cbegin(); it != server.perPath().cend(); ++it)
             QVERIFY2(it.value() == 2, qPrintable(it.key()));
