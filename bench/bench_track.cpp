@@ -3,7 +3,12 @@
 // offscreen. Then redraws of the plan at several zoom levels. Prints wall and
 // processor time and the peak memory of the process (VmHWM).
 // Target on the development machine: first frame within 1.5 s, at most 400 MB.
+// Then the same with a map: from a tile file and from a warm tile cache, the
+// time from opening the dump to the first frame with every map tile drawn.
+// Target: within 2 s.
 #include "common/prompts.h"
+#include "maps/maplayer.h"
+#include "maps/onlinetilesource.h"
 #include "retrieval/bytedump.h"
 #include "track/track.h"
 #include "ui/trackplanview.h"
@@ -12,6 +17,14 @@
 #include "benchsupport.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QEventLoop>
+#include <QNetworkDiskCache>
+#include <QPainter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
@@ -113,6 +126,148 @@ bool writeDump(const QString &path)
     return f.error() == QFile::NoError;
 }
 
+// The dump read into a track, timed from before the reading.
+struct Opening {
+    explicit Opening(const QString &dump)
+    {
+        wall.start();
+        cpu0 = bench::cpuSeconds();
+        ok = Track::load(dump, false, false, track, error);
+    }
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    Track track;
+    QString error;
+    bool ok = false;
+};
+
+// A map tile as a tile server sends one: a PNG of some 20 kB with roads,
+// fields and text, so that decoding costs what it costs with real tiles.
+QByteArray mapTile(int z, int x, int y)
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor(236, 232, 222));
+    QPainter p(&image);
+    std::mt19937 rng(uint(z * 1000003 + x * 1009 + y));
+    std::uniform_int_distribution<int> pos(0, 255);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 12; ++i) {
+        p.setBrush(QColor(200 + pos(rng) % 40, 220, 190 + pos(rng) % 40));
+        p.setPen(Qt::NoPen);
+        p.drawRect(pos(rng), pos(rng), 20 + pos(rng) / 3, 20 + pos(rng) / 3);
+    }
+    for (int i = 0; i < 25; ++i) {
+        p.setPen(QPen(QColor(255, 255, 255), 1 + pos(rng) % 5));
+        p.drawLine(pos(rng), pos(rng), pos(rng), pos(rng));
+    }
+    p.setPen(Qt::darkGray);
+    p.drawText(20, 128, QStringLiteral("%1/%2/%3").arg(z).arg(x).arg(y));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The tiles of zooms 4..9 over the bench's region: the track's and the
+// view's margins around it.
+template <typename Each>
+void forEachTile(Each each)
+{
+    for (int z = 4; z <= 9; ++z) {
+        const int x0 = int(tilegrid::tileX(-6, z)), x1 = int(tilegrid::tileX(26, z));
+        const int y0 = int(tilegrid::tileY(55, z)), y1 = int(tilegrid::tileY(39, z));
+        for (int x = x0; x <= x1; ++x)
+            for (int y = y0; y <= y1; ++y)
+                each(z, x, y);
+    }
+}
+
+bool writeTileFile(const QString &path)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        QSqlQuery q(db);
+        ok = ok && q.exec(QStringLiteral("CREATE TABLE metadata (name text, value text)"))
+             && q.exec(QStringLiteral("INSERT INTO metadata VALUES ('minzoom', '4'), ('maxzoom', '9'), "
+                                      "('attribution', 'Bench tiles')"))
+             && q.exec(QStringLiteral("CREATE TABLE tiles (zoom_level integer, tile_column integer, "
+                                      "tile_row integer, tile_data blob)"));
+        db.transaction();
+        q.prepare(QStringLiteral("INSERT INTO tiles VALUES (?, ?, ?, ?)"));
+        forEachTile([&](int z, int x, int y) {
+            q.addBindValue(z);
+            q.addBindValue(x);
+            q.addBindValue((1 << z) - 1 - y);
+            q.addBindValue(mapTile(z, x, y));
+            ok = ok && q.exec();
+        });
+        ok = db.commit() && ok;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    return ok;
+}
+
+// Fills the tile cache of `appFolder` as a session with the server before would have.
+void warmCache(const QString &appFolder, const QString &address)
+{
+    OnlineTileSource source(address, QString(), 19, tileCacheFolder(appFolder));
+    forEachTile([&](int z, int x, int y) {
+        QNetworkCacheMetaData meta;
+        meta.setUrl(source.urlOf({z, x, y}));
+        meta.setSaveToDisk(true);
+        meta.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(7));
+        if (QIODevice *out = source.cache()->prepare(meta)) {
+            out->write(mapTile(z, x, y));
+            source.cache()->insert(out);
+        }
+    });
+}
+
+// From opening the dump to the first frame with every tile of the map drawn.
+void timeWithMap(QTextStream &out, const QString &dump, const QString &appFolder, const MapChoice &choice,
+                 const char *what)
+{
+    bench::ScriptedPrompts prompts;
+    Opening opening(dump);
+    if (!opening.ok) {
+        out << opening.error << Qt::endl;
+        return;
+    }
+    const QElapsedTimer &wall = opening.wall;
+    const double cpu0 = opening.cpu0;
+    Track &track = opening.track;
+    TrackView view(prompts, {}, appFolder);
+    view.setMapPreferences(nullptr, appFolder);
+    view.resize(1180, 720);
+    if (!view.useMap(choice)) {
+        out << "  " << what << ": map not usable" << Qt::endl;
+        return;
+    }
+    view.setTrack(std::move(track));
+    view.grab();
+    const qint64 trackFrame = wall.elapsed();
+    MapLayer *map = view.mapLayer();
+    QEventLoop loop;
+    QObject::connect(map, &MapLayer::changed, &loop, &QEventLoop::quit);
+    int frames = 1;
+    while (map->waitingCount() > 0 && wall.elapsed() < 20000) {
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        view.plan()->grab();
+        ++frames;
+    }
+    out << "  " << what << ": track frame " << trackFrame << " ms, frame with its map " << wall.elapsed()
+        << " ms wall, " << qRound((bench::cpuSeconds() - cpu0) * 1000) << " ms cpu (target <= 2000 ms); "
+        << map->neededCount() << " tiles, " << map->missingCount() << " missing, " << frames << " frames"
+        << Qt::endl;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -132,15 +287,15 @@ int main(int argc, char **argv)
     const double peakBefore = peakMegabytes();
 
     bench::ScriptedPrompts prompts;
-    QElapsedTimer wall;
-    wall.start();
-    const double cpu0 = bench::cpuSeconds();
-    Track track;
-    QString error;
-    if (!Track::load(dump, false, false, track, error)) {
-        out << error << Qt::endl;
+    Opening opening(dump);
+    if (!opening.ok) {
+        out << opening.error << Qt::endl;
         return 1;
     }
+    const QElapsedTimer &wall = opening.wall;
+    const double cpu0 = opening.cpu0;
+    Track &track = opening.track;
+    QString error;
     const qint64 loaded = wall.elapsed();
     const double cpuLoaded = bench::cpuSeconds() - cpu0;
     TrackView view(prompts, {}, dir.path());
@@ -195,5 +350,24 @@ int main(int argc, char **argv)
             << QString::number(t.elapsed() / 10.0, 'f', 1) << " ms, " << plan->lastVertexCount() << " vertices"
             << Qt::endl;
     }
+
+    // With a map behind the track.
+    const QString appFolder = dir.path() + QStringLiteral("/app/");
+    QDir().mkpath(appFolder);
+    const QString tiles = dir.filePath(QStringLiteral("region.mbtiles"));
+    if (!writeTileFile(tiles)) {
+        out << "cannot write " << tiles << Qt::endl;
+        return 1;
+    }
+    MapChoice tileFile;
+    tileFile.kind = MapChoice::Kind::File;
+    tileFile.file = tiles;
+    timeWithMap(out, dump, appFolder, tileFile, "tile file ");
+    // No server listens there: every tile must come from the cache.
+    MapChoice cached;
+    cached.kind = MapChoice::Kind::Address;
+    cached.address = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
+    warmCache(appFolder, cached.address);
+    timeWithMap(out, dump, appFolder, cached, "warm cache");
     return frame.isNull() ? 1 : 0;
 }

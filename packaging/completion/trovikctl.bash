@@ -29,6 +29,7 @@ convert          --format=csv|txt|gpx|bin|kml|geojson|movebank --layout=short|lo
                  @file:bin @file:csv,txt,gpx,bin,kml,geojson
 track            --json --timezone= --speed-logged --temperature-logged
                  --checks --no-checks --check-min-satellites= --check-max-hdop= --check-max-speed= @file:bin
+                 --png=file:png --size= --map=file:mbtiles
 simulate         --capacity= --condition=perfect|good|ok|poor|custom --ttf=
                  --temperature=above|occasional|below --interval-a= --interval-b= --delay= --sync --no-3d
                  --led-disabled --grid= --plan= --advanced-sync --json

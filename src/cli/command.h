@@ -29,6 +29,9 @@ struct Command {
     // (`args` as `run` gets them). Without it: the FILE of --out FILE, the
     // option every command that writes a named file takes.
     std::function<QStringList(const QStringList &args)> outputs = nullptr;
+    // Whether this command line draws (fonts, pictures): the tool then starts
+    // with the widgets' application, offscreen unless a platform is named.
+    std::function<bool(const QStringList &args)> draws = nullptr;
 };
 
 void registerCommand(const Command &command);

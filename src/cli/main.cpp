@@ -4,10 +4,12 @@
 #include "cli/testtimescale.h"
 #include "common/appinfo.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -128,9 +130,44 @@ void printHelp(QTextStream &o)
 
 } // namespace
 
+// The command line's command and its arguments, before any application exists.
+static bool drawsPictures(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
+        const QString a = args.takeFirst();
+        if ((a == QLatin1String("--port") || a == QLatin1String("--trace")) && !args.isEmpty())
+            args.removeFirst();
+    }
+    if (args.isEmpty())
+        return false;
+    const Command *command = nullptr;
+    for (const Command &c : commands())
+        if (args.first() == QLatin1String(c.name))
+            command = &c;
+    return command && command->draws && command->draws(args);
+}
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Pictures need fonts and painting, which need the widgets' application;
+    // without a display it draws offscreen.
+    std::unique_ptr<QCoreApplication> application;
+    if (drawsPictures(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The platform's notes (no runtime folder, no session bus) are not the
+        // command's: its output stays one line on failure and none on success.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                QTextStream(stderr) << text << Qt::endl;
+        });
+        application = std::make_unique<QApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("trovikctl"));
     QCoreApplication::setApplicationVersion(QLatin1String(trovik::kAppVersion));
     applyTestTimeScale();

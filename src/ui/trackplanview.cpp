@@ -1,5 +1,6 @@
 #include "ui/trackplanview.h"
 
+#include "maps/maplayer.h"
 #include "track/track.h"
 
 #include <QMouseEvent>
@@ -116,6 +117,21 @@ void TrackPlanView::makeShown()
     }
 }
 
+void TrackPlanView::setMapLayer(MapLayer *layer)
+{
+    if (m_map)
+        disconnect(m_map, nullptr, this, nullptr);
+    m_map = layer;
+    if (m_map)
+        connect(m_map, &MapLayer::changed, this, qOverload<>(&QWidget::update));
+    update();
+}
+
+QString TrackPlanView::noMapHint()
+{
+    return QStringLiteral("No map: choose one in the \"Map\" list above the plan.");
+}
+
 void TrackPlanView::classify()
 {
     m_class.clear();
@@ -207,6 +223,15 @@ void TrackPlanView::paintEvent(QPaintEvent *)
         m_lastVertices = 0;
         return;
     }
+    if (m_map) {
+        m_map->draw(p, m_plan, m_view);
+    } else if (m_mapHint) {
+        QFont f = font();
+        f.setPixelSize(11);
+        p.setFont(f);
+        p.setPen(QColor(120, 120, 120));
+        p.drawText(QRectF(10, 6, width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter, noMapHint());
+    }
 
     // Fixes closer than 1.5 pixels look the same as one.
     // Hidden flagged fixes: the path of the others, its vertices numbered as the fixes.
@@ -273,6 +298,8 @@ void TrackPlanView::paintEvent(QPaintEvent *)
     }
     drawScaleBar(p);
     drawLegend(p);
+    if (m_map)
+        m_map->drawAttribution(p, QSizeF(size()));
 }
 
 void TrackPlanView::drawMarker(QPainter &p, const QPointF &at, const QColor &color, const QString &letter)

@@ -16,6 +16,7 @@
 
 namespace trovik {
 
+class MapLayer;
 class Track;
 
 // The plan of a track, drawn without map tiles: the path coloured by speed
@@ -37,6 +38,13 @@ public:
     void setCursorPoint(int point);
     int cursorPoint() const { return m_cursor; }
     void fitToTrack();
+    // The map drawn under the track (not owned; null: no map, and a hint on
+    // how to choose one).
+    void setMapLayer(MapLayer *layer);
+    MapLayer *mapLayer() const { return m_map; }
+    static QString noMapHint();
+    // The hint is for the window; a picture goes without.
+    void setMapHintShown(bool shown) { m_mapHint = shown; }
 
     const PlanView &view() const { return m_view; }
     // Zoom by a factor about a pixel, as the wheel does.
@@ -93,6 +101,8 @@ private:
     void drawScaleBar(QPainter &p);
 
     const Track *m_track = nullptr;
+    MapLayer *m_map = nullptr;
+    bool m_mapHint = true;
     TrackProjection m_plan;
     // With flagged fixes hidden: the plan of the others and their fix numbers.
     bool m_hideFlagged = false;

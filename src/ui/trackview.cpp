@@ -1,16 +1,22 @@
 #include "ui/trackview.h"
 
 #include "common/prompts.h"
+#include "files/preferences.h"
+#include "maps/maplayer.h"
+#include "maps/tilesource.h"
 #include "retrieval/exportformats.h"
 #include "track/trackexport.h"
 #include "track/tracksummary.h"
 #include "ui/namedwidget.h"
 #include "ui/trackchart.h"
 #include "ui/trackplanview.h"
+#include "ui/trackpicture.h"
 #include "ui/tracktablemodel.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -59,7 +65,28 @@ TrackView::TrackView(Prompts &prompts, OptionsSource options, QString defaultFol
     m_export->setText(QStringLiteral("Export..."));
     m_export->setToolTip(QStringLiteral("Save the track as CSV, text table, GPX, byte dump, KML or GeoJSON"));
     bar->addWidget(m_export);
+    auto *picture = named<QPushButton>(this, "But_SavePicture");
+    picture->setText(QStringLiteral("Save Picture..."));
+    picture->setToolTip(QStringLiteral("Save the plan as it shows now, map included, as a PNG picture"));
+    bar->addWidget(picture);
     top->addLayout(bar);
+
+    auto *mapBar = new QHBoxLayout;
+    auto *mapLabel = new QLabel(QStringLiteral("Map:"), this);
+    mapBar->addWidget(mapLabel);
+    m_mapList = named<QComboBox>(this, "Combo_Map");
+    m_mapList->addItems({QStringLiteral("No map"), QStringLiteral("OpenStreetMap"),
+                         QStringLiteral("Custom tile address\u2026"), QStringLiteral("Tile file (MBTiles)\u2026")});
+    m_mapList->setToolTip(QStringLiteral("The map behind the track"));
+    mapLabel->setBuddy(m_mapList);
+    mapBar->addWidget(m_mapList);
+    m_mapAddress = named<QLineEdit>(this, "Edit_MapAddress");
+    m_mapAddress->setPlaceholderText(QStringLiteral("https://{s}.tiles.example.org/{z}/{x}/{y}.png, then Enter"));
+    m_mapAddress->setToolTip(QStringLiteral("Tile address with {z}, {x} and {y} ({s} for the hosts a, b and c)"));
+    m_mapAddress->setVisible(false);
+    mapBar->addWidget(m_mapAddress, 1);
+    mapBar->addStretch();
+    top->addLayout(mapBar);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     auto *left = new QSplitter(Qt::Vertical, split);
@@ -125,6 +152,14 @@ TrackView::TrackView(Prompts &prompts, OptionsSource options, QString defaultFol
     connect(whole, &QPushButton::clicked, m_plan, &TrackPlanView::fitToTrack);
     connect(m_export, &QPushButton::clicked, this, &TrackView::Export_Click);
     connect(m_hideFlagged, &QCheckBox::toggled, this, &TrackView::setHideFlagged);
+    connect(picture, &QPushButton::clicked, this, &TrackView::SavePicture_Click);
+    connect(m_mapList, qOverload<int>(&QComboBox::activated), this, &TrackView::Combo_Map_Changed);
+    connect(m_mapAddress, &QLineEdit::returnPressed, this, [this] {
+        MapChoice c = m_mapChoice;
+        c.kind = MapChoice::Kind::Address;
+        c.address = m_mapAddress->text().trimmed();
+        useMap(c);
+    });
     connect(m_plan, &TrackPlanView::pointClicked, this, &TrackView::setCursorPoint);
     for (TrackChart *chart : {m_altitude, m_speed}) {
         connect(chart, &TrackChart::hovered, this,
@@ -144,6 +179,7 @@ TrackView::TrackView(Prompts &prompts, OptionsSource options, QString defaultFol
 
 TrackView::~TrackView()
 {
+    m_plan->setMapLayer(nullptr);
     // The views point into the track.
     m_plan->setTrack(nullptr);
     m_model->setTrack(nullptr);
@@ -315,13 +351,122 @@ QString TrackView::pointText(int point) const
     return text;
 }
 
-void TrackView::Export_Click()
+void TrackView::setMapPreferences(Preferences *prefs, QString appFolder)
+{
+    m_prefs = nullptr;
+    m_appFolder = std::move(appFolder);
+    MapChoice c;
+    if (prefs) {
+        c.kind = MapChoice::kindOf(prefs->model().text(QLatin1String(Preferences::kMapSource)));
+        c.address = prefs->model().text(QLatin1String(Preferences::kMapAddress));
+        c.file = prefs->model().text(QLatin1String(Preferences::kMapFile));
+    }
+    useMap(c);
+    m_prefs = prefs;
+}
+
+bool TrackView::useMap(const MapChoice &choice)
+{
+    m_plan->setMapLayer(nullptr);
+    m_mapLayer.reset();
+    QString error;
+    std::unique_ptr<TileSource> source = openTileSource(choice, m_appFolder, error);
+    MapChoice now = choice;
+    if (!source)
+        now.kind = MapChoice::Kind::None;
+    // The address and the file stay remembered when another map is chosen.
+    if (choice.address.isEmpty())
+        now.address = m_mapChoice.address;
+    if (choice.file.isEmpty())
+        now.file = m_mapChoice.file;
+    m_mapChoice = now;
+    if (source) {
+        m_mapLayer = std::make_unique<MapLayer>(std::move(source));
+        connect(m_mapLayer.get(), &MapLayer::problem, m_status, &QLabel::setText);
+        m_plan->setMapLayer(m_mapLayer.get());
+    }
+    m_status->setText(error);
+    {
+        const QSignalBlocker block(m_mapList);
+        m_mapList->setCurrentIndex(int(m_mapChoice.kind));
+    }
+    m_mapAddress->setText(m_mapChoice.address);
+    m_mapAddress->setVisible(choice.kind == MapChoice::Kind::Address);
+    if (m_prefs) {
+        m_prefs->remember(Preferences::kMapSource, MapChoice::kindWord(m_mapChoice.kind));
+        if (!m_mapChoice.address.isEmpty())
+            m_prefs->remember(Preferences::kMapAddress, m_mapChoice.address);
+        if (!m_mapChoice.file.isEmpty())
+            m_prefs->remember(Preferences::kMapFile, m_mapChoice.file);
+    }
+    return error.isEmpty();
+}
+
+void TrackView::Combo_Map_Changed(int index)
+{
+    MapChoice c = m_mapChoice;
+    c.kind = MapChoice::Kind(index);
+    if (c.kind == MapChoice::Kind::Address && c.address.isEmpty()) {
+        // Nothing to fetch yet: the box asks for the address.
+        m_plan->setMapLayer(nullptr);
+        m_mapLayer.reset();
+        m_mapAddress->setVisible(true);
+        m_mapAddress->setFocus();
+        return;
+    }
+    if (c.kind == MapChoice::Kind::File) {
+        Prompts::FileRequest request;
+        request.title = QStringLiteral("Open a Tile File");
+        request.filter = QStringLiteral("Tile files (*.mbtiles)|*.mbtiles|All files (*)|*");
+        request.initialFolder = c.file.isEmpty() ? m_defaultFolder : QFileInfo(c.file).absolutePath();
+        request.overwritePrompt = false;
+        const Prompts::FileChoice file = m_prompts.openFile(request);
+        if (file.path.isEmpty()) {
+            const QSignalBlocker block(m_mapList);
+            m_mapList->setCurrentIndex(int(m_mapChoice.kind));
+            return;
+        }
+        c.file = file.path;
+    }
+    useMap(c);
+}
+
+Prompts::FileRequest TrackView::saveRequest(const QString &title) const
 {
     Prompts::FileRequest request;
-    request.title = QStringLiteral("Export Track");
+    request.title = title;
     const QFileInfo source(m_track.source);
     request.initialName = m_track.source.isEmpty() ? QStringLiteral("track") : source.completeBaseName();
     request.initialFolder = m_track.source.isEmpty() ? m_defaultFolder : source.absolutePath();
+    request.overwritePrompt = true;
+    return request;
+}
+
+void TrackView::SavePicture_Click()
+{
+    Prompts::FileRequest request = saveRequest(QStringLiteral("Save Picture"));
+    request.filter = QStringLiteral("PNG pictures (*.png)|*.png");
+    request.defaultExtension = QStringLiteral("png");
+    const Prompts::FileChoice choice = m_prompts.saveFile(request);
+    if (!choice.path.isEmpty())
+        savePictureTo(choice.path);
+}
+
+bool TrackView::savePictureTo(const QString &path)
+{
+    QString error;
+    if (!savePng(planPicture(*m_plan), path, error)) {
+        m_status->setText(error);
+        m_prompts.message(error, QStringLiteral("Save Picture"), Prompts::Icon::Error);
+        return false;
+    }
+    m_status->setText(QStringLiteral("Saved the picture to %1").arg(path));
+    return true;
+}
+
+void TrackView::Export_Click()
+{
+    Prompts::FileRequest request = saveRequest(QStringLiteral("Export Track"));
     request.filter = exportDialogFilter();
     request.filterIndex = 0;
     request.defaultExtension = QStringLiteral("csv");

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/prompts.h"
+#include "maps/mapchoice.h"
 #include "retrieval/exportoptions.h"
 #include "track/track.h"
 #include "track/tracktimeline.h"
@@ -6,15 +8,20 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QFormLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 
 namespace trovik {
 
+class MapLayer;
+class Preferences;
 class Prompts;
 class TrackChart;
 class TrackPlanView;
@@ -54,7 +61,26 @@ public:
     // Writes the track to `path`; a failure is shown, true when written.
     bool exportTo(const QString &path);
 
+    // The map behind the plan, kept in `prefs` (setup.cfg) when given.
+    void setMapPreferences(Preferences *prefs, QString appFolder);
+    // Shows the map of `choice`; a source that cannot be used is said in the
+    // status line and leaves "No map". True when the choice is in use.
+    bool useMap(const MapChoice &choice);
+    MapChoice mapChoice() const { return m_mapChoice; }
+    MapLayer *mapLayer() const { return m_mapLayer.get(); }
+    // The map list: "No map", "OpenStreetMap", "Custom tile address…" (the
+    // address is typed in the box beside it), "Tile file (MBTiles)…" (asks for
+    // the file).
+    void Combo_Map_Changed(int index);
+
+    // "Save Picture...": the plan as it shows now, as a PNG.
+    void SavePicture_Click();
+    bool savePictureTo(const QString &path);
+
     TrackPlanView *plan() const { return m_plan; }
+    QComboBox *mapList() const { return m_mapList; }
+    QLineEdit *mapAddress() const { return m_mapAddress; }
+    QLabel *statusLabel() const { return m_status; }
     TrackChart *altitudeChart() const { return m_altitude; }
     TrackChart *speedChart() const { return m_speed; }
     QTableView *table() const { return m_table; }
@@ -68,6 +94,8 @@ protected:
 
 private:
     int zoneHours() const;
+    // A save dialog named after the track, beside it.
+    Prompts::FileRequest saveRequest(const QString &title) const;
     void fillSummary();
     void fillCharts();
     void showCursorText();
@@ -94,6 +122,12 @@ private:
     TrackTableModel *m_model;
     QPushButton *m_export;
     QCheckBox *m_hideFlagged;
+    QComboBox *m_mapList;
+    QLineEdit *m_mapAddress;
+    Preferences *m_prefs = nullptr;
+    QString m_appFolder;
+    MapChoice m_mapChoice;
+    std::unique_ptr<MapLayer> m_mapLayer;
     QLabel *m_status;
 };
 

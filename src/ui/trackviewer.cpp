@@ -25,6 +25,7 @@ TrackView &TrackViewer::window()
             [prefs] { return prefs ? exportOptionsFrom(*prefs) : ExportOptions(); },
             m_ctx.appFolder);
         m_view->setChecksSource([prefs] { return prefs ? prefs->dataChecks() : DataCheckSettings::none(); });
+        m_view->setMapPreferences(prefs, m_ctx.appFolder);
         ownWindow(m_view.get(), m_owner);
     }
     return *m_view;

@@ -1,13 +1,17 @@
 // trovikctl track end to end: the real binary on the export golden dumps.
 #include "fakes/testenv.h"
+#include "fakes/tileserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
+
+using namespace trovik;
 
 namespace {
 
@@ -17,9 +21,14 @@ struct Run {
     QString err;
 };
 
-Run track(const QStringList &args)
+Run track(const QStringList &args, const QString &timeScale = {})
 {
     QProcess p;
+    if (!timeScale.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TROVIK_TEST_TIME_SCALE", timeScale);
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl"), QStringList{"track"} + args);
     p.waitForFinished(60000);
     Run r;
@@ -143,6 +152,103 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
         QCOMPARE(r.err.count('\n'), 1);
+    }
+
+    // --png: the plan as Track View draws it; no map and nothing fetched
+    // without --map, the tile file's tiles under the track with it.
+    void picture_data()
+    {
+        QTest::addColumn<bool>("map");
+        QTest::newRow("no map") << false;
+        QTest::newRow("tile file") << true;
+    }
+    void picture()
+    {
+        QFETCH(bool, map);
+        const QString png = test::testOutputDir() + "/track.png";
+        QFile::remove(png);
+        QStringList args{golden("long.dump"), "--png", png, "--size", "640x480"};
+        if (map) {
+            const QString tiles = test::testOutputDir() + "/world.mbtiles";
+            QFile::remove(tiles);
+            QString why;
+            QVERIFY2(test::writeTileFile(tiles, QRectF(QPointF(-180, -85), QPointF(180, 85)), 0, 3, &why), qPrintable(why));
+            args << "--map" << tiles;
+        }
+        const Run r = track(args);
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        const QImage image(png);
+        QCOMPARE(image.size(), QSize(640, 480));
+        const int background = test::pixelsOf(image, QColor(248, 248, 244));
+        const int tiles = test::tilePixels(image);
+        if (map) {
+            QVERIFY(tiles > 640 * 480 / 2);
+            QVERIFY(test::pixelsOf(image, test::tileColour({0, 0, 0})) > 0);
+            QVERIFY(test::pixelsOf(image, test::tileColour({0, 0, 1})) > 0);
+        } else {
+            QCOMPARE(tiles, 0);
+            QVERIFY(background > 640 * 480 / 2);
+        }
+        // The track, its markers and legend over it.
+        QVERIFY(640 * 480 - background - tiles > 2000);
+    }
+
+    // A map source that cannot be used: one line, exit 1, no picture.
+    void pictureBadSource_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // of the file given as source; empty: none
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << QByteArray() << "nothing.mbtiles"
+                                      << "trovikctl track: Cannot read the tile file nothing.mbtiles: no such file.";
+        QTest::newRow("not a tile file") << QByteArray(2048, 'x') << "bad.mbtiles"
+                                         << "trovikctl track: bad.mbtiles is no usable tile file (MBTiles): file is not a database.";
+        // Nothing listens on port 9: not one tile within the wait (0.3 s here).
+        QTest::newRow("server away") << QByteArray() << "http://127.0.0.1:9/{z}/{x}/{y}.png"
+                                     << "trovikctl track: No map tile could be had from the tile server within 0.3 s; no picture written.";
+        QTest::newRow("address without {z}") << QByteArray() << "http://127.0.0.1:9/tiles.png"
+                                             << "trovikctl track: The tile address \"http://127.0.0.1:9/tiles.png\" lacks {z} (it needs {z}, {x} and {y}).";
+    }
+    void pictureBadSource()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, source);
+        QFETCH(QString, message);
+        QString map = source;
+        if (!source.startsWith("http")) {
+            map = test::testOutputDir() + '/' + source;
+            QFile::remove(map);
+            if (!content.isEmpty()) {
+                QFile f(map);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(content);
+            }
+        }
+        const QString png = test::testOutputDir() + "/never.png";
+        QFile::remove(png);
+        const Run r = track({golden("long.dump"), "--png", png, "--map", map}, "0.01");
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, message + '\n');
+        QVERIFY(!QFile::exists(png));
+    }
+
+    void pictureUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("size") << QStringList{"--png", "x.png", "--size", "12x"}
+                              << "trovikctl track: --size needs WIDTHxHEIGHT in pixels, 100 to 10000 each (1200x800)";
+        QTest::newRow("map without png") << QStringList{"--map", "osm"} << "trovikctl track: --size and --map go with --png OUT";
+    }
+    void pictureUsage()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const Run r = track(QStringList{golden("long.dump")} + args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
     }
 };
 

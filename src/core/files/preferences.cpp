@@ -15,7 +15,8 @@ namespace {
 const char *const kChecks[] = {"Check_Addname", "Check_Addserial", "Check_No_Pageread",
                                "Check_usemem", "Check_Logfile"};
 // Remembered values, written only once they are set (kept as they are, no control shows them).
-const char *const kRemembered[] = {Preferences::kDataFolder, Preferences::kBatchFolder, Preferences::kBatchFormat};
+const char *const kRemembered[] = {Preferences::kDataFolder, Preferences::kBatchFolder, Preferences::kBatchFormat,
+                                   Preferences::kMapSource, Preferences::kMapAddress, Preferences::kMapFile};
 struct OptionArray { const char *name; int count; };
 const OptionArray kOptions[] = {{"Speed", 3}, {"Opt_Sepa", 2}, {"Opt_Data", 2}, {"Opt_Date", 2}};
 

@@ -55,6 +55,11 @@ public:
     static constexpr const char *kDataFolder = "Data_Folder";
     static constexpr const char *kBatchFolder = "Batch_Folder";
     static constexpr const char *kBatchFormat = "Batch_Format"; // the ending, "gpx"
+    // The map behind Track View's plan: "none", "osm", "address" or "file",
+    // and the last tile address and tile file chosen.
+    static constexpr const char *kMapSource = "Map_Source";
+    static constexpr const char *kMapAddress = "Map_Address";
+    static constexpr const char *kMapFile = "Map_File";
     // The folder remembered under `key` while it still exists, else `fallback`.
     QString folderOr(const char *key, const QString &fallback) const;
     void remember(const char *key, const QString &value);

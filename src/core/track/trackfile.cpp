@@ -254,6 +254,80 @@ bool parseTable(const QByteArray &bytes, Values &v, QString &why)
     return true;
 }
 
+// One line of a CSV file whose fields may be quoted ("a, b" and "" for a quote).
+QStringList csvFields(const QString &line)
+{
+    QStringList out;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"'))
+                field += line[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            out << field;
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    out << field;
+    return out;
+}
+
+// Movebank CSV: one fix a line by Movebank's attribute names; the device
+// events are not in it.
+bool parseMovebank(const QByteArray &bytes, Values &v, QString &why)
+{
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    const QStringList columns = csvFields(lines.value(0).trimmed());
+    const auto column = [&columns](const char *name) { return int(columns.indexOf(QLatin1String(name))); };
+    const int stamp = column("timestamp"), lat = column("location-lat"), lon = column("location-long"),
+              alt = column("height-above-msl"), speed = column("ground-speed"), sats = column("gps:satellite-count"),
+              hdop = column("gps:hdop"), temp = column("external-temperature"),
+              name = column("individual-local-identifier");
+    if (stamp < 0 || lat < 0 || lon < 0) {
+        why = QStringLiteral("the column line lacks timestamp, location-lat or location-long");
+        return false;
+    }
+    v.hasSpeed = speed >= 0;
+    v.hasTemperature = temp >= 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList f = csvFields(line);
+        auto field = [&f](int at) { return at >= 0 && at < f.size() ? f[at].trimmed() : QString(); };
+        Entry e;
+        // "2016-03-07 10:15:00.000"
+        const QString when = field(stamp);
+        if (!readDateTime(when.section(QLatin1Char(' '), 0, 0), when.section(QLatin1Char(' '), 1, 1).section(QLatin1Char('.'), 0, 0), e))
+            e.month = 0;
+        e.lat = number(field(lat));
+        e.lon = number(field(lon));
+        if (std::isnan(e.lat) || std::isnan(e.lon)) {
+            why = QStringLiteral("line %1 holds no position").arg(i + 1);
+            return false;
+        }
+        e.alt = std::isnan(number(field(alt))) ? 0 : number(field(alt));
+        e.satellites = number(field(sats));
+        e.hdop = number(field(hdop));
+        e.temperature = number(field(temp));
+        e.speedKmh = number(field(speed)) * 3.6; // metres per second
+        if (v.deviceName.isEmpty())
+            v.deviceName = field(name);
+        v.entries.push_back(e);
+    }
+    return true;
+}
+
 void noteValues(Values &v, const Entry &e)
 {
     v.hasSpeed = v.hasSpeed || !std::isnan(e.speedKmh);
@@ -432,6 +506,7 @@ const char *TrackFile::kindName(Kind kind)
     case Kind::Gpx: return "GPX";
     case Kind::Kml: return "KML";
     case Kind::GeoJson: return "GeoJSON";
+    case Kind::Movebank: return "Movebank CSV";
     case Kind::None: break;
     }
     return "";
@@ -452,6 +527,8 @@ TrackFile::Kind TrackFile::sniff(const QByteArray &head, const QString &fileName
         return Kind::GeoJson;
     if (text.startsWith("Name:"))
         return Kind::Csv;
+    if (text.startsWith("event-id,"))
+        return Kind::Movebank;
     const qsizetype end = text.indexOf('\n');
     const QByteArray first = (end < 0 ? text : text.left(end)).trimmed();
     if (first.startsWith("Date")) // the text table; a CSV's column line comes after its name block
@@ -493,6 +570,7 @@ bool TrackFile::parse(const QByteArray &bytes, const QString &fileName, Track &o
     const bool ok = kind == Kind::Gpx       ? parseGpx(text, v, why)
                     : kind == Kind::Kml     ? parseKml(text, v, why)
                     : kind == Kind::GeoJson ? parseGeoJson(text, v, why)
+                    : kind == Kind::Movebank ? parseMovebank(text, v, why)
                                             : parseTable(text, v, why);
     if (!ok) {
         error = QStringLiteral("%1 looks like a %2 file but cannot be read: %3.")

@@ -7,7 +7,7 @@
 namespace trovik {
 
 // Reads every file this program writes back into a Track: the byte dump, CSV,
-// the text table (with its device events), GPX, KML and GeoJSON. The reader is
+// the text table (with its device events), GPX, KML, GeoJSON and Movebank CSV. The reader is
 // chosen by what the file holds, the name's ending deciding only where the
 // content would fit more than one. Values from the text formats become
 // records of the logger's own layout again (long when the file carries
@@ -16,7 +16,7 @@ namespace trovik {
 class TrackFile
 {
 public:
-    enum class Kind { None, ByteDump, Csv, Txt, Gpx, Kml, GeoJson };
+    enum class Kind { None, ByteDump, Csv, Txt, Gpx, Kml, GeoJson, Movebank };
 
     // What the start of a file (its first few kilobytes) says it is.
     static Kind sniff(const QByteArray &head, const QString &fileName);

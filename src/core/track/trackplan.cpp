@@ -49,6 +49,12 @@ QPointF TrackProjection::project(double lat, double lon) const
     return {(lon - m_refLon) * metresPerDegree * m_cosLat, (lat - m_refLat) * metresPerDegree};
 }
 
+QPointF TrackProjection::unproject(double x, double y) const
+{
+    constexpr double metresPerDegree = kEarthRadiusMetres * M_PI / 180.0;
+    return {m_refLon + x / (metresPerDegree * m_cosLat), m_refLat + y / metresPerDegree};
+}
+
 PlanView PlanView::fit(const QRectF &planBounds, const QSizeF &viewport, double marginPixels)
 {
     PlanView v;

@@ -23,6 +23,9 @@ public:
     double meanLatitude() const { return m_meanLat; }
     int size() const { return int(x.size()); }
     QPointF project(double lat, double lon) const;
+    // The other way: latitude (y) and longitude (x) in degrees of a plan
+    // point; across the 180th meridian longitudes run on past 180.
+    QPointF unproject(double x, double y) const;
     // Metres of the plan that hold every fix (empty for no fix).
     QRectF bounds() const { return m_bounds; }
 

@@ -2,6 +2,7 @@
 // recorded track written in each format and read back gives the same fixes
 // (and, from the text table, the same device events); the reader goes by what
 // a file holds; a file that is none of them is said so in one line.
+#include "fakes/loggertrack.h"
 #include "fakes/testenv.h"
 
 #include "datamemory.h"
@@ -21,16 +22,7 @@ Q_DECLARE_METATYPE(trovik::TrackFile::Kind)
 
 namespace {
 
-// The demo logger's memory: software 6.2, long records, fixes and device events.
-Track loggerTrack()
-{
-    const emu::LoggerConfig config;
-    const emu::DataMemory memory(config, 0);
-    QByteArray bytes;
-    for (int i = 0; i < memory.recordCount(); ++i)
-        bytes += memory.record(i);
-    return Track::fromRecords(RecordLayout::Long, false, false, bytes);
-}
+using test::loggerTrack;
 
 QByteArray fixRecords(const Track &t)
 {
@@ -64,14 +56,17 @@ private slots:
         QTest::addColumn<bool>("dateYmd");
         QTest::addColumn<bool>("sameRecords"); // the fixes come back byte for byte
         QTest::addColumn<bool>("events");
-        QTest::newRow("CSV, mm/dd/yy") << "csv" << false << false << true << false;
-        QTest::newRow("CSV, yy-mm-dd") << "csv" << false << true << true << false;
-        QTest::newRow("text table") << "txt" << false << true << true << true;
-        QTest::newRow("text table, semicolons") << "txt" << true << false << true << true;
-        QTest::newRow("byte dump") << "bin" << false << false << true << false; // fixes only
-        QTest::newRow("GPX") << "gpx" << false << false << false << false;
-        QTest::newRow("KML") << "kml" << false << false << true << false;
-        QTest::newRow("GeoJSON") << "geojson" << false << false << true << false;
+        QTest::addColumn<bool>("speeds"); // logged speeds come back where the records do not
+        QTest::newRow("CSV, mm/dd/yy") << "csv" << false << false << true << false << true;
+        QTest::newRow("CSV, yy-mm-dd") << "csv" << false << true << true << false << true;
+        QTest::newRow("text table") << "txt" << false << true << true << true << true;
+        QTest::newRow("text table, semicolons") << "txt" << true << false << true << true << true;
+        QTest::newRow("byte dump") << "bin" << false << false << true << false << true; // fixes only
+        QTest::newRow("GPX") << "gpx" << false << false << false << false << false;
+        QTest::newRow("KML") << "kml" << false << false << true << false << true;
+        QTest::newRow("GeoJSON") << "geojson" << false << false << true << false << true;
+        // Fixes only, with their ground speed in metres per second.
+        QTest::newRow("Movebank CSV") << "movebank.csv" << false << false << false << false << true;
     }
     void roundTrip()
     {
@@ -80,6 +75,7 @@ private slots:
         QFETCH(bool, dateYmd);
         QFETCH(bool, sameRecords);
         QFETCH(bool, events);
+        QFETCH(bool, speeds);
         const Track source = loggerTrack();
         QVERIFY(source.points.size() > 100);
         QVERIFY(source.events.size() > 3);
@@ -101,11 +97,13 @@ private slots:
             QCOMPARE(b.lon, a.lon);
             QCOMPARE(b.time, a.time);
             QCOMPARE(b.altitude, a.altitude);
+            if (!sameRecords && speeds)
+                QVERIFY2(std::fabs(b.speed - a.speed) < 0.01, qPrintable(QString::number(i)));
         }
         if (sameRecords)
             QCOMPARE(fixRecords(back), fixRecords(source));
         else // GPX carries no speeds: they are worked out from the positions
-            QVERIFY(!back.hasLoggedSpeed());
+            QCOMPARE(back.hasLoggedSpeed(), speeds);
         QCOMPARE(back.events.size(), events ? source.events.size() : size_t(0));
         if (events)
             for (size_t i = 0; i < source.events.size(); ++i) {
@@ -129,6 +127,8 @@ private slots:
         QTest::newRow("GPX named .txt") << QByteArray("<?xml version=\"1.0\"?>\r\n<gpx xmlns=") << "a.txt" << K::Gpx;
         QTest::newRow("KML") << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<kml xmlns=") << "a.kml" << K::Kml;
         QTest::newRow("GeoJSON named .json") << QByteArray("{\"type\":\"FeatureCollection\"") << "a.json" << K::GeoJson;
+        QTest::newRow("Movebank CSV") << QByteArray("event-id,visible,timestamp,location-long") << "a.movebank.csv"
+                                      << K::Movebank;
         QTest::newRow("byte dump named .dat") << QByteArray("19 7 10 15 0 48 8 30\r\n") << "a.dat" << K::ByteDump;
         QTest::newRow("random bytes named .bin") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0", 9) << "a.bin" << K::None;
         QTest::newRow("other XML") << QByteArray("<?xml version=\"1.0\"?><html>") << "a.gpx" << K::None;
