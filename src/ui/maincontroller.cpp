@@ -117,8 +117,11 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_tracks = std::make_unique<TrackViewer>(m_ctx);
     // These stay above the main window while it waits for them; without a Qt
     // parent, since a disabled main window must not disable them.
+    // Each opens centred over the main window the first time.
     for (QWidget *w : {static_cast<QWidget *>(m_readData.get()), static_cast<QWidget *>(m_batch.get()),
-                       static_cast<QWidget *>(m_estimate.get())})
+                       static_cast<QWidget *>(m_estimate.get()), static_cast<QWidget *>(m_setup.get()),
+                       static_cast<QWidget *>(m_config.get()), static_cast<QWidget *>(m_camera.get()),
+                       static_cast<QWidget *>(m_updaterForm.get()), static_cast<QWidget *>(m_wait.get())})
         ownWindow(w, m_main.get());
     m_tracks->setOwner(m_main.get());
     if (auto *qt = dynamic_cast<QtPrompts *>(prompts))

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QRect>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -18,6 +20,19 @@ void apply(QWidget *window, QWidget *owner)
             handle->setTransientParent(owner->windowHandle());
 }
 
+// Opens a window centred over its owner the first time it is shown; later it
+// comes back where the user left it.
+void centreOver(QWidget *window, QWidget *owner)
+{
+    if (window->property("trovikPlaced").toBool() || !owner->isVisible())
+        return;
+    window->setProperty("trovikPlaced", true);
+    const QRect frame = owner->frameGeometry();
+    QRect mine = window->frameGeometry();
+    mine.moveCenter(frame.center());
+    window->move(mine.topLeft());
+}
+
 // Sets the owner again whenever the window is shown: a dialog without a Qt
 // parent may be given another one on the way.
 class Keeper : public QObject
@@ -28,8 +43,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && m_owner)
+        if (event->type() == QEvent::Show && m_owner) {
             apply(static_cast<QWidget *>(watched), m_owner);
+            centreOver(static_cast<QWidget *>(watched), m_owner);
+        }
         return false;
     }
 

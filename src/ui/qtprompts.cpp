@@ -28,15 +28,26 @@ QString titleOr(const QString &title)
 }
 } // namespace
 
+QWidget *QtPrompts::owner() const
+{
+    // The window the user works in (the batch dialog, Track View, the Read
+    // Data window): a box over the main window would raise the main window
+    // above the dialog it belongs to.
+    QWidget *active = QApplication::activeWindow();
+    if (active && active->isVisible() && !qobject_cast<QMessageBox *>(active) && !qobject_cast<QFileDialog *>(active))
+        return active;
+    return m_parent;
+}
+
 void QtPrompts::message(const QString &text, const QString &title, Icon icon)
 {
-    QMessageBox box(qtIcon(icon), titleOr(title), text, QMessageBox::Ok, m_parent);
+    QMessageBox box(qtIcon(icon), titleOr(title), text, QMessageBox::Ok, owner());
     box.exec();
 }
 
 bool QtPrompts::messageWithChoice(const QString &text, const QString &title, Icon icon, const QString &choice)
 {
-    QMessageBox box(qtIcon(icon), titleOr(title), text, QMessageBox::Ok, m_parent);
+    QMessageBox box(qtIcon(icon), titleOr(title), text, QMessageBox::Ok, owner());
     QPushButton *extra = box.addButton(choice, QMessageBox::ActionRole);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
@@ -45,14 +56,14 @@ bool QtPrompts::messageWithChoice(const QString &text, const QString &title, Ico
 
 bool QtPrompts::askYesNo(const QString &text, const QString &title, Icon icon)
 {
-    QMessageBox box(qtIcon(icon), titleOr(title), text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    QMessageBox box(qtIcon(icon), titleOr(title), text, QMessageBox::Yes | QMessageBox::No, owner());
     return box.exec() == QMessageBox::Yes;
 }
 
 bool QtPrompts::askYesNoDefaultNo(const QString &text, const QString &title, Icon icon)
 {
     // Enter and Escape both keep what is there.
-    QMessageBox box(qtIcon(icon), titleOr(title), text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    QMessageBox box(qtIcon(icon), titleOr(title), text, QMessageBox::Yes | QMessageBox::No, owner());
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -122,12 +133,12 @@ static Prompts::FileChoice runDialog(QWidget *parent, const Prompts::FileRequest
 
 Prompts::FileChoice QtPrompts::openFile(const FileRequest &request)
 {
-    return runDialog(m_parent, request, false);
+    return runDialog(owner(), request, false);
 }
 
 Prompts::FileChoice QtPrompts::saveFile(const FileRequest &request)
 {
-    return runDialog(m_parent, request, true);
+    return runDialog(owner(), request, true);
 }
 
 void QtPrompts::beep(bool)

@@ -24,6 +24,9 @@ public:
     static QStringList qtFilters(const QString &filter);
 
 private:
+    // The window a box or file dialog belongs to: the active one of this
+    // program, else the main window.
+    QWidget *owner() const;
     QWidget *m_parent;
 };
 
