@@ -40,6 +40,14 @@ namespace {
 constexpr int kChartBuckets = 1500;
 } // namespace
 
+QString TrackView::layoutText(const Track &track)
+{
+    if (!track.layoutKnown)
+        return QStringLiteral("record layout not in the file");
+    return track.layout == RecordLayout::Long ? QStringLiteral("long records (logger software 6.0 and later)")
+                                              : QStringLiteral("short records (logger software before 6.0)");
+}
+
 TrackView::TrackView(Prompts &prompts, OptionsSource options, QString defaultFolder, QWidget *parent)
     : QWidget(parent), m_prompts(prompts), m_options(std::move(options)), m_defaultFolder(std::move(defaultFolder))
 {
@@ -56,6 +64,11 @@ TrackView::TrackView(Prompts &prompts, OptionsSource options, QString defaultFol
     whole->setText(QStringLiteral("Whole Track"));
     whole->setToolTip(QStringLiteral("Show the whole track on the plan"));
     bar->addWidget(whole);
+    auto *open = named<QPushButton>(this, "But_Open");
+    open->setText(QStringLiteral("Open..."));
+    open->setToolTip(QStringLiteral("Open another track: any file a download or an export wrote"));
+    connect(open, &QPushButton::clicked, this, &TrackView::openRequested);
+    bar->addWidget(open);
     m_hideFlagged = named<QCheckBox>(this, "Check_HideFlagged");
     m_hideFlagged->setText(QStringLiteral("Hide flagged fixes"));
     m_hideFlagged->setToolTip(QStringLiteral("Leave the fixes the data checks flagged out of the plan and the "
@@ -203,12 +216,11 @@ void TrackView::setTrack(Track track)
     m_zone = zoneHours();
     const QString name = m_track.source.isEmpty() ? QStringLiteral("Downloaded track")
                                                   : QFileInfo(m_track.source).fileName();
-    m_title->setText(QStringLiteral("%1: %2 positions, %3 device events, %4 records")
+    m_title->setText(QStringLiteral("%1: %2 positions, %3 device events, %4")
                          .arg(name)
                          .arg(m_track.points.size())
                          .arg(m_track.events.size())
-                         .arg(m_track.layout == RecordLayout::Long ? QStringLiteral("23-byte")
-                                                                   : QStringLiteral("19-byte")));
+                         .arg(layoutText(m_track)));
     m_plan->setTrack(&m_track);
     m_model->setTrack(&m_track);
     // Widths from sample texts (a reset of the model forgets them): sizing
@@ -475,6 +487,9 @@ void TrackView::Export_Click()
     if (choice.path.isEmpty())
         return;
     exportTo(choice.path);
+    // In front again after the dialog, with the status line saying where the file went.
+    raise();
+    activateWindow();
 }
 
 bool TrackView::exportTo(const QString &path)

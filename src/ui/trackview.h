@@ -56,6 +56,9 @@ public:
     void setCursorPoint(int point);
     int cursorPoint() const { return m_cursor; }
 
+    // What the title says of the records' layout, in words.
+    static QString layoutText(const Track &track);
+
     // "Export...": asks for the file; the format follows the name's ending.
     void Export_Click();
     // Writes the track to `path`; a failure is shown, true when written.
@@ -72,6 +75,12 @@ public:
     // address is typed in the box beside it), "Tile file (MBTiles)…" (asks for
     // the file).
     void Combo_Map_Changed(int index);
+
+signals:
+    // "Open...": the user wants another track in this window.
+    void openRequested();
+
+public:
 
     // "Save Picture...": the plan as it shows now, as a PNG.
     void SavePicture_Click();

@@ -26,6 +26,7 @@ TrackView &TrackViewer::window()
             m_ctx.appFolder);
         m_view->setChecksSource([prefs] { return prefs ? prefs->dataChecks() : DataCheckSettings::none(); });
         m_view->setMapPreferences(prefs, m_ctx.appFolder);
+        connect(m_view.get(), &TrackView::openRequested, this, &TrackViewer::But_ViewTrack_Click);
         ownWindow(m_view.get(), m_owner);
     }
     return *m_view;

@@ -9,6 +9,7 @@
 #include "files/preferences.h"
 #include "demo/transportfactory.h"
 #include "retrieval/exportformats.h"
+#include "track/trackfile.h"
 #include "track/tracksummary.h"
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"
@@ -327,6 +328,62 @@ private slots:
         QCOMPARE(prompts.shown.size(), 1);
         QVERIFY(prompts.shown[0].text.startsWith("Cannot write"));
         QVERIFY(!QFile::exists(test::testOutputDir() + "/no/such/folder/x.kml"));
+    }
+
+    // The title says the records' layout in words, and only what the file
+    // tells: the same long-layout track never passes for short records.
+    void layoutInWords()
+    {
+        test::ScriptedPrompts prompts;
+        Track track;
+        QString error;
+        QVERIFY2(Track::load(virtualLoggerDump(), false, false, track, error), qPrintable(error));
+        TrackView w(prompts, [] { return ExportOptions(); }, test::testOutputDir());
+        w.setTrack(track);
+        const QString longWords = QStringLiteral("long records (logger software 6.0 and later)");
+        QVERIFY2(w.findChild<QLabel *>("Label_Track")->text().endsWith(longWords),
+                 qPrintable(w.findChild<QLabel *>("Label_Track")->text()));
+        for (const ExportFormatInfo &f : exportFormats()) {
+            const QString path = test::testOutputDir() + "/layout." + f.extension();
+            QVERIFY(w.exportTo(path));
+            Track again;
+            QVERIFY2(TrackFile::load(path, again, error), qPrintable(error));
+            TrackView v(prompts, [] { return ExportOptions(); }, test::testOutputDir());
+            v.setTrack(std::move(again));
+            const QString title = v.findChild<QLabel *>("Label_Track")->text();
+            QVERIFY2(!title.contains(QLatin1String("short")), qPrintable(f.extension() + ": " + title));
+            QVERIFY2(title.endsWith(longWords) || title.endsWith(QLatin1String("record layout not in the file")),
+                     qPrintable(f.extension() + ": " + title));
+            if (f.format == ExportFormat::Bin || f.format == ExportFormat::Csv || f.format == ExportFormat::Txt)
+                QVERIFY2(title.endsWith(longWords), qPrintable(f.extension() + ": " + title));
+        }
+        // A byte dump of short records.
+        const QString shortDump = writeText("short.bin", "19 7 10 15 0 48 8 30 5 11 30 0 0 128 15 12 28 21 149\r\n");
+        Track small;
+        QVERIFY2(TrackFile::load(shortDump, small, error), qPrintable(error));
+        w.setTrack(std::move(small));
+        QVERIFY(w.findChild<QLabel *>("Label_Track")->text().endsWith(
+            QLatin1String("short records (logger software before 6.0)")));
+    }
+
+    // "Open..." in Track View asks for another track and shows it there.
+    void openInTheWindow()
+    {
+        const QString first = virtualLoggerDump();
+        const QString second = writeText("second.bin", "19 7 10 15 0 48 8 30 5 11 30 0 0 128 15 12 28 21 149\r\n");
+        test::ScriptedPrompts prompts;
+        MainController c(&prompts);
+        c.startup();
+        QVERIFY(c.trackViewer()->openFile(first));
+        TrackView *view = c.trackViewer()->view();
+        QPushButton *open = view->findChild<QPushButton *>("But_Open");
+        QVERIFY(open && open->isVisible());
+        prompts.files.enqueue({second, 0});
+        open->click();
+        QCOMPARE(prompts.shown.size(), 1);
+        QCOMPARE(prompts.shown.first().type, test::ScriptedPrompts::Shown::OpenFile);
+        QCOMPARE(int(view->track().points.size()), 1);
+        QCOMPARE(view->track().source, second);
     }
 
     // Wheel, drag, click, double click on the plan.

@@ -49,6 +49,9 @@ class Track
 {
 public:
     RecordLayout layout = RecordLayout::Short;
+    // The file said which layout its records had (a download, a byte dump,
+    // a table's columns); false where it only gave values that fit either.
+    bool layoutKnown = true;
     bool speedLogged = false;       // short layout: byte 18 is the speed
     bool temperatureLogged = false; // short layout: byte 19 is the temperature
     QString deviceName;             // the logger's name, when known

@@ -41,6 +41,8 @@ struct Values {
     std::vector<Entry> entries;
     QString deviceName;
     bool hasSpeed = false, hasTemperature = false, hasLongValues = false;
+    // The columns name the layout (a table); elsewhere only long values prove one.
+    bool layoutNamed = false;
 };
 
 quint8 byteOf(double v)
@@ -213,6 +215,7 @@ bool parseTable(const QByteArray &bytes, Values &v, QString &why)
     v.hasSpeed = speed >= 0;
     v.hasTemperature = temp >= 0;
     v.hasLongValues = snrAvg >= 0;
+    v.layoutNamed = true;
     // A device event stands in the Info column, or after the last one.
     const int message = info >= 0 ? info : int(columns.size());
     for (int i = header + 1; i < lines.size(); ++i) {
@@ -595,6 +598,7 @@ bool TrackFile::parse(const QByteArray &bytes, const QString &fileName, Track &o
         records += encode(e, layout, speedLogged, temperatureLogged);
     }
     out = Track::fromRecords(layout, speedLogged, temperatureLogged, std::move(records));
+    out.layoutKnown = v.layoutNamed || v.hasLongValues;
     out.deviceName = v.deviceName;
     out.source = fileName;
     return true;
