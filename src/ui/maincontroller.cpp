@@ -40,6 +40,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QScreen>
@@ -137,6 +138,10 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
         m_main->activateWindow();
     });
     connect(m_main.get(), &MainWindow::logoClicked, this, &MainController::Image2_Click);
+    connect(m_main.get(), &MainWindow::aboutRequested, this, [this] {
+        m_ctx.prompts->message(aboutText(m_ctx.appFolder), QStringLiteral("About Trovik GPS Control Center"),
+                               Prompts::Icon::Information);
+    });
     // Closing the window while a logger is connected ends the connection as
     // Disconnect does (asking first about settings not written), so the log
     // says so and the port is let go properly.
@@ -301,6 +306,21 @@ void MainController::But_Setup_Click()
     m_setup->show();
     m_setup->raise();
     m_setup->activateWindow();
+}
+
+QString MainController::aboutText(const QString &appFolder)
+{
+    const QString docs = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/trovik-control-center");
+    return QStringLiteral("Trovik GPS Control Center %1\r\n"
+                          "Configures Trovik GPS loggers, downloads and shows their tracks.\r\n\r\n"
+                          "Licence: MIT (the Qt %2 libraries under the LGPL 3, Qt Charts under the GPL 3).\r\n\r\n"
+                          "Application folder (setup.cfg, logfile.txt, settings files): %3\r\n"
+                          "README: %4\r\n"
+                          "Manual pages: man trovikctl, man trovik-control-center\r\n\r\n"
+                          "Keys: Alt and the letter of a main button (Alt+C Connect, Alt+D Read Data, "
+                          "Alt+V View Track, ...), F1 this window.")
+        .arg(QLatin1String(kAppVersion), QLatin1String(qVersion()), QDir::toNativeSeparators(appFolder),
+             QDir::toNativeSeparators(QDir::cleanPath(docs) + QStringLiteral("/README.md")));
 }
 
 void MainController::But_Exit_Click()

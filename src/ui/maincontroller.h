@@ -44,6 +44,10 @@ class MainController : public QObject
 {
     Q_OBJECT
 public:
+    // What "About..." says: version, licence, Qt version, the application
+    // folder, where the README and the manual pages are.
+    static QString aboutText(const QString &appFolder);
+
     // `prompts` may be a scripted implementation (tests); null means real dialogs.
     explicit MainController(Prompts *prompts = nullptr, MainOptions options = MainOptions(), QObject *parent = nullptr);
     ~MainController() override;

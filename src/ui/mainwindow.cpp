@@ -15,9 +15,19 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace trovik {
+
+const std::vector<std::pair<const char *, Qt::Key>> MainWindow::kButtonKeys = {
+    {"But_Connect", Qt::Key_C},    {"But_Scan", Qt::Key_F},      {"But_ReadSet", Qt::Key_R},
+    {"But_WriteSet", Qt::Key_W},   {"But_ReadData", Qt::Key_D},  {"But_ViewTrack", Qt::Key_V},
+    {"But_EraseData", Qt::Key_E},  {"But_Check_Time", Qt::Key_T}, {"But_Default", Qt::Key_L},
+    {"But_Advance", Qt::Key_A},    {"But_LoadSet", Qt::Key_O},   {"But_SaveSet", Qt::Key_S},
+    {"But_Estimate", Qt::Key_B},   {"But_Setup", Qt::Key_U},     {"But_Batch", Qt::Key_M},
+    {"But_Exit", Qt::Key_X},
+};
 
 MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     : QWidget(parent), m_model(model)
@@ -95,8 +105,25 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
         toolLayout->addWidget(named<QPushButton>(tools, name), i / 2, i % 2);
         ++i;
     }
+    auto *about = new QPushButton(QStringLiteral("About..."), tools);
+    about->setObjectName(QStringLiteral("But_About"));
+    about->setToolTip(QStringLiteral("Version, licence and where the files are (F1)"));
+    toolLayout->addWidget(about, i / 2, i % 2);
+    connect(about, &QPushButton::clicked, this, &MainWindow::aboutRequested);
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, about, &QPushButton::click);
     left->addWidget(tools);
     left->addStretch(1);
+
+    // Alt and a letter press the main buttons; the captions stay as they are.
+    for (const auto &[name, key] : kButtonKeys) {
+        QPushButton *b = button(QLatin1String(name));
+        auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | key), this);
+        connect(shortcut, &QShortcut::activated, b, [b] {
+            if (b->isVisible() && b->isEnabled())
+                b->animateClick();
+        });
+    }
 
     auto *logo = named<QLabel>(leftWidget, "Image2");
     // Opaque on the window's own colour: some platforms show a pixmap's

@@ -2,6 +2,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QPushButton;
@@ -28,10 +30,15 @@ public:
     // Binds everything added since construction (the settings editor).
     void bindAll();
 
+    // The main buttons' keys: Alt and the letter press the button.
+    static const std::vector<std::pair<const char *, Qt::Key>> kButtonKeys;
+
 signals:
     void logoClicked();
     // Closed through the window frame (not by "Exit").
     void frameClosed();
+    // "About..." or F1.
+    void aboutRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
