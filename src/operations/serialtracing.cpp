@@ -53,9 +53,18 @@ std::unique_ptr<Transport> SerialTracing::wrap(std::unique_ptr<Transport> transp
         if (m_recorder)
             m_recorder->close();
         auto recorder = std::make_shared<TraceRecorder>();
-        QString path = m_folder + fileNameFor(QDateTime::currentDateTimeUtc(), transport->portName());
-        for (int n = 2; QFileInfo::exists(path); ++n)
-            path = m_folder + fileNameFor(QDateTime::currentDateTimeUtc(), transport->portName() + QLatin1Char('-') + QString::number(n));
+        // A file of the same millisecond takes the next one: names stay in
+        // age order, which the rotation goes by.
+        QDateTime stamp = QDateTime::currentDateTimeUtc();
+        QString path = m_folder + fileNameFor(stamp, transport->portName());
+        const auto taken = [this](const QDateTime &t) {
+            const QString time = fileNameFor(t, QStringLiteral("port")).section(QLatin1Char('_'), 0, 0);
+            return !QDir(m_folder).entryList({time + QStringLiteral("_*.trace")}, QDir::Files).isEmpty();
+        };
+        while (QFileInfo::exists(path) || taken(stamp)) {
+            stamp = stamp.addMSecs(1);
+            path = m_folder + fileNameFor(stamp, transport->portName());
+        }
         TraceRecorder::Header h{m_program, transport->portName(), QString(), {}};
         if (!recorder->open(path, h)) {
             m_recorder.reset();

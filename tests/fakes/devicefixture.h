@@ -34,7 +34,10 @@ namespace trovik::test {
 class DeviceFixture
 {
 public:
-    explicit DeviceFixture(const emu::LoggerConfig &logger, double timeScale = 0.02);
+    // At a twentieth of real time the shortest wait (a page, 1.25 s) is 62 ms:
+    // long enough that a machine busy with other builds and tests does not
+    // turn a clean reply into a time-out.
+    explicit DeviceFixture(const emu::LoggerConfig &logger, double timeScale = 0.05);
     ~DeviceFixture();
 
 private:
