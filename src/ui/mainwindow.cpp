@@ -84,6 +84,14 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
         label->setWordWrap(true);
         left->addWidget(label);
     }
+    // The status lines come and go with the connection: their room stays, so
+    // the buttons below do not move.
+    for (const char *name : {"Label_memvolt", "Label_devicetime"}) {
+        auto *label = findChild<QLabel *>(QLatin1String(name));
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(policy);
+    }
 
     // Device commands.
     auto *commands = new QGroupBox(QStringLiteral("Device Commands"), leftWidget);
@@ -91,7 +99,12 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     int i = 0;
     for (const char *name : {"But_ReadSet", "But_WriteSet", "But_ReadData", "But_ViewTrack", "But_EraseData",
                              "But_Check_Time", "But_GPS", "But_Unbrick", "But_Updater", "But_camera"}) {
-        cmdLayout->addWidget(named<QPushButton>(commands, name), i / 2, i % 2);
+        auto *b = named<QPushButton>(commands, name);
+        // Buttons shown only for some loggers or modes keep their room.
+        QSizePolicy policy = b->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(policy);
+        cmdLayout->addWidget(b, i / 2, i % 2);
         ++i;
     }
     left->addWidget(commands);
@@ -105,10 +118,9 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
         toolLayout->addWidget(named<QPushButton>(tools, name), i / 2, i % 2);
         ++i;
     }
-    auto *about = new QPushButton(QStringLiteral("About..."), tools);
+    auto *about = new QPushButton(QStringLiteral("About..."), leftWidget);
     about->setObjectName(QStringLiteral("But_About"));
     about->setToolTip(QStringLiteral("Version, licence and where the files are (F1)"));
-    toolLayout->addWidget(about, i / 2, i % 2);
     connect(about, &QPushButton::clicked, this, &MainWindow::aboutRequested);
     auto *help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, about, &QPushButton::click);
@@ -139,7 +151,11 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     logo->setCursor(Qt::PointingHandCursor);
     logo->setToolTip(QStringLiteral("Trovik GPS"));
     logo->installEventFilter(this);
-    left->addWidget(logo);
+    // "About..." beside the logo, which shows the splash window.
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(about, 0, Qt::AlignBottom);
+    bottom->addWidget(logo, 1);
+    left->addLayout(bottom);
 
     auto *right = new QWidget(this);
     m_settingsArea = new QVBoxLayout(right);

@@ -1,6 +1,7 @@
 // "About..." (and F1) says the version, the licence, the Qt version, the
 // application folder and where the README and manual pages are; Alt and a
-// letter press the main buttons without changing their captions.
+// letter press the main buttons without changing their captions; connecting
+// moves none of the buttons.
 #include "common/appinfo.h"
 #include "common/controlmodel.h"
 #include "common/waits.h"
@@ -41,6 +42,36 @@ private slots:
                                     QDir::toNativeSeparators(folder), QStringLiteral("README"),
                                     QStringLiteral("man trovikctl")})
             QVERIFY2(text.contains(part), qPrintable(part + " | " + text));
+    }
+
+    // Connecting shows the status lines and, for some loggers, more buttons:
+    // the buttons already there stay where they are.
+    void buttonsStayPutOnConnect()
+    {
+        test::freshAppFolder();
+        test::ScriptedPrompts prompts;
+        MainOptions o;
+        o.demo = true;
+        MainController c(&prompts, o);
+        c.startup();
+        c.mainWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(c.mainWindow()));
+        QStringList names{"But_ReadSet", "But_ReadData", "But_Default", "But_Batch", "But_Exit", "But_About"};
+        const auto places = [&] {
+            QList<QPoint> at;
+            for (const QString &n : names)
+                at << c.mainWindow()->button(n)->mapTo(c.mainWindow(), QPoint(0, 0));
+            return at;
+        };
+        const QList<QPoint> before = places();
+        c.mainWindow()->button("But_Connect")->click();
+        QVERIFY(c.context().logger.connected);
+        QCoreApplication::processEvents();
+        QCOMPARE(places(), before);
+        c.context().main->setVisible("But_Updater", true);
+        QCoreApplication::processEvents();
+        QCOMPARE(places(), before);
+        c.mainWindow()->button("But_Connect")->click();
     }
 
     // Every main button has a key of its own; the captions stay as they are.
