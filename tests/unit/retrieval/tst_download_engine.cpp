@@ -49,7 +49,9 @@ class TestDownloadEngine : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { TimeScale::set(0.02); }
+    // A twentieth of real time: the speed change's waits stay long enough on a
+    // machine busy with other tests (the sanitizer build runs several times slower).
+    void init() { TimeScale::set(0.05); }
     void cleanup() { TimeScale::set(1.0); }
 
     void outcomes_data()
