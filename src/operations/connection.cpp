@@ -64,14 +64,14 @@ void connectSteps(AppContext &c)
         return;
     }
 
-    c.logger.identity.identified = c.logger.identity_ok;
-    c.logger.identity.model = q.id_bytes[3];
-    c.logger.identity.serial = r.serial;
-    if (!c.admin_mode) {
-        c.logger.identity.hardware = FirmwareVersion::fromText(r.hardware);
-        c.logger.identity.software = FirmwareVersion::fromText(r.software);
-        c.logger.identity.name = r.name;
+    // In admin mode the versions and the name stay as the administrator typed them.
+    Identity found = r.identity();
+    if (c.admin_mode) {
+        found.hardware = c.logger.identity.hardware;
+        found.software = c.logger.identity.software;
+        found.name = c.logger.identity.name;
     }
+    c.logger.identity = found;
     if (!c.admin_mode)
         m.setText("Text_HW", r.hardware);
     c.write_log(QStringLiteral("Connected Device HW: ") + r.hardware);

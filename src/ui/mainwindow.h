@@ -30,6 +30,9 @@ public:
     // Binds everything added since construction (the settings editor).
     void bindAll();
 
+    // Asked when the user closes the window by its frame; false keeps it open.
+    std::function<bool()> closing;
+
     // The main buttons' keys: Alt and the letter press the button.
     static const std::vector<std::pair<const char *, Qt::Key>> kButtonKeys;
 
@@ -49,9 +52,6 @@ private:
     QComboBox *m_combo = nullptr;
     QVBoxLayout *m_settingsArea = nullptr;
     bool m_exiting = false;
-public:
-    // Asked when the user closes the window by its frame; false keeps it open.
-    std::function<bool()> closing;
     friend class MainController;
 };
 

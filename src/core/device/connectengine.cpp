@@ -15,6 +15,18 @@ QString versionText(int major, int minor)
 }
 } // namespace
 
+Identity ConnectResult::identity() const
+{
+    Identity id;
+    id.hardware = FirmwareVersion::fromText(hardware);
+    id.software = FirmwareVersion::fromText(software);
+    id.serial = serial;
+    id.name = name;
+    id.identified = identity_ok;
+    id.model = id_bytes[3];
+    return id;
+}
+
 ConnectResult ConnectEngine::identify(SettingsImage &image)
 {
     DeviceQueries &q = m_queries;

@@ -1,4 +1,5 @@
 #pragma once
+#include "device/capabilities.h"
 #include "settings/settingsimage.h"
 
 #include <QByteArray>
@@ -30,6 +31,8 @@ struct ConnectResult
     QString name;
 
     bool ok() const { return outcome == Outcome::Identified; }
+    // The logger as it identified itself (meaningful once ok()).
+    Identity identity() const;
 };
 
 // The connect exchange on a port that is open: probe, settings memory,

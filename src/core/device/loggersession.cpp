@@ -67,6 +67,16 @@ bool LoggerSession::claim()
     return true;
 }
 
+namespace {
+// What a call gets while another exchange of the session runs.
+template <class R> R busyOutcome()
+{
+    R outcome;
+    outcome.kind = R::Kind::Busy;
+    return outcome;
+}
+} // namespace
+
 template <class R> R LoggerSession::runBlocking(std::function<R()> job, R busy)
 {
     Q_ASSERT(QThread::currentThread() != &m_thread);
@@ -101,46 +111,35 @@ void LoggerSession::runAsync(std::function<R()> job, R busy, QObject *context, s
 
 ConnectOutcome LoggerSession::connectLogger()
 {
-    ConnectOutcome busy;
-    busy.kind = ConnectOutcome::Kind::Busy;
-    return runBlocking<ConnectOutcome>([this] { return doConnect(); }, busy);
+    return runBlocking<ConnectOutcome>([this] { return doConnect(); }, busyOutcome<ConnectOutcome>());
 }
 
 void LoggerSession::connectAsync(QObject *context, std::function<void(const ConnectOutcome &)> done)
 {
-    ConnectOutcome busy;
-    busy.kind = ConnectOutcome::Kind::Busy;
-    runAsync<ConnectOutcome>([this] { return doConnect(); }, busy, context, std::move(done));
+    runAsync<ConnectOutcome>([this] { return doConnect(); }, busyOutcome<ConnectOutcome>(), context,
+                             std::move(done));
 }
 
 DownloadOutcome LoggerSession::download(const DownloadRequest &request, const DownloadSink &sink)
 {
-    DownloadOutcome busy;
-    busy.kind = DownloadOutcome::Kind::Busy;
-    return runBlocking<DownloadOutcome>([&] { return doDownload(request, sink); }, busy);
+    return runBlocking<DownloadOutcome>([&] { return doDownload(request, sink); }, busyOutcome<DownloadOutcome>());
 }
 
 void LoggerSession::downloadAsync(const DownloadRequest &request, const DownloadSink &sink, QObject *context,
                                   std::function<void(const DownloadOutcome &)> done)
 {
-    DownloadOutcome busy;
-    busy.kind = DownloadOutcome::Kind::Busy;
-    runAsync<DownloadOutcome>([this, request, sink] { return doDownload(request, sink); }, busy, context,
-                              std::move(done));
+    runAsync<DownloadOutcome>([this, request, sink] { return doDownload(request, sink); },
+                              busyOutcome<DownloadOutcome>(), context, std::move(done));
 }
 
 EraseOutcome LoggerSession::erase()
 {
-    EraseOutcome busy;
-    busy.kind = EraseOutcome::Kind::Busy;
-    return runBlocking<EraseOutcome>([this] { return doErase(); }, busy);
+    return runBlocking<EraseOutcome>([this] { return doErase(); }, busyOutcome<EraseOutcome>());
 }
 
 ClockOutcome LoggerSession::readClock()
 {
-    ClockOutcome busy;
-    busy.kind = ClockOutcome::Kind::Busy;
-    return runBlocking<ClockOutcome>([this] { return doReadClock(); }, busy);
+    return runBlocking<ClockOutcome>([this] { return doReadClock(); }, busyOutcome<ClockOutcome>());
 }
 
 void LoggerSession::disconnectLogger()
@@ -193,13 +192,7 @@ ConnectOutcome LoggerSession::doConnect()
     }
 
     Identity &id = w.identity;
-    id = Identity();
-    id.hardware = FirmwareVersion::fromText(r.hardware);
-    id.software = FirmwareVersion::fromText(r.software);
-    id.serial = r.serial;
-    id.name = r.name;
-    id.identified = r.identity_ok;
-    id.model = r.id_bytes[3];
+    id = r.identity();
     w.capabilities = capabilitiesFor(id, false);
     if (!w.capabilities.repairOnConnect.isEmpty()) {
         o.repairSent = true;
