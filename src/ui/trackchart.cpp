@@ -124,6 +124,12 @@ void TrackChart::report(const QPointF &pos)
 
 void TrackChart::mouseMoveEvent(QMouseEvent *event)
 {
+    // A cross hair over the plot: an arrow's tip is not where the eye puts
+    // it, and the line below should meet the pointer's own centre.
+    double x = 0;
+    const bool onPlot = valueAt(event->position(), x);
+    if (onPlot != (viewport()->cursor().shape() == Qt::CrossCursor))
+        viewport()->setCursor(onPlot ? Qt::CrossCursor : Qt::ArrowCursor);
     report(event->position());
     QChartView::mouseMoveEvent(event);
 }
@@ -143,9 +149,13 @@ void TrackChart::drawForeground(QPainter *painter, const QRectF &rect)
     const double x = chart()->mapToPosition(QPointF(m_cursorX, m_y->min()), m_series).x();
     if (x < area.left() - 0.5 || x > area.right() + 0.5)
         return;
+    // One whole column of pixels, the one the pointer is on: a line between
+    // two columns is drawn as a grey pair, half a pixel off either way.
+    const double column = std::round(x);
     painter->save();
-    painter->setPen(QPen(Qt::black, 1.2, Qt::DashLine));
-    painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(Qt::black, 1, Qt::DashLine));
+    painter->drawLine(QPointF(column, area.top()), QPointF(column, area.bottom()));
     painter->restore();
 }
 

@@ -176,7 +176,15 @@ TrackView::TrackView(Prompts &prompts, OptionsSource options, QString defaultFol
     connect(m_plan, &TrackPlanView::pointClicked, this, &TrackView::setCursorPoint);
     for (TrackChart *chart : {m_altitude, m_speed}) {
         connect(chart, &TrackChart::hovered, this,
-                [this](double x) { setCursorPoint(m_timeline.nearestPoint(m_track, x)); });
+                [this](double x) {
+                    setCursorPoint(m_timeline.nearestPoint(m_track, x));
+                    // The charts' line stays under the pointer; the plan, the
+                    // table and the status line show the fix nearest to it.
+                    if (m_cursor >= 0) {
+                        m_altitude->setCursorX(x);
+                        m_speed->setCursorX(x);
+                    }
+                });
         chart->setToolTipText([this](double x) { return pointText(m_timeline.nearestPoint(m_track, x)); });
     }
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

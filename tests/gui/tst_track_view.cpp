@@ -419,6 +419,53 @@ private slots:
         QCOMPARE(plan->view().pixelsPerMetre, fitted);
     }
 
+    // The charts' cursor is drawn on the pixel column the pointer is on, one
+    // solid dashed column, all across the plot; over the plot the pointer is
+    // a cross hair.
+    void chartCursorUnderThePointer()
+    {
+        test::ScriptedPrompts prompts;
+        Track track;
+        QString error;
+        QVERIFY(Track::load(virtualLoggerDump(), false, false, track, error));
+        TrackView w(prompts, {}, {});
+        w.setTrack(std::move(track));
+        w.resize(1180, 720);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (TrackChart *chart : {w.altitudeChart(), w.speedChart()}) {
+            const QRectF area = chart->chart()->plotArea();
+            const QRect plot = chart->mapFromScene(area).boundingRect();
+            for (double f : {0.1, 0.37, 0.5, 0.813, 0.97}) {
+                const QPoint at = chart->mapFromScene(QPointF(area.left() + f * area.width(), area.center().y()));
+                QMouseEvent move(QEvent::MouseMove, at, chart->viewport()->mapToGlobal(at), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(chart->viewport(), &move);
+                QApplication::processEvents();
+                QCOMPARE(chart->viewport()->cursor().shape(), Qt::CrossCursor);
+                // The line on the screen: the column with the most black pixels of the plot.
+                const QImage image = chart->viewport()->grab().toImage();
+                int best = -1, bestCount = 0;
+                for (int x = std::max(0, plot.left()); x <= std::min(image.width() - 1, plot.right()); ++x) {
+                    int count = 0;
+                    for (int y = std::max(0, plot.top()); y <= std::min(image.height() - 1, plot.bottom()); ++y)
+                        count += qGray(image.pixel(x, y)) < 60;
+                    if (count > bestCount) {
+                        bestCount = count;
+                        best = x;
+                    }
+                }
+                QVERIFY2(best == at.x() && bestCount > plot.height() / 3,
+                         qPrintable(QStringLiteral("pointer at %1, line at %2 (%3 dark pixels of %4)")
+                                        .arg(at.x()).arg(best).arg(bestCount).arg(plot.height())));
+            }
+            QMouseEvent away(QEvent::MouseMove, QPointF(2, 2), chart->viewport()->mapToGlobal(QPointF(2, 2)),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(chart->viewport(), &away);
+            QCOMPARE(chart->viewport()->cursor().shape(), Qt::ArrowCursor);
+        }
+    }
+
     // Sorting the table by speed puts the fastest fix first; picking a row
     // moves the cursor there.
     void tableSortAndPick()
