@@ -32,6 +32,7 @@
 #include "ui/formwait.h"
 #include "ui/mainwindow.h"
 #include "ui/ownedwindow.h"
+#include "ui/windowplaces.h"
 #include "ui/qtprompts.h"
 #include "ui/settingspanel.h"
 #include "ui/splashscreen.h"
@@ -122,8 +123,11 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     for (QWidget *w : {static_cast<QWidget *>(m_readData.get()), static_cast<QWidget *>(m_batch.get()),
                        static_cast<QWidget *>(m_estimate.get()), static_cast<QWidget *>(m_setup.get()),
                        static_cast<QWidget *>(m_config.get()), static_cast<QWidget *>(m_camera.get()),
-                       static_cast<QWidget *>(m_updaterForm.get()), static_cast<QWidget *>(m_wait.get())})
+                       static_cast<QWidget *>(m_updaterForm.get()), static_cast<QWidget *>(m_wait.get())}) {
         ownWindow(w, m_main.get());
+        WindowPlaces::remember(w, QLatin1String(w->metaObject()->className()));
+    }
+    WindowPlaces::remember(m_main.get(), QStringLiteral("MainWindow"));
     m_tracks->setOwner(m_main.get());
     if (auto *qt = dynamic_cast<QtPrompts *>(prompts))
         qt->setParent(m_main.get());
@@ -161,7 +165,11 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     connectButtons();
 }
 
-MainController::~MainController() = default;
+MainController::~MainController()
+{
+    // The places were this folder's; another controller keeps its own.
+    WindowPlaces::setFolder({});
+}
 
 ControlModel &MainController::mainModel() { return *m_mainModel; }
 ControlModel &MainController::batchModel() { return *m_batchModel; }
@@ -264,6 +272,7 @@ void MainController::startup()
     if (!ensureAppFolder(appFolder, &appFolderProblem))
         appFolderProblem = appFolderFailedText(appFolder, appFolderProblem);
     m_session->openAppFolder(appFolder);
+    WindowPlaces::setFolder(appFolderProblem.isEmpty() ? appFolder : QString());
     m_prefs->setAdminWords(AdminWords::load(m_ctx.appFolder));
     m_tracing->recordInFolder(SerialTracing::folderFor(m_ctx.appFolder));
     m_setup->setTraceFolder(QDir::toNativeSeparators(SerialTracing::folderFor(m_ctx.appFolder)));
@@ -281,6 +290,10 @@ void MainController::startup()
     if (!appFolderProblem.isEmpty())
         m_ctx.prompts->message(appFolderProblem, {}, Prompts::Icon::Warning);
     m_ctx.write_log(QStringLiteral("Starting Control Center version: ") + version);
+    // The whole form where the screen has room (a first start, or a place
+    // not kept); the window system's default would cut it to two thirds.
+    if (!WindowPlaces::restore(m_main.get(), QStringLiteral("MainWindow")))
+        m_main->resize(m_main->sizeHint());
     m_main->show();
     m_main->raise();
     m_main->activateWindow();

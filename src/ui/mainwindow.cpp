@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -33,10 +35,31 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("hauptform"));
-    auto *top = new QHBoxLayout(this);
+    // The form keeps its own size: on a small screen the window scrolls over
+    // it, on a large one it stands in the middle of the window.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("MainScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto *canvas = new QWidget;
+    auto *centring = new QGridLayout(canvas);
+    centring->setContentsMargins(0, 0, 0, 0);
+    m_form = new QWidget(canvas);
+    m_form->setObjectName(QStringLiteral("MainForm"));
+    m_form->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    centring->addWidget(m_form, 1, 1);
+    centring->setRowStretch(0, 1);
+    centring->setRowStretch(2, 1);
+    centring->setColumnStretch(0, 1);
+    centring->setColumnStretch(2, 1);
+    scroll->setWidget(canvas);
+    auto *top = new QHBoxLayout(m_form);
     top->setContentsMargins(6, 6, 6, 6);
 
-    auto *leftWidget = new QWidget(this);
+    auto *leftWidget = new QWidget(m_form);
     leftWidget->setFixedWidth(270);
     auto *left = new QVBoxLayout(leftWidget);
     left->setContentsMargins(0, 0, 0, 0);
@@ -157,7 +180,7 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     bottom->addWidget(logo, 1);
     left->addLayout(bottom);
 
-    auto *right = new QWidget(this);
+    auto *right = new QWidget(m_form);
     m_settingsArea = new QVBoxLayout(right);
     m_settingsArea->setContentsMargins(0, 0, 0, 0);
     top->addWidget(right, 1);
@@ -174,6 +197,20 @@ void MainWindow::bindAll()
         w->setProperty("trovikBound", true);
         ModelBinder::bindWidget(w, m_model);
     }
+}
+
+QSize MainWindow::sizeHint() const
+{
+    QSize size = m_form->sizeHint();
+    if (const QScreen *screen = this->screen())
+        size = size.boundedTo(screen->availableSize());
+    return size;
+}
+
+QSize MainWindow::minimumSizeHint() const
+{
+    // Room for the connection and the first commands; the rest scrolls.
+    return {480, 320};
 }
 
 QPushButton *MainWindow::button(const QString &name) const

@@ -27,6 +27,9 @@ public:
     QComboBox *portCombo() const { return m_combo; }
     // The settings editor goes here.
     QVBoxLayout *settingsArea() const { return m_settingsArea; }
+    // The form whole, where the screen has room; smaller windows scroll.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     // Binds everything added since construction (the settings editor).
     void bindAll();
 
@@ -51,6 +54,7 @@ private:
     ControlModel &m_model;
     QComboBox *m_combo = nullptr;
     QVBoxLayout *m_settingsArea = nullptr;
+    QWidget *m_form = nullptr;
     bool m_exiting = false;
     friend class MainController;
 };

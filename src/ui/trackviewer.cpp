@@ -6,6 +6,7 @@
 #include "track/track.h"
 #include "track/trackfile.h"
 #include "ui/ownedwindow.h"
+#include "ui/windowplaces.h"
 #include "ui/trackview.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ TrackView &TrackViewer::window()
         m_view->setMapPreferences(prefs, m_ctx.appFolder);
         connect(m_view.get(), &TrackView::openRequested, this, &TrackViewer::But_ViewTrack_Click);
         ownWindow(m_view.get(), m_owner);
+        WindowPlaces::remember(m_view.get(), QStringLiteral("TrackView"));
     }
     return *m_view;
 }

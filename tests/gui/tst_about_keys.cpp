@@ -32,6 +32,8 @@ private slots:
         c.startup();
         QPushButton *about = c.mainWindow()->button("But_About");
         c.mainWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(c.mainWindow()));
+        QCoreApplication::processEvents();
         QVERIFY(about && about->isVisible() && about->isEnabled());
         QVERIFY(c.mainWindow()->grab().save(test::testOutputDir() + QStringLiteral("/main-window-about.png")));
         about->click();
