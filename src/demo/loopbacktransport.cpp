@@ -12,6 +12,7 @@ namespace trovik {
 LoopbackTransport::LoopbackTransport(std::shared_ptr<emu::VirtualLogger> logger, QObject *parent)
     : Transport(parent), m_logger(std::move(logger))
 {
+    m_wake.setParent(this); // goes with the transport to another thread
     m_wake.setSingleShot(true);
     m_wake.setTimerType(Qt::PreciseTimer);
     connect(&m_wake, &QTimer::timeout, this, &LoopbackTransport::pump);

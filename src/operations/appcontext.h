@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -89,7 +90,8 @@ struct AppContext : Services {
     bool admin_mode = false;
     bool operation_ok = false;
     BatchState batch_state = BatchState::Idle;
-    bool stop_requested = false;
+    // Set by Stop on the window's thread, read by a download on its own.
+    std::atomic<bool> stop_requested{false};
     // What a batch run does, where its Read Data writes, and whether its
     // Write Settings keeps the logger's specifics (while that is chosen and
     // batch_state is not Idle, Write Settings keeps the logger's own name and

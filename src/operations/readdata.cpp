@@ -18,10 +18,12 @@
 #include "retrieval/recordexporter.h"
 #include "settings/devicename.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <memory>
 
@@ -47,29 +49,62 @@ public:
     void begin();
     // Everything after the file is chosen; an empty name ends the run.
     ReadDataResult toFile(const QString &chosen);
+    // The same with the exchanges on the thread of `worker`: returns at once,
+    // the window goes on with its own events, and `done` is called on this
+    // thread at the end. The run must live until then.
+    void toFileOn(QObject *worker, const QString &chosen, std::function<void(const ReadDataResult &)> done);
 
 private:
     bool prepare(const QString &chosen);
     void makeEngine();
+    // The part that talks to the logger: the speed, the file, the pages, the
+    // file finished and the speed back to 9600.
+    void exchanges();
     void raiseSpeed();
     bool openFile();
     void pageLoop();
     void loadStoredPages();
     void onEvent(DownloadEngine::Event event, int page, int tries);
     void updateStore();
-    void endSteps(bool fileOpened);
+    void finishFile();
+    void endSteps();
 
+    // Runs `fn` on the thread the run was made on, and waits for it: the
+    // windows, the prompts, the shell and the event log live there.
+    void onHome(const std::function<void()> &fn)
+    {
+        if (QThread::currentThread() == m_home.thread())
+            fn();
+        else
+            QMetaObject::invokeMethod(&m_home, fn, Qt::BlockingQueuedConnection);
+    }
+    void setForm(const QString &name, const QString &text)
+    {
+        onHome([&] { form.setText(name, text); });
+    }
+    void log(const QString &line)
+    {
+        onHome([&] { c.write_log(line); });
+    }
+    void say(const QString &text)
+    {
+        onHome([&] { c.prompts->message(text); });
+    }
     void setStatus(const QString &text)
     {
-        form.setText(QStringLiteral("Text_Status"), text);
-        report();
+        onHome([&] {
+            form.setText(QStringLiteral("Text_Status"), text);
+            report();
+        });
     }
     void report()
     {
-        progress.status = form.text(QStringLiteral("Text_Status"));
-        progress.datapoints = datapoint_count;
-        progress.seconds = loopClock.isValid() ? loopClock.nsecsElapsed() / 1e9 : 0;
-        c.shell->readDataProgress(progress);
+        onHome([&] {
+            progress.status = form.text(QStringLiteral("Text_Status"));
+            progress.datapoints = datapoint_count;
+            progress.seconds = loopClock.isValid() ? loopClock.nsecsElapsed() / 1e9 : 0;
+            c.shell->readDataProgress(progress);
+        });
     }
     void mainEnabled(bool on)
     {
@@ -81,6 +116,11 @@ private:
     const ReadDataOptions options;
     ControlModel m_ownForm{QStringLiteral("Form_ReadData")};
     ControlModel &form;
+    // Lives on the thread the run was made on.
+    QObject m_home;
+    bool opened = false;
+    // Set when the port went away during the read: the message that says so.
+    QString lostOutcome;
 
     // Run values.
     ReadDataResult result;
@@ -121,12 +161,40 @@ ReadDataResult ReadDataRun::toFile(const QString &chosen)
     }
     makeEngine();
     loadStoredPages();
+    exchanges();
+    endSteps();
+    return result;
+}
+
+void ReadDataRun::toFileOn(QObject *worker, const QString &chosen, std::function<void(const ReadDataResult &)> done)
+{
+    if (!prepare(chosen)) {
+        mainEnabled(true);
+        done(result);
+        return;
+    }
+    makeEngine();
+    loadStoredPages();
+    QThread *home = m_home.thread();
+    link.moveAllToThread(worker->thread());
+    QMetaObject::invokeMethod(worker, [this, home, done = std::move(done)]() mutable {
+        exchanges();
+        link.moveAllToThread(home);
+        QMetaObject::invokeMethod(&m_home, [this, done = std::move(done)] {
+            endSteps();
+            done(result);
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+void ReadDataRun::exchanges()
+{
     raiseSpeed();
-    const bool opened = openFile();
+    opened = openFile();
     if (opened)
         pageLoop();
-    endSteps(opened);
-    return result;
+    finishFile();
+    engine->finish();
 }
 
 void ReadDataRun::begin()
@@ -190,7 +258,7 @@ void ReadDataRun::makeEngine()
         if (keepRecords)
             records.append(reinterpret_cast<const char *>(data), plan.record_length);
     };
-    events.stopRequested = [this] { return c.stop_requested; };
+    events.stopRequested = [this] { return c.stop_requested.load(); };
     DownloadOptions download;
     download.plan = plan;
     download.pageReadMode = page_read_mode;
@@ -222,7 +290,7 @@ bool ReadDataRun::openFile()
     if (!file->open(QIODevice::WriteOnly)) {
         result.fileError = file->errorString();
         file.reset();
-        c.prompts->message(QStringLiteral("File error occured"));
+        say(QStringLiteral("File error occured"));
         read_error = true;
         return false;
     }
@@ -240,7 +308,7 @@ bool ReadDataRun::openFile()
     exporter->writeHeader();
     read_error = false;
     datapoint_count = 0;
-    keepRecords = c.shell->canShowTrack() && c.batch_state == BatchState::Idle;
+    onHome([this] { keepRecords = c.shell->canShowTrack() && c.batch_state == BatchState::Idle; });
     return true;
 }
 
@@ -291,7 +359,7 @@ void ReadDataRun::onEvent(DownloadEngine::Event event, int page, int tries)
         break;
     case E::PageStarted:
         progress.page = page;
-        form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
+        setForm(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
         setStatus(QStringLiteral("Reading page ") + QString::number(page));
         break;
     case E::PageReplyRejected:
@@ -303,9 +371,9 @@ void ReadDataRun::onEvent(DownloadEngine::Event event, int page, int tries)
     case E::MemoryChanged: {
         result.memoryChanged = true;
         const QString text = QStringLiteral("Memory changed since the last download: reading all pages");
-        form.setText(QStringLiteral("Text_Source"), text);
+        setForm(QStringLiteral("Text_Source"), text);
         setStatus(text);
-        c.write_log(text);
+        log(text);
         break;
     }
     case E::PageDone:
@@ -313,11 +381,11 @@ void ReadDataRun::onEvent(DownloadEngine::Event event, int page, int tries)
             setStatus(QStringLiteral("Error reading data"));
             // A pulled cable is logged once at the end, with what was kept.
             if (!link.portLost())
-                c.write_log(QStringLiteral("Error reading data to file"));
+                log(QStringLiteral("Error reading data to file"));
         }
         progress.pagesDone = page + 1;
         if (now.fromStore)
-            form.setText(QStringLiteral("Text_Source"), pagesSourceText(now.pagesFromLogger, now.pagesFromStore));
+            setForm(QStringLiteral("Text_Source"), pagesSourceText(now.pagesFromLogger, now.pagesFromStore));
         report();
         break;
     }
@@ -363,14 +431,16 @@ void ReadDataRun::updateStore()
         return; // nothing new
     QString error;
     if (!store->save(next, &error))
-        c.write_log(QStringLiteral("Stored pages of logger %1 could not be saved: %2")
+        log(QStringLiteral("Stored pages of logger %1 could not be saved: %2")
                         .arg(blockSerial(c.logger.image.image_a))
                         .arg(error));
 }
 
-void ReadDataRun::endSteps(bool fileOpened)
+// The file completed (or given up) and the store kept, before the line goes
+// back to 9600: a program ended during that exchange leaves the file whole.
+void ReadDataRun::finishFile()
 {
-    if (fileOpened) {
+    if (opened) {
         exporter->writeFooter();
         const ExportWriter::LeftOut leftOut = exporter->writer().leftOut();
         result.leftOutStatus = leftOut.status;
@@ -384,35 +454,36 @@ void ReadDataRun::endSteps(bool fileOpened)
             // The old file, if any, is still there; never call this a success.
             result.fileError = why.isEmpty() ? file->errorString() : why;
             file->cancelWriting();
-            c.prompts->message(QStringLiteral("File error occured"));
+            say(QStringLiteral("File error occured"));
             read_error = true;
         }
         file.reset();
         if (result.fileWritten && !(read_error && link.portLost()))
-            c.write_log(result.stopped ? stoppedReadLogLine(datapoint_count)
-                                       : QStringLiteral("Read data to file completed"));
+            log(result.stopped ? stoppedReadLogLine(datapoint_count)
+                               : QStringLiteral("Read data to file completed"));
         updateStore();
         report(); // the file is finished
     }
     // The cable pulled: not a matter of settings. The file keeps what was read;
     // the one message says so together with the disconnect.
-    QString lostOutcome;
     if (read_error && link.portLost()) {
         lostOutcome = result.fileWritten
                           ? QStringLiteral("The read ended early: %1 datapoints were kept in %2.")
                                 .arg(datapoint_count)
                                 .arg(fileName)
                           : QStringLiteral("The read ended early: no file was written.");
-        c.write_log(QStringLiteral("Read data ended early, the logger was disconnected: %1 datapoints kept")
-                        .arg(datapoint_count));
+        log(QStringLiteral("Read data ended early, the logger was disconnected: %1 datapoints kept")
+                .arg(datapoint_count));
     }
     result.datapoint_count = datapoint_count;
     result.checks = options.checks;
     result.checkCounts = checker.counts();
-    form.setText(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
+    setForm(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
+}
 
-    engine->finish();
-
+// What the user is told, once the line is back at 9600.
+void ReadDataRun::endSteps()
+{
     if (!read_error)
         c.operation_ok = true;
     if (read_error && lostOutcome.isEmpty())
@@ -525,7 +596,9 @@ ReadDataResult readDataToFile(AppContext &ctx, const ReadDataOptions &options, c
     return run.toFile(fileName);
 }
 
-ReadDataResult But_ReadData_Click(AppContext &ctx)
+namespace {
+
+ReadDataOptions buttonOptions(const AppContext &ctx)
 {
     ReadDataOptions options = readDataOptions(*ctx.prefs);
     const BatchOptions &batch = ctx.batchOptions;
@@ -533,9 +606,31 @@ ReadDataResult But_ReadData_Click(AppContext &ctx)
         options.addSerial = batch.addSerial;
         options.addName = batch.addName;
     }
+    return options;
+}
+
+} // namespace
+
+ReadDataResult But_ReadData_Click(AppContext &ctx)
+{
+    const ReadDataOptions options = buttonOptions(ctx);
     ReadDataRun run(ctx, options);
     run.begin();
     return run.toFile(chooseFile(ctx, readDataProposedName(ctx, options)));
+}
+
+void But_ReadData_ClickOn(AppContext &ctx, QObject *worker, std::function<void(const ReadDataResult &)> done)
+{
+    const ReadDataOptions options = buttonOptions(ctx);
+    auto run = std::make_shared<ReadDataRun>(ctx, options);
+    run->begin();
+    const QString chosen = chooseFile(ctx, readDataProposedName(ctx, options));
+    ReadDataRun *const running = run.get();
+    running->toFileOn(worker, chosen, [run, done = std::move(done)](const ReadDataResult &result) mutable {
+        done(result);
+        // Let go of the run after this call: it comes from the run's own object.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [gone = std::move(run)] {}, Qt::QueuedConnection);
+    });
 }
 
 } // namespace trovik

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace trovik {
 
 class ControlModel;
@@ -54,6 +56,13 @@ ReadDataResult readDataToFile(AppContext &ctx, const ReadDataOptions &options, c
 // The button: the options of the Setup window, the file asked for in the
 // save dialog (batch runs name it themselves), then readDataToFile().
 ReadDataResult But_ReadData_Click(AppContext &ctx);
+// The same for the window: the exchanges with the logger run on the thread
+// of `worker` (the link goes there for the run and comes back), so this
+// returns once the file is chosen and the window's own event loop goes on;
+// the progress, the questions and the end come back to this thread as
+// events. `done` is called here when the run has ended, also when no file
+// was chosen.
+void But_ReadData_ClickOn(AppContext &ctx, QObject *worker, std::function<void(const ReadDataResult &)> done);
 
 // The Stop button of the progress window: the running page finishes, the
 // file is completed with what was read.

@@ -214,6 +214,10 @@ QWidget *SettingsPanel::buildScheduler()
         auto *all = named<QPushButton>(box, WeeklyScheduler::rowButton(h));
         all->setFixedSize(CellW, CellH);
         all->setFocusPolicy(Qt::TabFocus);
+        // The caption is the state this button last gave the row, not what
+        // the row holds now (a read or a cell clicked since may differ).
+        all->setToolTip(QStringLiteral("Sets the whole hour on every day: A, B and - in turn. "
+                                       "Shows the state it set last."));
         connect(all, &QPushButton::clicked, this, [this, h] { m_settings.Command2_Click(h); });
         grid->addWidget(all, 1 + h, 2 + WeeklyScheduler::Days);
     }

@@ -25,6 +25,7 @@ public:
     RecordingTransport(std::unique_ptr<Transport> inner, QByteArray &record, QString openError)
         : m_inner(std::move(inner)), m_record(record), m_openError(std::move(openError))
     {
+        m_inner->setParent(this); // goes with this one to another thread
         connect(m_inner.get(), &Transport::received, this, [this] {
             if (!m_gone)
                 emit received();

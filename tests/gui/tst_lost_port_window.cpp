@@ -31,6 +31,7 @@ class PullableTransport : public Transport
 public:
     explicit PullableTransport(std::shared_ptr<emu::VirtualLogger> logger) : m_inner(std::move(logger))
     {
+        m_inner.setParent(this); // goes with this one to another thread
         connect(&m_inner, &Transport::received, this, [this] {
             if (!m_gone)
                 emit received();

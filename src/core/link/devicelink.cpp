@@ -23,6 +23,7 @@ const QByteArray kPageEndXX(">XX\r\n");
 DeviceLink::DeviceLink(TextProvider txLatency, QObject *parent)
     : QObject(parent), m_txLatency(std::move(txLatency))
 {
+    m_timer1.setParent(this); // goes with the link to another thread
     m_timer1.setTimerType(Qt::PreciseTimer);
     connect(&m_timer1, &QTimer::timeout, this, &DeviceLink::onTimer1);
     startTimer1();
@@ -48,6 +49,13 @@ void DeviceLink::setTransport(std::unique_ptr<Transport> transport)
         connect(m_transport.get(), &Transport::received, this, &DeviceLink::onReceived);
         connect(m_transport.get(), &Transport::lost, this, &DeviceLink::onTransportLost);
     }
+}
+
+void DeviceLink::moveAllToThread(QThread *thread)
+{
+    moveToThread(thread);
+    if (m_transport)
+        m_transport->moveAllToThread(thread);
 }
 
 void DeviceLink::onTransportLost()

@@ -60,6 +60,11 @@ public:
     int wait_page();
     void mark_activity() { activity_level = kLampMax; }
 
+    // Hands the link, its timer and its transport to `thread`: the
+    // exchanges of a long operation run there, away from the window. Called
+    // on the thread the link lives on, between exchanges.
+    void moveAllToThread(QThread *thread);
+
     // Ends every wait now running as a time-out (Stop, shutdown).
     void cancelWaits();
 

@@ -5,6 +5,7 @@ namespace trovik {
 SerialTransport::SerialTransport(const QString &portName, QObject *parent)
     : Transport(parent), m_name(portName)
 {
+    m_port.setParent(this); // goes with the transport to another thread
     m_port.setPortName(portName);
     m_port.setReadBufferSize(0); // unlimited: the link empties it on every event
     connect(&m_port, &QSerialPort::readyRead, this, &Transport::received);

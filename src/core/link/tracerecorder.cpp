@@ -22,6 +22,7 @@ QByteArray paddedLoggerLine(const QString &identity)
 
 TraceRecorder::TraceRecorder(QObject *parent) : QObject(parent)
 {
+    m_flushTimer.setParent(this); // goes with the recorder to another thread
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(kFlushMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &TraceRecorder::flush);

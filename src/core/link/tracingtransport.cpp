@@ -111,4 +111,12 @@ void TracingTransport::discardInput()
     m_inner->discardInput();
 }
 
+void TracingTransport::moveAllToThread(QThread *thread)
+{
+    moveToThread(thread);
+    m_inner->moveAllToThread(thread);
+    // The recorder is written as bytes cross; its flush timer goes with it.
+    m_recorder->moveToThread(thread);
+}
+
 } // namespace trovik

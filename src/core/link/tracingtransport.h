@@ -30,6 +30,7 @@ public:
     bool write(const QByteArray &bytes) override;
     QByteArray readAll() override;
     void discardInput() override;
+    void moveAllToThread(QThread *thread) override;
 
 private:
     // The speed is kept at hand: every chunk of a download carries it.

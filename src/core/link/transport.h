@@ -41,6 +41,11 @@ public:
     virtual QString errorString() const { return m_error; }
     void clearError() { m_error.clear(); }
 
+    // Hands the transport and everything it runs on (ports, timers, the
+    // transports it wraps) to `thread`, whose events it is served by from
+    // then on. Called on the thread it lives on, while nothing is sent.
+    virtual void moveAllToThread(QThread *thread) { moveToThread(thread); }
+
 signals:
     // At least one byte has arrived. Always delivered through the event loop.
     void received();
