@@ -64,6 +64,11 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
 {
     prompts = m_ctx.prompts;
     m_ctx.shell = m_shell.get();
+    m_exchangeThread.setObjectName(QStringLiteral("Exchanges"));
+    m_exchanges = new QObject;
+    m_exchanges->moveToThread(&m_exchangeThread);
+    connect(&m_exchangeThread, &QThread::finished, m_exchanges, &QObject::deleteLater);
+    m_exchangeThread.start();
     m_ports = std::make_unique<PortList>();
     m_ports->setDemo(m_options.demo);
     m_ports->setExtraPorts(m_options.extraPorts);
@@ -150,6 +155,13 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     // Disconnect does (asking first about settings not written), so the log
     // says so and the port is let go properly.
     m_main->closing = [this] {
+        // A download on the exchange thread stops after its page, and the
+        // window closes once its file is finished.
+        if (m_busy && m_link->thread() != thread()) {
+            m_ctx.stop_requested = true;
+            m_closeWhenDone = true;
+            return false;
+        }
         // Not from inside a running exchange: that one ends the program as before.
         if (!m_ctx.logger.connected || m_busy || !m_main->isEnabled() || (m_batch && m_batch->run().running()))
             return true;
@@ -167,6 +179,10 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
 
 MainController::~MainController()
 {
+    // A download still running ends after its page; its link comes home.
+    m_ctx.stop_requested = true;
+    m_exchangeThread.quit();
+    m_exchangeThread.wait();
     // The places were this folder's; another controller keeps its own.
     WindowPlaces::setFolder({});
 }
@@ -202,8 +218,22 @@ void MainController::connectButtons()
                 traceIdentified();
         });
     }
-    connect(m_main->button("But_ReadData"), &QPushButton::clicked, this,
-            [this] { guarded([this] { m_lastReadData = But_ReadData_Click(m_ctx); }); });
+    // The download runs on the exchange thread; the window goes on with its
+    // own events meanwhile and is busy until the run has ended.
+    connect(m_main->button("But_ReadData"), &QPushButton::clicked, this, [this] {
+        if (m_busy)
+            return;
+        m_busy = true;
+        But_ReadData_ClickOn(m_ctx, m_exchanges, [this](const ReadDataResult &result) {
+            m_lastReadData = result;
+            m_busy = false;
+            emit readDataFinished();
+            if (m_closeWhenDone) {
+                m_closeWhenDone = false;
+                m_main->close();
+            }
+        });
+    });
     connect(m_main->button("But_Updater"), &QPushButton::clicked, this,
             [this] { guarded([this] { m_updater->But_Updater_Click(m_ctx); }); });
     connect(m_main->button("But_Estimate"), &QPushButton::clicked, this, [this] { m_estimate->But_Estimate_Click(); });

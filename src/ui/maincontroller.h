@@ -2,6 +2,7 @@
 #include "operations/appcontext.h"
 
 #include <QObject>
+#include <QThread>
 #include <QStringList>
 
 #include <functional>
@@ -72,6 +73,11 @@ public:
     ControlModel &readDataModel() { return *m_readDataModel; }
     // What the last press of "Read Data" wrote.
     const ReadDataResult &lastReadData() const { return m_lastReadData; }
+    // An operation of the window's is running (a download runs on after its
+    // button's handler has returned).
+    bool busy() const { return m_busy; }
+    // The thread the window's long exchanges run on.
+    QThread *exchangeThread() { return &m_exchangeThread; }
     FormUpdater *formUpdater() const { return m_updaterForm.get(); }
     FirmwareUpdate &firmwareUpdate() { return *m_updater; }
     FormBatch *formBatch() const { return m_batch.get(); }
@@ -91,6 +97,8 @@ public:
 signals:
     // Every window is unloaded: the program ends.
     void quitRequested();
+    // A press of "Read Data" has ended (lastReadData() says what it wrote).
+    void readDataFinished();
 
 private:
     friend class WindowShell; // shows the windows for the handlers
@@ -134,6 +142,12 @@ private:
     bool m_splashShowing = false;
     bool m_unloaded = false;
     bool m_busy = false;
+    // Closing was asked for while a download ran: it ends first.
+    bool m_closeWhenDone = false;
+    // Long exchanges run here, away from the window's events; `m_exchanges`
+    // lives on it and takes their jobs.
+    QThread m_exchangeThread;
+    QObject *m_exchanges = nullptr;
 };
 
 } // namespace trovik

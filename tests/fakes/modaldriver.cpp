@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -28,6 +29,14 @@ void ModalDriver::pressAccept(QFileDialog *dialog)
         button->click();
     else
         QMetaObject::invokeMethod(dialog, "accept");
+}
+
+void ModalDriver::chooseFile(QFileDialog *dialog, const QString &path)
+{
+    dialog->selectFile(path);
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    pressAccept(dialog);
 }
 
 void ModalDriver::poll()

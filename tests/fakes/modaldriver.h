@@ -31,6 +31,9 @@ public:
 
     // Presses the dialog's accept button (Save / Open).
     static void pressAccept(QFileDialog *dialog);
+    // Picks `path` as a user types it and presses the accept button.
+    // (selectFile() leaves the name box alone while it has the focus.)
+    static void chooseFile(QFileDialog *dialog, const QString &path);
 
 private:
     void poll();

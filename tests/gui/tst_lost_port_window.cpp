@@ -152,6 +152,7 @@ private slots:
         win.prompts.files.enqueue({file, 0});
         win.port->pullAfter = 12; // the speed change, then some pages
         win.w()->button("But_ReadData")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!win.controller->busy(), 120000);
         TROVIK_CHECKED(win.expectDisconnected("lost_port_read_data.png"));
         const qint64 kept = win.controller->lastReadData().datapoint_count;
         QVERIFY(kept > 0);

@@ -70,6 +70,7 @@ private slots:
             usableDuring = !main->isEnabled() && c.formReadData()->findChild<QPushButton *>("Stop")->isEnabled();
         };
         main->button("But_ReadData")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 120000);
         QVERIFY(c.context().operation_ok);
         QVERIFY(ownedDuring);
         QVERIFY(usableDuring);

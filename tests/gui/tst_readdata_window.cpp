@@ -4,6 +4,7 @@
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "demo/transportfactory.h"
+#include "link/devicelink.h"
 #include "loggerconfig.h"
 #include "operations/readdata.h"
 #include "ui/formreaddata.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 using namespace trovik;
@@ -100,6 +103,88 @@ private slots:
         QCOMPARE(durationText(value), duration);
     }
 
+    // The button's handler returns once the file is chosen; the logger is
+    // read on the exchange thread, and the window's own event loop (not one
+    // nested in a wait) handles timers, paint and the progress between two
+    // progress events. A second press meanwhile starts nothing.
+    void downloadOffTheWindowThread()
+    {
+        TimeScale::set(0.02);
+        test::freshAppFolder();
+        emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
+        config.positions = 400;
+        TransportFactory::setDemoConfig(config);
+        test::ScriptedPrompts prompts;
+        MainOptions options;
+        options.demo = true;
+        MainController c(&prompts, options);
+        c.startup();
+        c.mainWindow()->portCombo()->setCurrentIndex(0);
+        emit c.mainWindow()->portCombo()->activated(0);
+        c.mainWindow()->button("But_Connect")->click();
+        QVERIFY(c.context().logger.connected);
+        QVERIFY(c.link().thread() == QThread::currentThread());
+        prompts.clear();
+        QTemporaryDir dir;
+        prompts.files.enqueue({dir.filePath("track.csv"), 0});
+
+        // Events of the window's own loop: a timer's ticks and the progress
+        // window's paints, each with the loop level it ran at.
+        const int topLevel = QThread::currentThread()->loopLevel();
+        int ticks = 0;
+        QList<int> levels;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            levels << QThread::currentThread()->loopLevel();
+        });
+        timer.start(0);
+        struct PaintCounter : QObject {
+            int paints = 0;
+            QList<int> levels;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint) {
+                    ++paints;
+                    levels << QThread::currentThread()->loopLevel();
+                }
+                return false;
+            }
+        } painted;
+        c.formReadData()->installEventFilter(&painted);
+        QList<int> ticksAtProgress;
+        QList<int> progressLevels;
+        bool linkAway = false;
+        c.windowShell().onReadDataProgressShown = [&](const ReadDataProgress &) {
+            ticksAtProgress << ticks;
+            progressLevels << QThread::currentThread()->loopLevel();
+            linkAway = linkAway || c.link().thread() == c.exchangeThread();
+        };
+
+        c.mainWindow()->button("But_ReadData")->click();
+        // Back from the handler while the logger is being read.
+        QVERIFY(c.busy());
+        QCOMPARE(prompts.shown.size(), 1); // the save dialog
+        c.mainWindow()->button("But_ReadData")->click();
+        QCOMPARE(prompts.shown.size(), 1); // no second dialog, no second run
+        QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 120000);
+        timer.stop();
+
+        QVERIFY(linkAway);
+        QVERIFY(c.link().thread() == QThread::currentThread()); // home again
+        QVERIFY(c.context().operation_ok);
+        QVERIFY(prompts.texts().last().startsWith("Completed!\r\n\r\nNumber of datapoints read: "));
+        QVERIFY(ticksAtProgress.size() > 10);
+        bool between = false;
+        for (int i = 1; i < ticksAtProgress.size(); ++i)
+            between = between || ticksAtProgress[i] > ticksAtProgress[i - 1];
+        QVERIFY2(between, "no event of the window's loop between two progress events");
+        QVERIFY(painted.paints > 0);
+        for (const QList<int> *seen : {&levels, &progressLevels, &painted.levels})
+            for (int level : *seen)
+                QCOMPARE(level, topLevel);
+    }
+
     // The main window's button runs the download; the window's Stop ends it
     // after the page being read.
     void buttonAndStop()
@@ -136,6 +221,7 @@ private slots:
                 barDuring = QString::number(c.formReadData()->findChild<QProgressBar *>("Progress_Pages")->value());
         };
         c.mainWindow()->button("But_ReadData")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 120000);
         QVERIFY(shownDuring);
         QVERIFY(mainDisabledDuring);
         QCOMPARE(barDuring, QString("7"));

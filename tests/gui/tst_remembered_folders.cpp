@@ -42,6 +42,7 @@ struct Program {
         prompts.clear();
         prompts.files.enqueue({file, 0});
         c->mainWindow()->button("But_ReadData")->click();
+        QTest::qWaitFor([this] { return !c->busy(); }, 120000);
         c->mainWindow()->button("But_Connect")->click();
         return prompts.shown.isEmpty() ? QString() : prompts.shown.first().request.initialFolder;
     }

@@ -132,6 +132,7 @@ private slots:
                                                                        : QString();
         p.answerSave(dir.path(), type, name, shot);
         p.c.mainWindow()->button("But_ReadData")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.c.busy(), 120000);
         QCOMPARE(p.driver.fileDialogs, QStringList{"Select Name and Format to save GPS Data"});
 
         const QStringList written = QDir(dir.path()).entryList(QDir::Files);

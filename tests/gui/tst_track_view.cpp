@@ -106,6 +106,7 @@ private slots:
         prompts.files.enqueue({file, 0});
         prompts.choices.enqueue(choose);
         c.mainWindow()->button("But_ReadData")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 120000);
         TransportFactory::setDemoConfig(TransportFactory::defaultDemoConfig());
 
         QCOMPARE(prompts.shown.size(), 2);

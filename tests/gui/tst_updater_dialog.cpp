@@ -190,8 +190,7 @@ private slots:
         const QString image = s.image(100);
         test::ModalDriver driver;
         driver.onFileDialog = [&](QFileDialog *d) {
-            d->selectFile(image);
-            test::ModalDriver::pressAccept(d);
+            test::ModalDriver::chooseFile(d, image);
         };
         // The buttons by their role: "No", "Yes" or "none".
         QString defaultButton, escapeButton;
@@ -236,8 +235,7 @@ private slots:
         const QString image = s.image(16);
         test::ModalDriver driver;
         driver.onFileDialog = [&](QFileDialog *d) {
-            d->selectFile(image);
-            test::ModalDriver::pressAccept(d);
+            test::ModalDriver::chooseFile(d, image);
         };
         QString defaultButton, escapeButton;
         driver.onMessageBox = [&](QMessageBox *box) {
@@ -251,6 +249,7 @@ private slots:
             QTest::keyClick(box, Qt::Key(key));
         };
         s.updaterButton()->click();
+        QVERIFY(!driver.messages.isEmpty());
         QCOMPARE(driver.messages.last(), QString("Are you sure you want to start erasing and updating device?"));
         QCOMPARE(defaultButton, QString("No"));
         QCOMPARE(escapeButton, QString("No"));
