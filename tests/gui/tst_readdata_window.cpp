@@ -25,6 +25,28 @@
 
 using namespace trovik;
 
+namespace {
+
+// The main window connected to the demo logger (400 positions), at a fiftieth of real time.
+std::unique_ptr<MainController> connectedToTheDemo(test::ScriptedPrompts &prompts)
+{
+    TimeScale::set(0.02);
+    test::freshAppFolder();
+    emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
+    config.positions = 400;
+    TransportFactory::setDemoConfig(config);
+    MainOptions options;
+    options.demo = true;
+    auto c = std::make_unique<MainController>(&prompts, options);
+    c->startup();
+    c->mainWindow()->portCombo()->setCurrentIndex(0);
+    emit c->mainWindow()->portCombo()->activated(0);
+    c->mainWindow()->button("But_Connect")->click();
+    return c;
+}
+
+} // namespace
+
 class TestReadDataWindow : public QObject
 {
     Q_OBJECT
@@ -109,19 +131,9 @@ private slots:
     // progress events. A second press meanwhile starts nothing.
     void downloadOffTheWindowThread()
     {
-        TimeScale::set(0.02);
-        test::freshAppFolder();
-        emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
-        config.positions = 400;
-        TransportFactory::setDemoConfig(config);
         test::ScriptedPrompts prompts;
-        MainOptions options;
-        options.demo = true;
-        MainController c(&prompts, options);
-        c.startup();
-        c.mainWindow()->portCombo()->setCurrentIndex(0);
-        emit c.mainWindow()->portCombo()->activated(0);
-        c.mainWindow()->button("But_Connect")->click();
+        const std::unique_ptr<MainController> window = connectedToTheDemo(prompts);
+        MainController &c = *window;
         QVERIFY(c.context().logger.connected);
         QVERIFY(c.link().thread() == QThread::currentThread());
         prompts.clear();
@@ -189,19 +201,9 @@ private slots:
     // after the page being read.
     void buttonAndStop()
     {
-        TimeScale::set(0.02);
-        test::freshAppFolder();
-        emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
-        config.positions = 400;
-        TransportFactory::setDemoConfig(config);
         test::ScriptedPrompts prompts;
-        MainOptions options;
-        options.demo = true;
-        MainController c(&prompts, options);
-        c.startup();
-        c.mainWindow()->portCombo()->setCurrentIndex(0);
-        emit c.mainWindow()->portCombo()->activated(0);
-        c.mainWindow()->button("But_Connect")->click();
+        const std::unique_ptr<MainController> window = connectedToTheDemo(prompts);
+        MainController &c = *window;
         QVERIFY(c.context().logger.connected);
         prompts.clear();
 
