@@ -1,4 +1,4 @@
-#include "settings/weeklyscheduler.h"
+#include "operations/weeklyscheduler.h"
 #include "device/firmwareversion.h"
 
 #include "common/textnum.h"
