@@ -1,5 +1,7 @@
 #include "settings/plausibility.h"
 
+#include <optional>
+
 namespace trovik {
 
 namespace {
@@ -25,49 +27,74 @@ bool outOfOrder(const PlausibleDate &earlier, const PlausibleDate &later)
     return earlier.day > later.day || (earlier.day == later.day && later.hour <= earlier.hour);
 }
 
-bool datesFail(const LoggerSettings &s, double today)
+using DateProblem = PlausibilityFinding::Dates;
+
+DateProblem dateProblem(const LoggerSettings &s, double today)
 {
     const PlausibleDate start = plausibleDate(s.delayedStart);
     const PlausibleDate stop = plausibleDate(s.stopRecording);
     const PlausibleDate recovery = plausibleDate(s.recoveryStart);
-    return outOfOrder(start, stop) || outOfOrder(start, recovery) || outOfOrder(stop, recovery)
-           || (stop.on && stop.day < today);
+    if (outOfOrder(start, stop))
+        return DateProblem::StartAfterStop;
+    if (outOfOrder(start, recovery))
+        return DateProblem::StartAfterRecovery;
+    if (outOfOrder(stop, recovery))
+        return DateProblem::StopAfterRecovery;
+    if (stop.on && stop.day < today)
+        return DateProblem::StopInThePast;
+    return DateProblem::None;
 }
 
-bool advancedSyncWithDelay(const LoggerSettings &s, double)
+// Each check: the finding when it fails.
+std::optional<PlausibilityFinding> datesFail(const LoggerSettings &s, double today)
 {
-    return s.advancedSync && s.positionsBeforeLog > 0;
+    const DateProblem problem = dateProblem(s, today);
+    if (problem == DateProblem::None)
+        return std::nullopt;
+    return PlausibilityFinding{PlausibilityCheck::Dates, problem, 0};
 }
 
-bool timeoutTooShort(const LoggerSettings &s, double)
+std::optional<PlausibilityFinding> advancedSyncWithDelay(const LoggerSettings &s, double)
 {
-    return s.gpsTimeout < 30;
+    if (!(s.advancedSync && s.positionsBeforeLog > 0))
+        return std::nullopt;
+    return PlausibilityFinding{PlausibilityCheck::AdvancedSyncWithDelay, DateProblem::None, s.positionsBeforeLog};
 }
 
-bool thresholdsRepeat(const LoggerSettings &s, double)
+std::optional<PlausibilityFinding> timeoutTooShort(const LoggerSettings &s, double)
+{
+    if (!(s.gpsTimeout < 30))
+        return std::nullopt;
+    return PlausibilityFinding{PlausibilityCheck::TimeoutTooShort, DateProblem::None, s.gpsTimeout};
+}
+
+std::optional<PlausibilityFinding> thresholdsRepeat(const LoggerSettings &s, double)
 {
     const double u1 = s.voltageStartup, u2 = s.voltageShutdown, u3 = s.voltageCritical;
-    return (u1 != 0 && u1 == u2) || (u2 != 0 && u2 == u3) || (u3 != 0 && u3 == u1);
+    double repeated = 0;
+    if (u1 != 0 && u1 == u2)
+        repeated = u1;
+    else if (u2 != 0 && u2 == u3)
+        repeated = u2;
+    else if (u3 != 0 && u3 == u1)
+        repeated = u3;
+    else
+        return std::nullopt;
+    return PlausibilityFinding{PlausibilityCheck::ThresholdsRepeat, DateProblem::None, repeated};
 }
 
-bool ephemerisUseless(const LoggerSettings &s, double)
+std::optional<PlausibilityFinding> ephemerisUseless(const LoggerSettings &s, double)
 {
     if (!s.ephemeris)
-        return false;
+        return std::nullopt;
     const double a = s.intervalA, b = s.intervalB;
-    return (s.scheduler && a > 7200 && b > 7200) || s.advancedSync || (!s.scheduler && a > 7200);
+    if (!((s.scheduler && a > 7200 && b > 7200) || s.advancedSync || (!s.scheduler && a > 7200)))
+        return std::nullopt;
+    return PlausibilityFinding{PlausibilityCheck::EphemerisUseless, DateProblem::None, a};
 }
 
-const struct {
-    PlausibilityCheck check;
-    bool (*fails)(const LoggerSettings &settings, double today);
-} kPlausibilityChecks[] = {
-    {PlausibilityCheck::Dates, &datesFail},
-    {PlausibilityCheck::AdvancedSyncWithDelay, &advancedSyncWithDelay},
-    {PlausibilityCheck::TimeoutTooShort, &timeoutTooShort},
-    {PlausibilityCheck::ThresholdsRepeat, &thresholdsRepeat},
-    {PlausibilityCheck::EphemerisUseless, &ephemerisUseless},
-};
+std::optional<PlausibilityFinding> (*const kPlausibilityChecks[])(const LoggerSettings &, double) = {
+    &datesFail, &advancedSyncWithDelay, &timeoutTooShort, &thresholdsRepeat, &ephemerisUseless};
 
 } // namespace
 
@@ -79,9 +106,9 @@ double dayNumber(double twoDigitYear, double month, double day)
 QList<PlausibilityFinding> plausibilityFindings(const LoggerSettings &settings, double today)
 {
     QList<PlausibilityFinding> found;
-    for (const auto &c : kPlausibilityChecks)
-        if (c.fails(settings, today))
-            found.append({c.check});
+    for (const auto check : kPlausibilityChecks)
+        if (const std::optional<PlausibilityFinding> f = check(settings, today))
+            found.append(*f);
     return found;
 }
 

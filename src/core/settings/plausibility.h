@@ -17,7 +17,14 @@ enum class PlausibilityCheck {
 };
 
 struct PlausibilityFinding {
+    // Which two date groups are out of order, or the stop lying in the past.
+    enum class Dates { None, StartAfterStop, StartAfterRecovery, StopAfterRecovery, StopInThePast };
+
     PlausibilityCheck check;
+    Dates dates = Dates::None; // Dates: the first problem found
+    // The value the check failed on: the positions before the log, the GPS
+    // time-out, the repeated threshold code or interval A.
+    double value = 0;
     int state() const { return static_cast<int>(check); }
 };
 

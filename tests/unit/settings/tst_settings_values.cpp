@@ -180,9 +180,17 @@ void SettingsValuesTest::plausibilityFindingsInOrder()
     const QList<PlausibilityFinding> found = plausibilityFindings(s, today);
     QCOMPARE(found.size(), 3);
     QCOMPARE(found[0].check, PlausibilityCheck::Dates);
+    QCOMPARE(found[0].dates, PlausibilityFinding::Dates::StopInThePast);
     QCOMPARE(found[1].check, PlausibilityCheck::TimeoutTooShort);
+    QCOMPARE(found[1].value, 20.0);
     QCOMPARE(found[2].check, PlausibilityCheck::ThresholdsRepeat);
+    QCOMPARE(found[2].value, 180.0);
     QCOMPARE(plausibility_state(s, today), 4);
+
+    // A delayed start after the stop is named before the stop in the past.
+    s.delayedStart = {true, 12, 2, 1, 23};
+    s.stopRecording = {true, 12, 1, 1, 23};
+    QCOMPARE(plausibilityFindings(s, today).first().dates, PlausibilityFinding::Dates::StartAfterStop);
 }
 
 void SettingsValuesTest::draftKeepsTheTextAsWritten()
