@@ -16,8 +16,8 @@
 //
 //   bench_download [--positions N] [--record-positions N] [--old-positions N] [--latency MS] [--logger PATH]
 
-#include "common/controlmodel.h"
-#include "files/preferences.h"
+#include "operations/controlmodel.h"
+#include "operations/preferences.h"
 #include "link/devicelink.h"
 #include "link/serialtransport.h"
 #include "operations/connection.h"

@@ -2,8 +2,8 @@
 // records (a full logger holds fewer), against the floor of writing the same
 // output bytes to the same file with no decoding at all; and Movebank CSV with
 // the data checks on against the same export with them off.
-#include "files/preferences.h"
-#include "controls/preferenceoptions.h"
+#include "operations/preferences.h"
+#include "operations/controls/preferenceoptions.h"
 #include "retrieval/exportformats.h"
 #include "retrieval/recorddecoder.h"
 #include "retrieval/recordexporter.h"

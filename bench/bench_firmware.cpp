@@ -7,8 +7,8 @@
 //
 //   bench_firmware [--bytes N] [--latency MS] [--logger PATH]
 
-#include "common/prompts.h"
-#include "files/preferences.h"
+#include "operations/prompts.h"
+#include "operations/preferences.h"
 #include "link/devicelink.h"
 #include "link/serialtransport.h"
 #include "loggerconfig.h"

@@ -48,7 +48,7 @@ int main(int argc, char **argv)
         return 1;
     }
     link.idle_poll = false;
-    link.stopTimer1(); // as during a long operation; the lamp is not part of the figure
+    link.stopIdleTimer(); // as during a long operation; the lamp is not part of the figure
     qint64 received = 0;
     QObject::connect(&link, &DeviceLink::bytesReceived, [&received](int n) { received += n; });
     DeviceQueries queries(link);

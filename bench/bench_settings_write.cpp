@@ -9,13 +9,13 @@
 //
 //   bench_settings_write [--rounds N] [--latency MS] [--logger PATH]
 
-#include "common/prompts.h"
+#include "operations/prompts.h"
 #include "link/devicelink.h"
 #include "link/serialtransport.h"
 #include "operations/connection.h"
 #include "operations/headlesssession.h"
 #include "operations/writesettings.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 
 #include "benchsupport.h"
 

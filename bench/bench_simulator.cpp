@@ -1,9 +1,9 @@
 // Battery simulator speed: simulated seconds per wall second of the engine,
 // of a whole dialog run (window events handled in slices) and of the plain
 // per-second loop, and how fast the dialog answers "Close" during a run.
-#include "common/controlmodel.h"
-#include "controls/siminputcontrols.h"
-#include "common/prompts.h"
+#include "operations/controlmodel.h"
+#include "operations/controls/siminputcontrols.h"
+#include "operations/prompts.h"
 #include "simulator/batterysimulation.h"
 #include "simulator/referencesimulation.h"
 #include "simulator/siminputs.h"

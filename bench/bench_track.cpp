@@ -6,7 +6,7 @@
 // Then the same with a map: from a tile file and from a warm tile cache, the
 // time from opening the dump to the first frame with every map tile drawn.
 // Target: within 2 s.
-#include "common/prompts.h"
+#include "operations/prompts.h"
 #include "maps/maplayer.h"
 #include "maps/onlinetilesource.h"
 #include "retrieval/bytedump.h"

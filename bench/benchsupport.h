@@ -2,7 +2,7 @@
 // What the benchmarks share: the processor time of this process, prompts that
 // answer from a script, a shell that hands on a download's progress, and the
 // virtual logger started on its own pseudo-terminal.
-#include "common/prompts.h"
+#include "operations/prompts.h"
 #include "operations/shell.h"
 
 #include <QCommandLineOption>

@@ -3,7 +3,7 @@
 
 #include "cli/command.h"
 #include "files/appfolder.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "link/transport.h"
 #include "demo/transportfactory.h"
 #include "operations/connection.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/prompts.h"
+#include "operations/prompts.h"
 #include "operations/headlesssession.h"
 #include "operations/shell.h"
 

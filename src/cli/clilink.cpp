@@ -2,7 +2,7 @@
 
 #include "cli/command.h"
 #include "files/appfolder.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "link/devicelink.h"
 #include "link/portlist.h"
 #include "demo/transportfactory.h"

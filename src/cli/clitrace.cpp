@@ -4,7 +4,7 @@
 #include "cli/command.h"
 #include "common/appinfo.h"
 #include "files/appfolder.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "link/transport.h"
 #include "operations/serialtracing.h"
 

@@ -4,12 +4,12 @@
 #include "cli/commandline.h"
 #include "files/adminwords.h"
 #include "files/appfolder.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "operations/batchrun.h"
 #include "operations/connection.h"
 #include "operations/writesettings.h"
 #include "retrieval/exportformats.h"
-#include "settings/settingsfile.h"
+#include "operations/settingsfileform.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,7 +207,7 @@ BatchSteps batchSteps(const BatchCommand &cmd)
         // software does not carry over to the next.
         steps.writeSettings = [bytes = cmd.settingsBytes, path = cmd.settingsPath,
                                reported = false](AppContext &c) mutable {
-            const SettingsFile::LoadResult loaded = SettingsFile::load(*c.settings, bytes);
+            const SettingsFile::LoadResult loaded = SettingsFileForm::load(*c.settings, bytes);
             if (!reported)
                 for (const SettingsFile::Skipped &s : loaded.skipped)
                     err(QStringLiteral("%1 line %2 skipped: %3").arg(path).arg(s.line).arg(s.reason));

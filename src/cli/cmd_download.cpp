@@ -12,7 +12,7 @@
 
 #include "common/textnum.h"
 #include "files/freefilename.h"
-#include "controls/preferenceoptions.h"
+#include "operations/controls/preferenceoptions.h"
 #include "operations/readdata.h"
 #include "retrieval/exportformats.h"
 #include "retrieval/recordexporter.h"

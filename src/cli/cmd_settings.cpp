@@ -1,7 +1,7 @@
 // trovikctl settings: settings files from the defaults or a logger, onto a
 // logger, and in words.
-#include "controls/mainwindowcontrols.h"
-#include "controls/settingscontrols.h"
+#include "operations/controls/mainwindowcontrols.h"
+#include "operations/controls/settingscontrols.h"
 #include "cli/clidevice.h"
 #include "cli/clitrace.h"
 #include "cli/command.h"
@@ -13,9 +13,9 @@
 #include "operations/readsettings.h"
 #include "operations/settingsfiles.h"
 #include "operations/writesettings.h"
-#include "settings/settingsfile.h"
-#include "settings/settingsmodel.h"
-#include "settings/weeklyscheduler.h"
+#include "operations/settingsfileform.h"
+#include "operations/settingsmodel.h"
+#include "operations/weeklyscheduler.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -26,6 +26,7 @@
 using namespace trovikctl;
 using trovik::ControlModel;
 using trovik::SettingsFile;
+using trovik::SettingsFileForm;
 using trovik::SettingsModel;
 
 namespace {
@@ -36,13 +37,13 @@ const char *const kName = "settings";
 int writeSettings(const SettingsModel &settings, const QString &path)
 {
     if (path.isEmpty() || path == QLatin1String("-")) {
-        const QByteArray bytes = SettingsFile::save(settings);
+        const QByteArray bytes = SettingsFileForm::save(settings);
         return std::fwrite(bytes.constData(), 1, bytes.size(), stdout) == size_t(bytes.size())
                    ? 0
                    : fail(QStringLiteral("cannot write to standard output."));
     }
     QString error;
-    if (!SettingsFile::save(settings, path, &error))
+    if (!SettingsFileForm::save(settings, path, &error))
         return fail(QStringLiteral("cannot write %1: %2").arg(path, error));
     noteOutputWritten(path);
     return 0;
@@ -146,7 +147,7 @@ int runWrite(const QStringList &args)
         // What the file holds, before the logger is touched.
         FreshSettings probe;
         SettingsFile::LoadResult result;
-        if (!SettingsFile::load(probe.settings, path, &result, &error))
+        if (!SettingsFileForm::load(probe.settings, path, &result, &error))
             return fail(QStringLiteral("cannot open %1: %2").arg(path, error));
         if (result.applied == 0)
             return fail(path + QStringLiteral(": ") + trovik::noSettingsText());
@@ -169,7 +170,7 @@ int runWrite(const QStringList &args)
     SettingsModel &s = *device.ctx.settings;
     const double u1 = s.U1, u2 = s.U2;
     const int u3 = s.U3;
-    if (!SettingsFile::load(s, path, nullptr, &error))
+    if (!SettingsFileForm::load(s, path, nullptr, &error))
         return fail(QStringLiteral("cannot open %1: %2").arg(path, error));
     if (p.isSet(keep)) {
         s.U1 = u1;
@@ -299,7 +300,7 @@ private:
             caption = m.text(e.key);
         if (caption.endsWith(QLatin1Char(':')))
             caption.chop(1); // "Delayed start from date:"
-        const QString raw = SettingsFile::valueText(m_s, e);
+        const QString raw = SettingsFileForm::valueText(m_s, e);
         value = e.form == SettingsFile::Form::Check ? checkWord(m.value(e.key)) : raw;
         m_out << "  " << caption << ": " << value << origin(e.key, raw) << "\n";
     }
@@ -337,7 +338,7 @@ int runShow(const QStringList &args)
     FreshSettings fresh;
     SettingsFile::LoadResult result;
     QString error;
-    if (!SettingsFile::load(fresh.settings, path, &result, &error))
+    if (!SettingsFileForm::load(fresh.settings, path, &result, &error))
         return fail(QStringLiteral("cannot open %1: %2").arg(path, error));
     if (result.applied == 0)
         return fail(path + QStringLiteral(": ") + trovik::noSettingsText());

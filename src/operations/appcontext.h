@@ -1,6 +1,6 @@
 #pragma once
-#include "common/controlmodel.h"
-#include "common/prompts.h"
+#include "operations/controlmodel.h"
+#include "operations/prompts.h"
 #include "device/capabilities.h"
 #include "operations/batchoptions.h"
 #include "operations/readdatastatus.h"

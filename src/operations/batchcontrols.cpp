@@ -1,6 +1,6 @@
 #include "operations/batchcontrols.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 
 namespace trovik {
 

@@ -1,8 +1,8 @@
 #include "operations/batchrun.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "common/textnum.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "operations/appcontext.h"
 #include "operations/batchcontrols.h"
 #include "operations/connection.h"

@@ -1,6 +1,6 @@
 #include "operations/connectedlogger.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 
 namespace trovik {
 

@@ -1,15 +1,15 @@
 #include "operations/connection.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "common/waits.h"
 #include "device/connectengine.h"
 #include "device/devicequeries.h"
-#include "controls/firmwaregating.h"
-#include "files/preferences.h"
+#include "operations/controls/firmwaregating.h"
+#include "operations/preferences.h"
 #include "link/devicelink.h"
 #include "link/transport.h"
-#include "settings/settingsfile.h"
-#include "settings/settingsmodel.h"
+#include "operations/settingsfileform.h"
+#include "operations/settingsmodel.h"
 #include "operations/appcontext.h"
 #include "operations/statusline.h"
 
@@ -181,7 +181,7 @@ bool handle_port_lost(AppContext &c, const QString &outcome)
 bool settingsEditedSinceLogger(const AppContext &c)
 {
     return c.logger.connected && c.settings && !c.logger.settingsInLogger.isEmpty()
-           && SettingsFile::save(*c.settings) != c.logger.settingsInLogger;
+           && SettingsFileForm::save(*c.settings) != c.logger.settingsInLogger;
 }
 
 bool confirmLeavingEdits(AppContext &c)

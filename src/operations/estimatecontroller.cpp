@@ -1,8 +1,8 @@
 #include "operations/estimatecontroller.h"
-#include "controls/siminputcontrols.h"
+#include "operations/controls/siminputcontrols.h"
 
-#include "common/controlmodel.h"
-#include "common/prompts.h"
+#include "operations/controlmodel.h"
+#include "operations/prompts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

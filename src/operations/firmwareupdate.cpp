@@ -2,7 +2,7 @@
 
 #include "common/textnum.h"
 #include "device/devicequeries.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "firmware/firmwareimage.h"
 #include "link/devicelink.h"
 #include "operations/appcontext.h"

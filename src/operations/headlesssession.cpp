@@ -1,6 +1,6 @@
 #include "operations/headlesssession.h"
 
-#include "settings/settingsmodel.h"
+#include "operations/settingsmodel.h"
 
 #include <QDateTime>
 

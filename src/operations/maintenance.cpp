@@ -1,6 +1,6 @@
 #include "operations/maintenance.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "common/textnum.h"
 #include "device/devicequeries.h"
 #include "device/maintenanceengine.h"

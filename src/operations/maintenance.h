@@ -1,5 +1,5 @@
 #pragma once
-#include "common/prompts.h"
+#include "operations/prompts.h"
 #include "device/clockcomparison.h"
 #include "device/maintenanceengine.h"
 

@@ -1,6 +1,6 @@
 #include "operations/portscan.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "link/portlist.h"
 
 namespace trovik {

@@ -4,8 +4,8 @@
 #include "device/devicequeries.h"
 #include "device/settingsengine.h"
 #include "link/devicelink.h"
-#include "settings/settingsfile.h"
-#include "settings/settingsmodel.h"
+#include "operations/settingsfileform.h"
+#include "operations/settingsmodel.h"
 #include "operations/appcontext.h"
 #include "operations/connection.h"
 #include "operations/settingsform.h"
@@ -45,7 +45,7 @@ void But_ReadSet_Click(AppContext &c)
         c.write_log(QStringLiteral("Read settings failed"));
     } else {
         decode_settings(*c.settings, c.logger.image);
-        c.logger.settingsInLogger = SettingsFile::save(*c.settings);
+        c.logger.settingsInLogger = SettingsFileForm::save(*c.settings);
         c.write_log(QStringLiteral("Reading settings A: ") + blockDigits(c.logger.image.image_a));
         c.write_log(QStringLiteral("Reading settings B: ") + blockDigits(c.logger.image.image_b));
     }

@@ -1,13 +1,13 @@
 #include "operations/session.h"
 
-#include "controls/mainwindowcontrols.h"
+#include "operations/controls/mainwindowcontrols.h"
 #include "device/devicequeries.h"
 #include "files/centersettings.h"
 #include "files/eventlog.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "link/devicelink.h"
 #include "operations/batchcontrols.h"
-#include "settings/settingsmodel.h"
+#include "operations/settingsmodel.h"
 
 namespace trovik {
 

@@ -1,6 +1,6 @@
 #include "operations/settingsdialogs.h"
 
-#include "settings/settingsmodel.h"
+#include "operations/settingsmodel.h"
 #include "operations/appcontext.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "operations/appcontext.h"
 #include "operations/settingsnumbers.h"
-#include "settings/settingsfile.h"
+#include "operations/settingsfileform.h"
 
 namespace trovik {
 
@@ -23,7 +23,7 @@ void But_SaveSet_Click(AppContext &ctx)
     const QString path = ctx.prompts->saveFile(settingsFileRequest(ctx, true)).path;
     if (path.isEmpty())
         return;
-    if (!SettingsFile::save(*ctx.settings, path))
+    if (!SettingsFileForm::save(*ctx.settings, path))
         ctx.prompts->message(QStringLiteral("File Error"));
 }
 
@@ -33,7 +33,7 @@ void But_LoadSet_Click(AppContext &ctx)
     if (path.isEmpty())
         return;
     SettingsFile::LoadResult result;
-    if (!SettingsFile::load(*ctx.settings, path, &result)) {
+    if (!SettingsFileForm::load(*ctx.settings, path, &result)) {
         ctx.prompts->message(QStringLiteral("File Error"));
         return;
     }

@@ -1,9 +1,10 @@
 #include "operations/settingsform.h"
 
 #include "common/textnum.h"
-#include "controls/settingscontrols.h"
-#include "settings/settingsmodel.h"
-#include "settings/weeklyscheduler.h"
+#include "settings/settingsfile.h"
+#include "operations/controls/settingscontrols.h"
+#include "operations/settingsmodel.h"
+#include "operations/weeklyscheduler.h"
 
 namespace trovik {
 
@@ -127,15 +128,6 @@ ControlModel &model(SettingsModel &s, Window w)
     return w == Window::Config ? s.config() : w == Window::Camera ? s.camera() : s.main();
 }
 
-LS::Slot slotOf(const QString &caption)
-{
-    if (caption == QLatin1String("A"))
-        return LS::Slot::A;
-    if (caption == QLatin1String("B"))
-        return LS::Slot::B;
-    return LS::Slot::Off;
-}
-
 void read(const SettingsModel &s, const Row &r, LS &v)
 {
     const ControlModel &m = model(s, r.window);
@@ -190,7 +182,7 @@ void read(const SettingsModel &s, const Row &r, LS &v)
     case Kind::Schedule:
         for (int h = 0; h < LS::Hours; ++h)
             for (int d = 0; d < LS::Days; ++d)
-                v.schedule[d][h] = slotOf(m.text(WeeklyScheduler::cell(h, d)));
+                v.schedule[d][h] = SettingsFile::slotOf(m.text(WeeklyScheduler::cell(h, d)));
         break;
     case Kind::Date: {
         LS::Date &date = v.*r.date;
@@ -267,8 +259,7 @@ void show(SettingsModel &s, const Row &r, const LS &v)
             for (int d = 0; d < LS::Days; ++d) {
                 const LS::Slot slot = v.schedule[d][h];
                 if (slot != LS::Slot::Off)
-                    m.setText(WeeklyScheduler::cell(h, d), slot == LS::Slot::A ? QStringLiteral("A")
-                                                                               : QStringLiteral("B"));
+                    m.setText(WeeklyScheduler::cell(h, d), SettingsFile::captionOf(slot));
             }
         }
         break;

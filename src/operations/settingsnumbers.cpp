@@ -1,8 +1,8 @@
 #include "operations/settingsnumbers.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "operations/numberboxes.h"
-#include "settings/settingsmodel.h"
+#include "operations/settingsmodel.h"
 
 namespace trovik {
 
@@ -37,7 +37,7 @@ QList<NumberFinding> settingsFieldsWithoutNumber(const SettingsModel &s)
 {
     QList<NumberFinding> out;
     for (const NumberBoxField &f : numberFields()) {
-        const ControlModel &m = SettingsFile::model(s, f.window);
+        const ControlModel &m = SettingsFileForm::model(s, f.window);
         if (!m.has(f.key) || !m.enabled(f.key))
             continue;
         const QString text = m.text(f.key);
@@ -62,7 +62,7 @@ QList<NumberFinding> fileNumberFindings(const SettingsModel &s, const SettingsFi
         }
         if (e.form != SettingsFile::Form::Text || NumberBoxes::form(e.key) == NumberBoxes::Form::None)
             continue;
-        const QString shown = SettingsFile::model(s, e.window).text(e.key);
+        const QString shown = SettingsFileForm::model(s, e.window).text(e.key);
         if (!NumberBoxes::isNumber(*it, NumberBoxes::form(e.key)))
             out.append({e.key, e.caption, *it, {}});
         else if (shown.trimmed() != it->trimmed())
@@ -103,7 +103,7 @@ QString fileNumbersText(const QList<NumberFinding> &findings)
 void markNumberFields(SettingsModel &s, const QList<NumberFinding> &fields)
 {
     for (const NumberBoxField &f : numberFields()) {
-        ControlModel &m = SettingsFile::model(s, f.window);
+        ControlModel &m = SettingsFileForm::model(s, f.window);
         if (!m.has(f.key))
             continue;
         bool named = false;

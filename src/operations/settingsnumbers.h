@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/settingsfile.h"
+#include "operations/settingsfileform.h"
 
 #include <QList>
 #include <QString>

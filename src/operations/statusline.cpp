@@ -1,6 +1,6 @@
 #include "operations/statusline.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 
 namespace trovik {
 

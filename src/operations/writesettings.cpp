@@ -1,12 +1,12 @@
 #include "operations/writesettings.h"
 #include "device/firmwareversion.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "common/textnum.h"
 #include "device/devicequeries.h"
 #include "device/settingsengine.h"
-#include "controls/firmwaregating.h"
-#include "files/preferences.h"
+#include "operations/controls/firmwaregating.h"
+#include "operations/preferences.h"
 #include "link/devicelink.h"
 #include "operations/appcontext.h"
 #include "operations/connection.h"
@@ -15,10 +15,10 @@
 #include "operations/settingsnumbers.h"
 #include "operations/statusline.h"
 #include "settings/devicename.h"
-#include "settings/plausibility.h"
-#include "settings/settingsfile.h"
-#include "settings/settingsmodel.h"
-#include "settings/weeklyscheduler.h"
+#include "operations/plausibilitytexts.h"
+#include "operations/settingsfileform.h"
+#include "operations/settingsmodel.h"
+#include "operations/weeklyscheduler.h"
 
 namespace trovik {
 
@@ -70,7 +70,7 @@ bool writeAndCompare(AppContext &c, SettingsEngine &engine)
             c.prompts->message(QStringLiteral("Device successfully configured."), QStringLiteral("Success!"),
                                Icon::Information);
         c.write_log(QStringLiteral("Write settings successfully"));
-        c.logger.settingsInLogger = SettingsFile::save(*c.settings);
+        c.logger.settingsInLogger = SettingsFileForm::save(*c.settings);
         break;
     case SettingsWriteResult::Outcome::CompareMismatch:
         c.prompts->message(QStringLiteral("Compare failed. Try again."), kProblem, Icon::Error);

@@ -1,6 +1,6 @@
 #include "ui/formcamera.h"
 
-#include "settings/settingsmodel.h"
+#include "operations/settingsmodel.h"
 #include "ui/modelbinder.h"
 
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #include "ui/formconfig.h"
 #include "ui/namedwidget.h"
 
-#include "common/prompts.h"
-#include "settings/settingsmodel.h"
+#include "operations/prompts.h"
+#include "operations/settingsmodel.h"
 #include "ui/modelbinder.h"
 
 #include <QCheckBox>

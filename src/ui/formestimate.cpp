@@ -1,7 +1,7 @@
 #include "ui/formestimate.h"
 #include "ui/namedwidget.h"
 
-#include "controls/estimatecontrols.h"
+#include "operations/controls/estimatecontrols.h"
 #include "ui/modelbinder.h"
 
 #include <QApplication>

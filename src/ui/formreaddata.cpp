@@ -1,6 +1,6 @@
 #include "ui/formreaddata.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "operations/readdatastatus.h"
 #include "ui/modelbinder.h"
 #include "ui/namedwidget.h"

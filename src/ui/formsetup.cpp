@@ -1,6 +1,6 @@
 #include "ui/formsetup.h"
 
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "ui/modelbinder.h"
 
 #include <QCheckBox>

@@ -4,13 +4,14 @@
 #include "common/waits.h"
 #include "files/adminwords.h"
 #include "files/appfolder.h"
-#include "files/preferences.h"
+#include "operations/activitylamp.h"
+#include "operations/preferences.h"
 #include "device/devicequeries.h"
 #include "link/devicelink.h"
 #include "link/portlist.h"
 #include "link/transport.h"
 #include "demo/transportfactory.h"
-#include "settings/settingsmodel.h"
+#include "operations/settingsmodel.h"
 #include "operations/connection.h"
 #include "operations/firmwareupdate.h"
 #include "operations/maintenance.h"
@@ -87,8 +88,8 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
         return transport;
     };
 
-    connect(m_link, &DeviceLink::lampColorChanged, this,
-            [this](quint32 rgb) { m_mainModel->setColor("Shape1", rgb); });
+    auto *lamp = new ActivityLamp(*m_link, this);
+    connect(lamp, &ActivityLamp::colorChanged, this, [this](quint32 rgb) { m_mainModel->setColor("Shape1", rgb); });
     // A logger unplugged while nothing runs: say so and disconnect at once.
     // A running operation reports it itself when it ends.
     connect(m_link, &DeviceLink::connectionLost, this, [this] {

@@ -1,7 +1,7 @@
 #include "ui/mainwindow.h"
 #include "ui/namedwidget.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "ui/logo.h"
 #include "ui/modelbinder.h"
 

@@ -1,8 +1,8 @@
 #include "ui/settingspanel.h"
 #include "ui/namedwidget.h"
 
-#include "settings/settingsmodel.h"
-#include "settings/weeklyscheduler.h"
+#include "operations/settingsmodel.h"
+#include "operations/weeklyscheduler.h"
 #include "ui/modelbinder.h"
 
 #include <QCheckBox>

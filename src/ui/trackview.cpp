@@ -1,7 +1,7 @@
 #include "ui/trackview.h"
 
-#include "common/prompts.h"
-#include "files/preferences.h"
+#include "operations/prompts.h"
+#include "operations/preferences.h"
 #include "maps/maplayer.h"
 #include "maps/tilesource.h"
 #include "retrieval/exportformats.h"

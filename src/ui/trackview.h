@@ -1,5 +1,5 @@
 #pragma once
-#include "common/prompts.h"
+#include "operations/prompts.h"
 #include "maps/mapchoice.h"
 #include "retrieval/exportoptions.h"
 #include "track/track.h"

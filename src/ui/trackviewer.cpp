@@ -1,7 +1,7 @@
 #include "ui/trackviewer.h"
-#include "controls/preferenceoptions.h"
+#include "operations/controls/preferenceoptions.h"
 
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "operations/appcontext.h"
 #include "track/track.h"
 #include "track/trackfile.h"

@@ -2,7 +2,7 @@
 
 #include "common/waits.h"
 #include "files/eventlog.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "fakes/testenv.h"
 #include "link/devicelink.h"
 #include "demo/loopbacktransport.h"

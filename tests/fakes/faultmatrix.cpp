@@ -4,7 +4,7 @@
 #include "link/devicelink.h"
 #include "operations/connection.h"
 #include "operations/readsettings.h"
-#include "settings/settingsmodel.h"
+#include "operations/settingsmodel.h"
 #include "virtuallogger.h"
 
 #include <QElapsedTimer>

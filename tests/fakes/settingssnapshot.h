@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/settingsmodel.h"
+#include "operations/settingsmodel.h"
 
 #include <QStringList>
 

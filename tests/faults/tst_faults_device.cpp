@@ -6,7 +6,7 @@
 #include "operations/connection.h"
 #include "operations/maintenance.h"
 #include "operations/readsettings.h"
-#include "settings/settingsmodel.h"
+#include "operations/settingsmodel.h"
 #include "virtuallogger.h"
 
 #include <QtTest>

@@ -2,10 +2,10 @@
 // record mode ("XR", software 3.5), and for software below 3.0 whose records
 // carry no check byte: the file must come out byte for byte as in the clean
 // run, or the run must fail.
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "device/devicequeries.h"
 #include "fakes/faultmatrix.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "link/devicelink.h"
 #include "operations/readdata.h"
 #include "virtuallogger.h"

@@ -2,12 +2,12 @@
 // (its memory must end as the clean run leaves it, or the run must fail) and
 // the firmware update (the bootloader must have taken exactly the image, or
 // the run must fail).
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "fakes/faultmatrix.h"
 #include "link/devicelink.h"
 #include "operations/firmwareupdate.h"
 #include "operations/writesettings.h"
-#include "settings/settingsmodel.h"
+#include "operations/settingsmodel.h"
 #include "virtuallogger.h"
 
 #include <QFile>

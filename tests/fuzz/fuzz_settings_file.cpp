@@ -1,10 +1,10 @@
 // The settings-file loader: key=value lines applied through the field rules,
 // then the file written again from what the fields hold.
-#include "controls/mainwindowcontrols.h"
-#include "common/controlmodel.h"
+#include "operations/controls/mainwindowcontrols.h"
+#include "operations/controlmodel.h"
 #include "fuzzinput.h"
-#include "settings/settingsfile.h"
-#include "settings/settingsmodel.h"
+#include "operations/settingsfileform.h"
+#include "operations/settingsmodel.h"
 
 #include <QDate>
 
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     defineMainWindowControls(main);
     SettingsModel settings(main);
     settings.load_defaults(false, QDate(2024, 5, 4));
-    const SettingsFile::LoadResult result = SettingsFile::load(settings, fuzz::view(data, size));
+    const SettingsFile::LoadResult result = SettingsFileForm::load(settings, fuzz::view(data, size));
     if (result.applied < 0)
         __builtin_trap();
-    const QByteArray saved = SettingsFile::save(settings);
+    const QByteArray saved = SettingsFileForm::save(settings);
     if (saved.count("\r\n") != 229)
         __builtin_trap(); // the file always has its 229 lines
     return 0;

@@ -1,5 +1,5 @@
 // The setup.cfg loader: key=value lines into the preferences, then written back.
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "fuzzinput.h"
 
 using namespace trovik;

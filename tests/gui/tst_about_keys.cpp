@@ -3,7 +3,7 @@
 // letter press the main buttons without changing their captions; connecting
 // moves none of the buttons.
 #include "common/appinfo.h"
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "common/waits.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"

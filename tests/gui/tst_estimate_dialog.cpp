@@ -1,4 +1,4 @@
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/simulatorsettings.h"
 #include "fakes/testenv.h"

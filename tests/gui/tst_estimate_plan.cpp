@@ -1,10 +1,10 @@
 // The battery window's "Plan" part: days to the shortest interval and back,
 // and "Apply" into the main window's settings through their field rules.
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
-#include "settings/fieldrules.h"
-#include "controls/settingscontrols.h"
+#include "operations/fieldrules.h"
+#include "operations/controls/settingscontrols.h"
 #include "simulator/batteryplanner.h"
 #include "ui/formestimate.h"
 

@@ -1,7 +1,7 @@
 // The window when the logger is unplugged, while idle and in the middle of
 // Read Settings: one message saying so, the window usable again, the identity
 // fields back to "n/a" and the port list free for a new choice.
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "common/waits.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"

@@ -2,10 +2,10 @@
 // pasted: digits; a sign for the time zone; a decimal point for the
 // temperature correction, volts and degrees. Text the program puts in is not
 // filtered.
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"
 

@@ -1,5 +1,5 @@
 // "Read Data from Device" and the main window's Read Data button.
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "common/waits.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"

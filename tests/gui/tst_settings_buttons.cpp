@@ -1,10 +1,10 @@
 // The main window's "Write Settings", "Settings to File" and "Settings from
 // File" buttons on the virtual logger (demo mode).
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "common/waits.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "link/devicelink.h"
 #include "ui/formwait.h"
 #include "ui/maincontroller.h"

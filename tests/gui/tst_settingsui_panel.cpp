@@ -1,8 +1,8 @@
 // The settings panel of the main window and the advanced and camera dialogs.
-#include "controls/mainwindowcontrols.h"
+#include "operations/controls/mainwindowcontrols.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
-#include "settings/settingsmodel.h"
+#include "operations/settingsmodel.h"
 #include "ui/formcamera.h"
 #include "ui/formconfig.h"
 #include "ui/modelbinder.h"

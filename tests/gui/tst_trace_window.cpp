@@ -1,11 +1,11 @@
 // "Record the serial exchange (for support)" in the window: off, nothing is
 // written; on, every connection leaves its own trace named after the logger's
 // serial, the log says where, and an admin session's word never shows in it.
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "common/waits.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "ui/formbatch.h"
 #include "ui/formsetup.h"
 #include "ui/maincontroller.h"

@@ -9,7 +9,7 @@
 #include "fakes/tileserver.h"
 
 #include "files/appfolder.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "maps/maplayer.h"
 #include "maps/onlinetilesource.h"
 #include "track/track.h"

@@ -6,7 +6,7 @@
 
 #include "common/waits.h"
 #include "datamemory.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "demo/transportfactory.h"
 #include "retrieval/exportformats.h"
 #include "track/trackfile.h"

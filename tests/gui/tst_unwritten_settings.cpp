@@ -2,7 +2,7 @@
 // without a word: Disconnect and closing the window ask first (No is the
 // default), "Default" asks before it replaces every field, and closing the
 // window while connected ends the connection as Disconnect does.
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "common/waits.h"
 #include "demo/transportfactory.h"
 #include "loggerconfig.h"

@@ -1,4 +1,4 @@
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "common/waits.h"
 #include "fakes/modaldriver.h"
 #include "fakes/scriptedprompts.h"

@@ -8,7 +8,7 @@
 #include "loggerconfig.h"
 #include "ui/formbatch.h"
 #include "ui/maincontroller.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "ui/mainwindow.h"
 #include "ui/qtprompts.h"
 

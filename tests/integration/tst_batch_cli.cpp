@@ -3,7 +3,7 @@
 #include "fakes/scriptedprompts.h"
 #include "files/adminwords.h"
 #include "operations/headlesssession.h"
-#include "settings/settingsfile.h"
+#include "operations/settingsfileform.h"
 
 #include <QDir>
 #include <QFile>
@@ -242,7 +242,7 @@ private slots:
         {
             trovik::test::ScriptedPrompts prompts;
             trovik::HeadlessSession session(m_app, prompts);
-            QVERIFY(trovik::SettingsFile::save(*session.settings, cfg));
+            QVERIFY(trovik::SettingsFileForm::save(*session.settings, cfg));
         }
         const Run r = run({"--demo", "batch", "--connect", "--write", cfg, "--keep-specifics", "--disconnect",
                            "--serial", "1041", "--auto-increment", "--loop"},

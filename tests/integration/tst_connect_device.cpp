@@ -1,4 +1,4 @@
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
 #include "link/devicelink.h"

@@ -5,7 +5,7 @@
 // Setup's "Confirm every page on a noisy line" reads every page twice.
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "loggerconfig.h"
 #include "operations/connection.h"
 #include "operations/readdata.h"

@@ -6,7 +6,7 @@
 // clean line.
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "loggerconfig.h"
 #include "operations/connection.h"
 #include "operations/readdata.h"

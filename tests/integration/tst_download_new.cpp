@@ -1,10 +1,10 @@
 // "Only new data" against the in-process virtual logger: a second download
 // takes the pages it already has from the store and gives the same file as a
 // full download; whenever the memory changed it reads everything.
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "loggerconfig.h"
 #include "operations/connection.h"
 #include "operations/loggerstore.h"

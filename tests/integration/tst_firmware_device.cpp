@@ -1,7 +1,7 @@
 #include "common/waits.h"
 #include "fakes/devicefixture.h"
 #include "fakes/scriptedtransport.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "link/devicelink.h"
 #include "link/serialtransport.h"
 #include "loggerconfig.h"

@@ -2,17 +2,17 @@
 // a download over and over, alternating two contents, and is killed (SIGKILL)
 // at a random moment. Afterwards the file is whole: the old content or the
 // new one, never a mixture or a cut-off piece.
-#include "controls/mainwindowcontrols.h"
-#include "common/controlmodel.h"
+#include "operations/controls/mainwindowcontrols.h"
+#include "operations/controlmodel.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "loggerconfig.h"
 #include "operations/connection.h"
 #include "operations/readdata.h"
 #include "retrieval/downloadstore.h"
-#include "settings/settingsfile.h"
-#include "settings/settingsmodel.h"
+#include "operations/settingsfileform.h"
+#include "operations/settingsmodel.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -55,8 +55,8 @@ struct SettingsCfg {
         for (int i = 0; i < 168; i += which ? 2 : 3)
             main.setText(QStringLiteral("Command1(%1)").arg(i), which ? QStringLiteral("A") : QStringLiteral("B"));
     }
-    QByteArray text() const { return SettingsFile::save(*settings); }
-    bool save(const QString &path) const { return SettingsFile::save(*settings, path); }
+    QByteArray text() const { return SettingsFileForm::save(*settings); }
+    bool save(const QString &path) const { return SettingsFileForm::save(*settings, path); }
 };
 
 // The page store of a logger, written into the folder two levels above its

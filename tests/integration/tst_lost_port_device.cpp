@@ -1,7 +1,7 @@
 // The logger unplugged in the middle of an operation: the operation fails at
 // once with a message saying so, the connection ends as "Disconnect" ends it
 // (port closed, identity "n/a"), and no time-out runs for what was left to do.
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "fakes/devicefixture.h"
 #include "link/devicelink.h"
 #include "loggerconfig.h"

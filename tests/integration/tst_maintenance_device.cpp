@@ -1,5 +1,5 @@
 #include "fakes/testenv.h"
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
 #include "fakes/scriptedtransport.h"

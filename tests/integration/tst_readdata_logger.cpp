@@ -1,10 +1,10 @@
 // Read Data against the in-process virtual logger, time scaled.
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "common/textnum.h"
-#include "controls/preferenceoptions.h"
+#include "operations/controls/preferenceoptions.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "link/devicelink.h"
 #include "loggerconfig.h"
 #include "operations/connection.h"
@@ -581,7 +581,7 @@ private slots:
         bool idleDuring = true;
         d.onProgress = [&](const ReadDataProgress &p) {
             if (p.status == QLatin1String("Reading page 1")) {
-                timerDuring = d.f.link->timer1Active();
+                timerDuring = d.f.link->idleTimerActive();
                 idleDuring = d.f.link->idle_poll;
             }
         };
@@ -589,7 +589,7 @@ private slots:
         QVERIFY(d.run(file));
         QVERIFY(!timerDuring);
         QVERIFY(!idleDuring);
-        QVERIFY(d.f.link->timer1Active());
+        QVERIFY(d.f.link->idleTimerActive());
         QVERIFY(d.f.link->idle_poll);
         QCOMPARE(d.windowShown, (QList<bool>{true, false}));
         QCOMPARE(d.mainEnabled, (QList<bool>{false, true}));

@@ -1,6 +1,6 @@
 // Read Settings against the in-process virtual logger.
 #include "fakes/testenv.h"
-#include "controls/mainwindowcontrols.h"
+#include "operations/controls/mainwindowcontrols.h"
 #include "common/textnum.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
@@ -9,8 +9,8 @@
 #include "demo/loopbacktransport.h"
 #include "loggerconfig.h"
 #include "operations/settingsform.h"
-#include "settings/settingsmodel.h"
-#include "settings/weeklyscheduler.h"
+#include "operations/settingsmodel.h"
+#include "operations/weeklyscheduler.h"
 #include "operations/readsettings.h"
 #include "virtuallogger.h"
 

@@ -1,12 +1,12 @@
 // Settings blocks that lost a byte on the way: the terminator ">" then stands
 // where the check byte belongs. From software 3.0 on every block carries its
 // check byte, so such a block is a transfer error, not data.
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "fakes/devicefixture.h"
 #include "loggerconfig.h"
 #include "operations/connection.h"
 #include "operations/readsettings.h"
-#include "settings/settingsmodel.h"
+#include "operations/settingsmodel.h"
 
 #include <QtTest>
 

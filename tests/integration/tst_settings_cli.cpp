@@ -1,9 +1,9 @@
 // trovikctl settings: defaults, show, and a write/read round trip through the
 // real serial port against the virtual logger on a pseudo-terminal.
 #include "fakes/testenv.h"
-#include "controls/settingscontrols.h"
-#include "settings/settingsfile.h"
-#include "settings/weeklyscheduler.h"
+#include "operations/controls/settingscontrols.h"
+#include "operations/settingsfileform.h"
+#include "operations/weeklyscheduler.h"
 #include "unit/settings/settingsfixture.h"
 
 #include <QFile>
@@ -80,7 +80,7 @@ QByteArray storableSettings()
     f.s->U1 = 184;
     f.s->U2 = 173;
     f.s->U3 = 163;
-    return SettingsFile::save(*f.s);
+    return SettingsFileForm::save(*f.s);
 }
 
 } // namespace

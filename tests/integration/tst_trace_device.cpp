@@ -1,7 +1,7 @@
 // Traces of real operations against the in-process virtual logger: every byte
 // the host sent is in the trace, in order, and a Write Settings shows each
 // "TW" with its check character.
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "fakes/devicefixture.h"
 #include "fakes/testenv.h"
 #include "link/devicelink.h"

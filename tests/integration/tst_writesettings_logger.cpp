@@ -12,9 +12,9 @@
 #include "operations/settingsfiles.h"
 #include "operations/writesettings.h"
 #include "settings/loggersettings.h"
-#include "controls/settingscontrols.h"
-#include "settings/settingsmodel.h"
-#include "settings/weeklyscheduler.h"
+#include "operations/controls/settingscontrols.h"
+#include "operations/settingsmodel.h"
+#include "operations/weeklyscheduler.h"
 #include "virtuallogger.h"
 
 #include <QFile>

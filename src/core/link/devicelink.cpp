@@ -23,10 +23,10 @@ const QByteArray kPageEndXX(">XX\r\n");
 DeviceLink::DeviceLink(TextProvider txLatency, QObject *parent)
     : QObject(parent), m_txLatency(std::move(txLatency))
 {
-    m_timer1.setParent(this); // goes with the link to another thread
-    m_timer1.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer1, &QTimer::timeout, this, &DeviceLink::onTimer1);
-    startTimer1();
+    m_idleTimer.setParent(this); // goes with the link to another thread
+    m_idleTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_idleTimer, &QTimer::timeout, this, &DeviceLink::onIdleTick);
+    startIdleTimer();
 }
 
 DeviceLink::~DeviceLink()
@@ -160,8 +160,8 @@ void DeviceLink::onReceived()
 void DeviceLink::setTickMs(int ms)
 {
     m_tickMs = std::max(1, ms);
-    if (m_timer1.isActive())
-        m_timer1.start(effectiveTickMs());
+    if (m_idleTimer.isActive())
+        m_idleTimer.start(effectiveTickMs());
 }
 
 int DeviceLink::effectiveTickMs() const
@@ -169,41 +169,23 @@ int DeviceLink::effectiveTickMs() const
     return std::max(1, static_cast<int>(std::lround(m_tickMs * TimeScale::factor())));
 }
 
-void DeviceLink::startTimer1()
+void DeviceLink::startIdleTimer()
 {
-    m_timer1.start(effectiveTickMs());
+    m_idleTimer.start(effectiveTickMs());
 }
 
-void DeviceLink::stopTimer1()
+void DeviceLink::stopIdleTimer()
 {
-    m_timer1.stop();
+    m_idleTimer.stop();
 }
 
-quint32 DeviceLink::lampColorFor(int level)
-{
-    if (level <= 0)
-        return 0xFFFFFF;
-    if (level <= 14) {
-        const quint32 gb = static_cast<quint32>(255 - 17 * level);
-        return 0xFF0000u | (gb << 8) | gb;
-    }
-    if (level == 15)
-        return 0xFF0000;
-    if (level == 16)
-        return 0xF00000;
-    if (level == 17)
-        return 0xEE0000;
-    return 0xE00000;
-}
-
-void DeviceLink::onTimer1()
+void DeviceLink::onIdleTick()
 {
     if (activity_level > 0)
         --activity_level;
-    const quint32 color = lampColorFor(activity_level);
-    if (color != m_lampColor) {
-        m_lampColor = color;
-        emit lampColorChanged(color);
+    if (activity_level != m_shownActivity) {
+        m_shownActivity = activity_level;
+        emit activityChanged(activity_level);
     }
     if (idle_poll && rx_buffer.contains("TRDY"))
         rx_buffer.clear();

@@ -12,7 +12,7 @@
 namespace trovik {
 
 // The serial connection to one logger: the receive buffer, the idle timer
-// (activity lamp, "TRDY" chatter clear), the wait timer and the three
+// (receive activity fading, "TRDY" chatter clear), the wait timer and the three
 // primitives every exchange is built on: send_command, wait_reply, wait_page.
 // Everything runs on the one UI thread; the waits block on a local event loop
 // that ends on data, on the tick count-down or on cancelWaits().
@@ -24,7 +24,7 @@ public:
     using TextProvider = std::function<QString()>;
 
     static constexpr int kDefaultTickMs = 250;
-    static constexpr int kLampMax = 40;
+    static constexpr int kActivityMax = 40;
     static constexpr const char *kLineSettings = "9600,N,8,1";
 
     explicit DeviceLink(TextProvider txLatency = {}, QObject *parent = nullptr);
@@ -46,9 +46,9 @@ public:
     bool writeRaw(const QByteArray &bytes);
 
     // --- Link state (names as the device documentation uses them) ------------
-    bool idle_poll = true; // Timer1 empties rx_buffer on "TRDY" while true
+    bool idle_poll = true; // the idle timer empties rx_buffer on "TRDY" while true
     int wait_ticks = 0;    // count-down of the running wait
-    int activity_level = 0; // 0..40, receive-activity lamp
+    int activity_level = 0; // 0..40: set on receipt, one less per idle tick
 
     // Writes the text one character at a time with the TX_latency pause after
     // each (CR LF included). Blocks for the pauses; processes no events.
@@ -58,7 +58,7 @@ public:
     int wait_reply();
     // 1 when ">" CR LF or ">XX" CR LF arrived within 5 ticks, else 0; then the "Y" phase.
     int wait_page();
-    void mark_activity() { activity_level = kLampMax; }
+    void mark_activity() { activity_level = kActivityMax; }
 
     // Hands the link, its timer and its transport to `thread`: the
     // exchanges of a long operation run there, away from the window. Called
@@ -98,21 +98,17 @@ public:
     // Tick length of both timers before TimeScale; tests shorten it.
     void setTickMs(int ms);
     int tickMs() const { return m_tickMs; }
-    // Timer1 runs from construction; the download stops it for its length.
-    void startTimer1();
-    void stopTimer1();
-    bool timer1Active() const { return m_timer1.isActive(); }
+    // The idle timer runs from construction; the download stops it for its length.
+    void startIdleTimer();
+    void stopIdleTimer();
+    bool idleTimerActive() const { return m_idleTimer.isActive(); }
 
     // The pause per character for a TX_latency text: leading number rounded
     // half-even, limited to 0..32767 (a non-number is 0).
     static int pauseForLatencyText(const QString &text);
-    // Fill colour 0xRRGGBB of the lamp for an activity level.
-    static quint32 lampColorFor(int level);
-    quint32 lampColor() const { return m_lampColor; }
-
 signals:
-    // The lamp's fill colour changed (0xRRGGBB), after a Timer1 tick.
-    void lampColorChanged(quint32 rgb);
+    // activity_level changed, seen at an idle tick (receipt sets it between ticks).
+    void activityChanged(int level);
     // Bytes were appended to rx_buffer.
     void bytesReceived(int count);
     // The transport reported its device gone; see portLost().
@@ -145,7 +141,7 @@ private:
 
     void onReceived();
     void onTransportLost();
-    void onTimer1();
+    void onIdleTick();
     int effectiveTickMs() const;
     // Runs one phase: true when `done` held before the count-down ran out.
     bool waitPhase(int ticks, const std::function<bool()> &done, bool *cancelled);
@@ -155,9 +151,9 @@ private:
     TextProvider m_txLatency;
     std::unique_ptr<Transport> m_transport;
     QString m_portError;
-    QTimer m_timer1;
+    QTimer m_idleTimer;
     int m_tickMs = kDefaultTickMs;
-    quint32 m_lampColor = 0xFFFFFF;
+    int m_shownActivity = 0; // the level last reported by activityChanged
     QEventLoop *m_loop = nullptr; // innermost running wait
     quint64 m_cancelGeneration = 0;
     bool m_portLost = false;

@@ -37,7 +37,7 @@ DownloadEngine::DownloadEngine(DeviceLink &link, const DownloadOptions &options,
 bool DownloadEngine::begin(bool raise, int speedIndex)
 {
     m_link.idle_poll = false;
-    m_link.stopTimer1();
+    m_link.stopIdleTimer();
     m_raiseWanted = raise;
     m_speedIndex = speedIndex;
     if (!raise || m_keepLowSpeed)
@@ -83,7 +83,7 @@ void DownloadEngine::finish()
 void DownloadEngine::release()
 {
     m_link.idle_poll = true;
-    m_link.startTimer1();
+    m_link.startIdleTimer();
 }
 
 DownloadResult DownloadEngine::readPages()

@@ -1,82 +1,100 @@
 #include "settings/plausibility.h"
 
-#include "controls/settingscontrols.h"
-#include "settings/settingsmodel.h"
+#include <optional>
 
 namespace trovik {
 
 namespace {
 
-// One date group of the main window: ticked or not, day number and hour.
-struct DateValue {
+// One date group: ticked or not, day number and hour.
+struct PlausibleDate {
     bool on;
     double day;
     double hour;
 };
 
-DateValue date(const SettingsModel &s, const char *check, const char *group)
+PlausibleDate plausibleDate(const LoggerSettings::Date &d)
 {
-    const ControlModel &m = s.main();
-    const QStringList b = SettingsControls::dateBoxes(QLatin1String(group));
-    return {m.checked(QLatin1String(check)), dayNumber(m.number(b[3]), m.number(b[2]), m.number(b[1])),
-            m.number(b[0])};
+    return {d.enabled, dayNumber(d.year, d.month, d.day), d.hour};
 }
 
 // The earlier group must not lie after the later one; on the same day the
 // later one's hour must be above the earlier one's.
-bool outOfOrder(const DateValue &earlier, const DateValue &later)
+bool outOfOrder(const PlausibleDate &earlier, const PlausibleDate &later)
 {
     if (!earlier.on || !later.on)
         return false;
     return earlier.day > later.day || (earlier.day == later.day && later.hour <= earlier.hour);
 }
 
-bool datesFail(const SettingsModel &s, double today)
+using DateProblem = PlausibilityFinding::Dates;
+
+DateProblem dateProblem(const LoggerSettings &s, double today)
 {
-    const DateValue start = date(s, "Check_DS", "ds");
-    const DateValue stop = date(s, "Check_End", "end");
-    const DateValue recovery = date(s, "Check_Recover", "re");
-    return outOfOrder(start, stop) || outOfOrder(start, recovery) || outOfOrder(stop, recovery)
-           || (stop.on && stop.day < today);
+    const PlausibleDate start = plausibleDate(s.delayedStart);
+    const PlausibleDate stop = plausibleDate(s.stopRecording);
+    const PlausibleDate recovery = plausibleDate(s.recoveryStart);
+    if (outOfOrder(start, stop))
+        return DateProblem::StartAfterStop;
+    if (outOfOrder(start, recovery))
+        return DateProblem::StartAfterRecovery;
+    if (outOfOrder(stop, recovery))
+        return DateProblem::StopAfterRecovery;
+    if (stop.on && stop.day < today)
+        return DateProblem::StopInThePast;
+    return DateProblem::None;
 }
 
-bool advancedSyncWithDelay(const SettingsModel &s, double)
+// Each check: the finding when it fails.
+std::optional<PlausibilityFinding> datesFail(const LoggerSettings &s, double today)
 {
-    return s.main().checked(QStringLiteral("Check_Advsync")) && s.main().number(QStringLiteral("Text_Delay")) > 0;
+    const DateProblem problem = dateProblem(s, today);
+    if (problem == DateProblem::None)
+        return std::nullopt;
+    return PlausibilityFinding{PlausibilityCheck::Dates, problem, 0};
 }
 
-bool timeoutTooShort(const SettingsModel &s, double)
+std::optional<PlausibilityFinding> advancedSyncWithDelay(const LoggerSettings &s, double)
 {
-    return s.main().number(QStringLiteral("Text_Timeout")) < 30;
+    if (!(s.advancedSync && s.positionsBeforeLog > 0))
+        return std::nullopt;
+    return PlausibilityFinding{PlausibilityCheck::AdvancedSyncWithDelay, DateProblem::None, s.positionsBeforeLog};
 }
 
-bool thresholdsRepeat(const SettingsModel &s, double)
+std::optional<PlausibilityFinding> timeoutTooShort(const LoggerSettings &s, double)
 {
-    const double u1 = s.U1, u2 = s.U2, u3 = s.U3;
-    return (u1 != 0 && u1 == u2) || (u2 != 0 && u2 == u3) || (u3 != 0 && u3 == u1);
+    if (!(s.gpsTimeout < 30))
+        return std::nullopt;
+    return PlausibilityFinding{PlausibilityCheck::TimeoutTooShort, DateProblem::None, s.gpsTimeout};
 }
 
-bool ephemerisUseless(const SettingsModel &s, double)
+std::optional<PlausibilityFinding> thresholdsRepeat(const LoggerSettings &s, double)
 {
-    if (!s.config().checked(QStringLiteral("Check_Eph")))
-        return false;
-    const ControlModel &m = s.main();
-    const bool scheduler = m.checked(QStringLiteral("Check_Schedul"));
-    const double a = m.number(QStringLiteral("Text_T_A"));
-    const double b = m.number(QStringLiteral("Text_T_B"));
-    return (scheduler && a > 7200 && b > 7200) || m.checked(QStringLiteral("Check_Advsync"))
-           || (!scheduler && a > 7200);
+    const double u1 = s.voltageStartup, u2 = s.voltageShutdown, u3 = s.voltageCritical;
+    double repeated = 0;
+    if (u1 != 0 && u1 == u2)
+        repeated = u1;
+    else if (u2 != 0 && u2 == u3)
+        repeated = u2;
+    else if (u3 != 0 && u3 == u1)
+        repeated = u3;
+    else
+        return std::nullopt;
+    return PlausibilityFinding{PlausibilityCheck::ThresholdsRepeat, DateProblem::None, repeated};
 }
 
-const PlausibilityCheck kChecks[] = {
-    {1, &datesFail, "Delayed Start/Stop recording/Recovery dates and times not plausible, please check!"},
-    {2, &advancedSyncWithDelay,
-     "Advanced Syncmode and multiple position before logging makes no sense. Set Number of Positions before Log to 0."},
-    {3, &timeoutTooShort, "GPS Timeout to short. Minimum 30s, better 60-90s."},
-    {4, &thresholdsRepeat, "Check Shutdown Voltage Thresholds because they are not plausible."},
-    {5, &ephemerisUseless,
-     "Please deactivate Epheremis acquisition, your logging interval time is too long to benefit from this option."},
-};
+std::optional<PlausibilityFinding> ephemerisUseless(const LoggerSettings &s, double)
+{
+    if (!s.ephemeris)
+        return std::nullopt;
+    const double a = s.intervalA, b = s.intervalB;
+    if (!((s.scheduler && a > 7200 && b > 7200) || s.advancedSync || (!s.scheduler && a > 7200)))
+        return std::nullopt;
+    return PlausibilityFinding{PlausibilityCheck::EphemerisUseless, DateProblem::None, a};
+}
+
+std::optional<PlausibilityFinding> (*const kPlausibilityChecks[])(const LoggerSettings &, double) = {
+    &datesFail, &advancedSyncWithDelay, &timeoutTooShort, &thresholdsRepeat, &ephemerisUseless};
 
 } // namespace
 
@@ -85,21 +103,19 @@ double dayNumber(double twoDigitYear, double month, double day)
     return twoDigitYear * 365 + month * 30 + day;
 }
 
-int plausibility_state(const SettingsModel &settings, double today)
+QList<PlausibilityFinding> plausibilityFindings(const LoggerSettings &settings, double today)
 {
-    int state = 0;
-    for (const PlausibilityCheck &check : kChecks)
-        if (check.fails(settings, today))
-            state = check.state;
-    return state;
+    QList<PlausibilityFinding> found;
+    for (const auto check : kPlausibilityChecks)
+        if (const std::optional<PlausibilityFinding> f = check(settings, today))
+            found.append(*f);
+    return found;
 }
 
-QString plausibilityMessage(int state)
+int plausibility_state(const LoggerSettings &settings, double today)
 {
-    for (const PlausibilityCheck &check : kChecks)
-        if (check.state == state)
-            return QLatin1String(check.message);
-    return {};
+    const QList<PlausibilityFinding> found = plausibilityFindings(settings, today);
+    return found.isEmpty() ? 0 : found.last().state();
 }
 
 } // namespace trovik

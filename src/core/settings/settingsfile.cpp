@@ -1,12 +1,9 @@
 #include "settings/settingsfile.h"
 
-#include "common/controlmodel.h"
 #include "common/textnum.h"
-#include "settings/settingsmodel.h"
+#include "settings/settingsrules.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QHash>
 #include <QSaveFile>
 
 #include <cmath>
@@ -17,6 +14,7 @@ namespace {
 
 using Form = SettingsFile::Form;
 using Window = SettingsFile::Window;
+using LS = LoggerSettings;
 
 // The file's entries in the order they are written. A row with a count stands
 // for an array of controls, written one line per item, lowest index first.
@@ -28,6 +26,9 @@ struct Row {
     const char *caption; // null: the control's own caption
 };
 
+// FIXED NAMES: every key below is a line of settings files that users keep;
+// a key is the name of the control it fills. Renaming one loses that setting
+// from every stored file.
 const Row kRows[] = {
     {"Text_Timeout", Form::Text, Window::Main, 0, "GPS Timeout"},
     {"Text_Delay", Form::Text, Window::Main, 0, "Number of positions before log"},
@@ -84,18 +85,56 @@ const Row kRows[] = {
     {"cam_vid_time", Form::Text, Window::Camera, 0, "Recording duration"},
 };
 
+// What each key holds in LoggerSettings. The option groups, the scheduler
+// cells and the threshold codes are mapped in fieldOf's callers.
+struct NumberKey {
+    const char *key;
+    double LS::*field;
+};
+const NumberKey kNumberKeys[] = {
+    {"Text_Timeout", &LS::gpsTimeout},     {"Text_Delay", &LS::positionsBeforeLog},
+    {"Text_Retry", &LS::retryDelay},       {"Text_Black", &LS::blackoutTime},
+    {"Text_Rec_int", &LS::recoveryInterval}, {"Text_T_A", &LS::intervalA},
+    {"Text_T_B", &LS::intervalB},          {"Text_Knots", &LS::speedThreshold},
+    {"Text_T_Vel", &LS::fastInterval},     {"cam_phot_count", &LS::photoCount},
+    {"cam_vid_time", &LS::videoSeconds},
+};
+struct FlagKey {
+    const char *key;
+    bool LS::*flag;
+};
+const FlagKey kFlagKeys[] = {
+    {"Check_2nd", &LS::secondChance},        {"Check_Black", &LS::blackout},
+    {"Check_Log", &LS::logWithoutPosition},  {"Check_On", &LS::noTurningOff},
+    {"Check_LED", &LS::ledOff},              {"Check_3D", &LS::lock3D},
+    {"Check_Schedul", &LS::scheduler},       {"Check_Sync", &LS::synchronous},
+    {"Check_Velo", &LS::speedTriggered},     {"Check_GPSCHARGE", &LS::gpsWhileCharging},
+    {"Check_Advsync", &LS::advancedSync},    {"Check_Logbat", &LS::logBattery},
+    {"Check_Charge", &LS::chargeWhileOperating}, {"Check_Eph", &LS::ephemeris},
+    {"Check_Lowc", &LS::lowChargeCurrent},   {"Check_Geo", &LS::geofence},
+    {"Check_GLONASS", &LS::glonass},         {"Check_GLP", &LS::receiverLowPower},
+};
+// A date group: its check box and its four boxes hour, day, month, year.
+struct DateKeys {
+    const char *check;
+    const char *boxes[4];
+    LS::Date LS::*date;
+};
+const DateKeys kDateKeys[] = {
+    {"Check_DS", {"Text_ds_h", "Text_ds_d", "Text_ds_m", "Text_ds_y"}, &LS::delayedStart},
+    {"Check_Recover", {"Text_re_h", "Text_re_d", "Text_re_m", "Text_re_y"}, &LS::recoveryStart},
+    {"Check_End", {"Text_end_h", "Text_end_d", "Text_end_m", "Text_end_y"}, &LS::stopRecording},
+};
+double LS::Date::*const kDateParts[4] = {&LS::Date::hour, &LS::Date::day, &LS::Date::month, &LS::Date::year};
+
 // Longer lines cannot hold a value of any field; they are skipped whole.
 constexpr int kMaxLine = 4096;
 
-// FIXED NAMES: every key below is a line of settings files that users keep;
-// a key is the name of the control it fills. Renaming one loses that setting
-// from every stored file.
-//
-// The file holds the editor's controls as they stand, not LoggerSettings: a
-// text goes out and comes back as typed (empty, non-numeric, with a fraction),
-// a check box keeps its grey state, a scheduler cell any caption, an option
-// group no selection; and a partial file changes only the fields it names,
-// each with its change rules in file order.
+QString itemKey(const QString &group, int index)
+{
+    return group + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
+}
+
 std::vector<SettingsFile::Entry> buildEntries()
 {
     std::vector<SettingsFile::Entry> out;
@@ -106,8 +145,7 @@ std::vector<SettingsFile::Entry> buildEntries()
             continue;
         }
         for (int i = 0; i < r.count; ++i)
-            out.push_back({ControlModel::item(QLatin1String(r.key), i), r.form, r.window, QLatin1String(r.key), i,
-                           caption});
+            out.push_back({itemKey(QLatin1String(r.key), i), r.form, r.window, QLatin1String(r.key), i, caption});
     }
     return out;
 }
@@ -153,7 +191,75 @@ bool truthValue(const QString &value, bool &on)
     return true;
 }
 
+// The number field, flag or date part a key holds; all null for the others.
+struct FieldOf {
+    double *number = nullptr;
+    bool *flag = nullptr;
+};
+
+FieldOf fieldOf(LS &s, const QString &key)
+{
+    for (const NumberKey &k : kNumberKeys)
+        if (key == QLatin1String(k.key))
+            return {&(s.*k.field), nullptr};
+    for (const FlagKey &k : kFlagKeys)
+        if (key == QLatin1String(k.key))
+            return {nullptr, &(s.*k.flag)};
+    for (const DateKeys &d : kDateKeys) {
+        if (key == QLatin1String(d.check))
+            return {nullptr, &(s.*d.date).enabled};
+        for (int i = 0; i < 4; ++i)
+            if (key == QLatin1String(d.boxes[i]))
+                return {&((s.*d.date).*kDateParts[i]), nullptr};
+    }
+    return {};
+}
+
+// An option group as an index: the selected button, -1 for none.
+int selectedItem(const LS &s, const QString &group)
+{
+    if (group == QLatin1String("Option1"))
+        return s.slot1Temperature ? 0 : 1;
+    if (group == QLatin1String("Option2"))
+        return s.slot2Speed ? 0 : 1;
+    if (group == QLatin1String("Opt_keepa"))
+        return s.keepAlive ? 0 : 1;
+    if (group == QLatin1String("Option_Mode"))
+        return s.receiverMode;
+    if (group == QLatin1String("Cam_Option1"))
+        return s.camera == LS::Camera::Photo ? 0 : s.camera == LS::Camera::Video ? 1 : 2;
+    return -1;
+}
+
+void selectItem(LS &s, const QString &group, int index)
+{
+    if (group == QLatin1String("Option1"))
+        s.slot1Temperature = index == 0;
+    else if (group == QLatin1String("Option2"))
+        s.slot2Speed = index == 0;
+    else if (group == QLatin1String("Opt_keepa"))
+        s.keepAlive = index == 0;
+    else if (group == QLatin1String("Option_Mode"))
+        s.receiverMode = std::max(0, index);
+    else if (group == QLatin1String("Cam_Option1"))
+        s.camera = index == 0 ? LS::Camera::Photo : index == 1 ? LS::Camera::Video : LS::Camera::Off;
+}
+
 } // namespace
+
+LoggerSettings::Slot SettingsFile::slotOf(const QString &caption)
+{
+    if (caption == QLatin1String("A"))
+        return LS::Slot::A;
+    if (caption == QLatin1String("B"))
+        return LS::Slot::B;
+    return LS::Slot::Off;
+}
+
+QString SettingsFile::captionOf(LoggerSettings::Slot slot)
+{
+    return slot == LS::Slot::A ? QStringLiteral("A") : slot == LS::Slot::B ? QStringLiteral("B") : QStringLiteral("-");
+}
 
 const std::vector<SettingsFile::Entry> &SettingsFile::entries()
 {
@@ -167,35 +273,18 @@ const SettingsFile::Entry *SettingsFile::find(const QString &key)
     return it == keyIndex().constEnd() ? nullptr : &entries()[*it];
 }
 
-QString SettingsFile::valueText(const SettingsModel &s, const Entry &e)
-{
-    switch (e.form) {
-    case Form::Text:
-    case Form::Cell:
-        return model(s, e.window).text(e.key);
-    case Form::Check:
-        return QString::number(model(s, e.window).value(e.key));
-    case Form::Option:
-        return model(s, e.window).value(e.key) == 1 ? QStringLiteral("True") : QStringLiteral("False");
-    case Form::Code:
-        return signedNumber(e.key == QLatin1String("U1") ? s.U1 : e.key == QLatin1String("U2") ? s.U2 : s.U3);
-    }
-    return {};
-}
-
-QByteArray SettingsFile::save(const SettingsModel &s)
+QByteArray SettingsFile::text(const std::function<QString(const Entry &)> &valueText)
 {
     QByteArray out;
     for (const Entry &e : entries())
-        out += (e.key + QLatin1Char('=') + valueText(s, e)).toLatin1() + "\r\n";
+        out += (e.key + QLatin1Char('=') + valueText(e)).toLatin1() + "\r\n";
     return out;
 }
 
-bool SettingsFile::save(const SettingsModel &s, const QString &path, QString *error)
+bool SettingsFile::write(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile f(path);
     if (f.open(QIODevice::WriteOnly)) {
-        const QByteArray bytes = save(s);
         // Flush before commit and check it: commit() does not report a write
         // error that only shows in the final flush (a full disk). Without a
         // commit the temporary file is discarded and the old file stays.
@@ -207,7 +296,7 @@ bool SettingsFile::save(const SettingsModel &s, const QString &path, QString *er
     return false;
 }
 
-QString SettingsFile::applyLine(SettingsModel &s, const QByteArray &line, QString *keyOut, QString *valueOut)
+QString SettingsFile::parseLine(const QByteArray &line, DraftValue *out, QString *keyOut, QString *valueOut)
 {
     const int eq = line.indexOf('=');
     if (eq < 0)
@@ -224,63 +313,50 @@ QString SettingsFile::applyLine(SettingsModel &s, const QByteArray &line, QStrin
     if (!e)
         return QStringLiteral("unknown key");
 
+    DraftValue v;
+    v.entry = e;
+    v.text = value;
     switch (e->form) {
     case Form::Text:
     case Form::Cell:
-        model(s, e->window).setText(e->key, value);
         break;
-    case Form::Check: {
-        int state = 0;
-        if (!checkState(value, state))
+    case Form::Check:
+        if (!checkState(value, v.state))
             return QStringLiteral("not a check box state (0, 1 or 2)");
-        model(s, e->window).setValue(e->key, state);
         break;
-    }
-    case Form::Option: {
-        bool on = false;
-        if (!truthValue(value, on))
+    case Form::Option:
+        if (!truthValue(value, v.on))
             return QStringLiteral("neither True nor False nor a number");
-        ControlModel &m = model(s, e->window);
-        if (on)
-            m.select(e->group, e->index);
-        else
-            m.setValue(e->key, 0);
         break;
-    }
-    case Form::Code: {
-        const double v = leadingNumber(value);
-        if (e->key == QLatin1String("U1")) {
-            s.U1 = v;
-        } else if (e->key == QLatin1String("U2")) {
-            s.U2 = v;
-        } else {
-            const qint64 code = roundHalfEven(v);
+    case Form::Code:
+        v.code = leadingNumber(value);
+        if (e->key == QLatin1String("U3")) {
+            const qint64 code = roundHalfEven(v.code);
             if (code < 0 || code > 255)
                 return QStringLiteral("U3 outside 0..255");
-            s.U3 = static_cast<int>(code);
+            v.code = static_cast<double>(code);
         }
         break;
     }
-    }
+    if (out)
+        *out = v;
     return {};
 }
 
-SettingsFile::LoadResult SettingsFile::load(SettingsModel &s, QIODevice &device)
+SettingsFile::Draft SettingsFile::parse(QIODevice &device)
 {
-    LoadResult result;
+    Draft draft;
     QByteArray line;
     bool tooLong = false;
     int number = 0;
     auto finish = [&] {
         ++number;
-        QString key, value;
-        const QString reason = tooLong ? QStringLiteral("line too long") : applyLine(s, line, &key, &value);
-        if (reason.isEmpty()) {
-            ++result.applied;
-            result.values.insert(key, value);
-        } else {
-            result.skipped.append({number, line, reason});
-        }
+        DraftValue v;
+        const QString reason = tooLong ? QStringLiteral("line too long") : parseLine(line, &v);
+        if (reason.isEmpty())
+            draft.values.push_back(v);
+        else
+            draft.skipped.append({number, line, reason});
         line.clear();
         tooLong = false;
     };
@@ -305,45 +381,89 @@ SettingsFile::LoadResult SettingsFile::load(SettingsModel &s, QIODevice &device)
     }
     if (!line.isEmpty() || tooLong)
         finish(); // a last line without its line end
-    // The retry delay stands before the intervals in the file, so its rule saw
-    // the window's old intervals; once more against the loaded ones, so that a
-    // saved delay above the old interval comes back as saved.
-    const auto retry = result.values.constFind(QStringLiteral("Text_Retry"));
-    if (retry != result.values.constEnd())
-        s.main().setText(QStringLiteral("Text_Retry"), *retry);
-    return result;
+    return draft;
 }
 
-SettingsFile::LoadResult SettingsFile::load(SettingsModel &s, const QByteArray &bytes)
+SettingsFile::Draft SettingsFile::parse(const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return load(s, buffer);
+    return parse(buffer);
 }
 
-bool SettingsFile::load(SettingsModel &s, const QString &path, LoadResult *result, QString *error)
+SettingsFile::LoadResult SettingsFile::summary(const Draft &draft)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
+    LoadResult r;
+    r.applied = static_cast<int>(draft.values.size());
+    for (const DraftValue &v : draft.values)
+        r.values.insert(v.entry->key, v.text);
+    r.skipped = draft.skipped;
+    return r;
+}
+
+LoggerSettings SettingsFile::toSettings(const Draft &draft, const LoggerSettings &base)
+{
+    LS s = base;
+    for (const DraftValue &v : draft.values) {
+        const Entry &e = *v.entry;
+        switch (e.form) {
+        case Form::Text:
+            if (double *n = fieldOf(s, e.key).number) {
+                *n = leadingNumber(v.text);
+                if (n == &s.intervalA)
+                    s.intervalMain = *n;
+            }
+            break;
+        case Form::Check:
+            if (bool *f = fieldOf(s, e.key).flag)
+                *f = v.state == 1;
+            break;
+        case Form::Option:
+            if (v.on)
+                selectItem(s, e.group, e.index);
+            else if (selectedItem(s, e.group) == e.index)
+                selectItem(s, e.group, -1); // the group is left without a selection
+            break;
+        case Form::Cell:
+            s.schedule[e.index % LS::Days][e.index / LS::Days] = slotOf(v.text);
+            break;
+        case Form::Code:
+            if (e.key == QLatin1String("U1"))
+                s.voltageStartup = v.code;
+            else if (e.key == QLatin1String("U2"))
+                s.voltageShutdown = v.code;
+            else
+                s.voltageCritical = static_cast<int>(v.code);
+            break;
+        }
     }
-    const LoadResult r = load(s, f);
-    if (result)
-        *result = r;
-    return true;
+    normalise(s);
+    return s;
 }
 
-const ControlModel &SettingsFile::model(const SettingsModel &s, Window w)
+QString SettingsFile::valueText(const LoggerSettings &settings, const Entry &e)
 {
-    return w == Window::Config ? s.config() : w == Window::Camera ? s.camera() : s.main();
-}
-
-ControlModel &SettingsFile::model(SettingsModel &s, Window w)
-{
-    return w == Window::Config ? s.config() : w == Window::Camera ? s.camera() : s.main();
+    LS s = settings;
+    switch (e.form) {
+    case Form::Text:
+        if (const double *n = fieldOf(s, e.key).number)
+            return plainNumber(*n);
+        return {};
+    case Form::Check: {
+        const bool *f = fieldOf(s, e.key).flag;
+        return f && *f ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    case Form::Option:
+        return selectedItem(s, e.group) == e.index ? QStringLiteral("True") : QStringLiteral("False");
+    case Form::Cell:
+        return captionOf(s.schedule[e.index % LS::Days][e.index / LS::Days]);
+    case Form::Code:
+        return signedNumber(e.key == QLatin1String("U1")   ? s.voltageStartup
+                            : e.key == QLatin1String("U2") ? s.voltageShutdown
+                                                           : s.voltageCritical);
+    }
+    return {};
 }
 
 } // namespace trovik

@@ -1,22 +1,24 @@
 #pragma once
+#include "settings/loggersettings.h"
+
 #include <QByteArray>
-#include <QList>
 #include <QHash>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QIODevice;
 
 namespace trovik {
 
-class ControlModel;
-class SettingsModel;
-
 // A settings file ("*.cfg"): the values of the settings fields as the user sees
 // them, one "key=value" line each, CR LF line ends, one byte per character
-// (Latin-1), so settings files kept for years load unchanged. Neither
-// direction talks to a device.
+// (Latin-1), so settings files kept for years load unchanged. This is the
+// file format: its keys, their order, how a line is read into a typed draft,
+// and how a draft becomes LoggerSettings. Neither direction talks to a device
+// or to a window.
 class SettingsFile
 {
 public:
@@ -43,43 +45,62 @@ public:
     // The entry of a key (exact, case-sensitive), or null.
     static const Entry *find(const QString &key);
 
-    // The model of the window an entry's control belongs to (Codes: the main window's).
-    static const ControlModel &model(const SettingsModel &settings, Window window);
-    static ControlModel &model(SettingsModel &settings, Window window);
+    // The whole file for the values the caller gives per entry (as the file
+    // writes them: see Form), in the file's order.
+    static QByteArray text(const std::function<QString(const Entry &)> &valueText);
+    // Writes the bytes whole (QSaveFile): on failure an existing file stays as
+    // it was and `error` says why.
+    static bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
-    // The value of an entry as the file writes it.
-    static QString valueText(const SettingsModel &settings, const Entry &entry);
-    // The whole file.
-    static QByteArray save(const SettingsModel &settings);
-    // Writes the file whole (QSaveFile): on failure an existing file stays as it
-    // was and `error` says why.
-    static bool save(const SettingsModel &settings, const QString &path, QString *error = nullptr);
-
+    // One line of a file that names a field: the value exactly as written
+    // (a text goes out and comes back as typed: empty, non-numeric, with a
+    // fraction; a scheduler cell any caption) and, by the entry's form, what
+    // it means.
+    struct DraftValue {
+        const Entry *entry = nullptr;
+        QString text;      // the value as the file gives it
+        int state = 0;     // Check: 0, 1 or 2
+        bool on = false;   // Option: the button is set
+        double code = 0;   // Code: the leading number (U3 rounded to a whole code)
+    };
     struct Skipped {
         int line = 0;     // 1-based
         QByteArray text;  // the line as it stands in the file
         QString reason;
     };
+    // A file read: the lines that name a field, in file order (a partial file
+    // changes only the fields it names), and the lines that cannot be used.
+    struct Draft {
+        std::vector<DraftValue> values;
+        QList<Skipped> skipped;
+    };
+
+    // Reads lines ending in CR LF, LF or CR; a last line may lack its end.
+    static Draft parse(QIODevice &device);
+    static Draft parse(const QByteArray &bytes);
+    // Reads one "key=value" line; the reason when it cannot be used, else
+    // empty. `key` and `value` receive the line's pieces.
+    static QString parseLine(const QByteArray &line, DraftValue *out, QString *key = nullptr,
+                             QString *value = nullptr);
+
+    // The draft on top of `base`, line by line in file order, then kept inside
+    // the field limits (normalised). A check box's grey state counts as clear.
+    static LoggerSettings toSettings(const Draft &draft, const LoggerSettings &base);
+    // The value of an entry as the file writes it for `settings`.
+    static QString valueText(const LoggerSettings &settings, const Entry &entry);
+
+    // A scheduler cell as the file (and the grid) writes it: "A", "B" or "-";
+    // any other caption is no slot.
+    static LoggerSettings::Slot slotOf(const QString &caption);
+    static QString captionOf(LoggerSettings::Slot slot);
+
     struct LoadResult {
         int applied = 0;
         QHash<QString, QString> values; // key -> the value the file gave it (the last one applied)
         QList<Skipped> skipped;
     };
-
-    // Applies the lines in file order through the models, so every field rule
-    // runs as for a user's change. A line that cannot be applied is skipped and
-    // listed; the fields it names keep their values. Lines may end in CR LF,
-    // LF or CR.
-    static LoadResult load(SettingsModel &settings, QIODevice &device);
-    static LoadResult load(SettingsModel &settings, const QByteArray &bytes);
-    // False when the file cannot be opened (no field has changed); `error` says why.
-    static bool load(SettingsModel &settings, const QString &path, LoadResult *result = nullptr,
-                     QString *error = nullptr);
-
-    // Applies one "key=value" line; the reason when it was skipped, else empty.
-    // `key` and `value` receive the line's pieces.
-    static QString applyLine(SettingsModel &settings, const QByteArray &line, QString *key = nullptr,
-                             QString *value = nullptr);
+    // What a draft amounts to when it is applied.
+    static LoadResult summary(const Draft &draft);
 };
 
 } // namespace trovik

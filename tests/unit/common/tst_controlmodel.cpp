@@ -1,4 +1,4 @@
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "common/waits.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "controls/mainwindowcontrols.h"
-#include "controls/firmwaregating.h"
+#include "operations/controls/mainwindowcontrols.h"
+#include "operations/controls/firmwaregating.h"
 #include "device/firmwareversion.h"
-#include "files/preferences.h"
-#include "settings/settingsmodel.h"
+#include "operations/preferences.h"
+#include "operations/settingsmodel.h"
 
 #include <QtTest>
 

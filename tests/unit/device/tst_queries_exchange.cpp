@@ -1,5 +1,5 @@
-#include "controls/mainwindowcontrols.h"
-#include "common/controlmodel.h"
+#include "operations/controls/mainwindowcontrols.h"
+#include "operations/controlmodel.h"
 #include "common/textnum.h"
 #include "device/devicequeries.h"
 #include "operations/statusline.h"

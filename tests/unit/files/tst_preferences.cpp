@@ -1,5 +1,5 @@
 #include "files/adminwords.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 #include "fakes/testenv.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "fakes/scriptedtransport.h"
+#include "operations/activitylamp.h"
 #include "link/devicelink.h"
 
 #include <QElapsedTimer>
@@ -164,7 +165,7 @@ private slots:
         rig.link.idle_poll = idlePoll;
         rig.fake->deliver(chatter);
         QTRY_VERIFY_WITH_TIMEOUT(rig.link.activity_level > 0 || rig.link.received().size() > 0, 1000);
-        QTest::qWait(60); // at least two Timer1 ticks
+        QTest::qWait(60); // at least two idle ticks
         QCOMPARE(rig.link.received().isEmpty(), emptied);
     }
 
@@ -185,20 +186,21 @@ private slots:
     {
         QFETCH(int, level);
         QFETCH(uint, rgb);
-        QCOMPARE(DeviceLink::lampColorFor(level), quint32(rgb));
+        QCOMPARE(ActivityLamp::colorFor(level), quint32(rgb));
     }
 
     void lampFollowsActivity()
     {
         Rig rig(5);
-        QSignalSpy spy(&rig.link, &DeviceLink::lampColorChanged);
+        ActivityLamp lamp(rig.link);
+        QSignalSpy spy(&lamp, &ActivityLamp::colorChanged);
         rig.fake->deliver("X");
         // One byte: dark red at the next tick.
         QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 1000);
         QCOMPARE(spy.first().first().value<quint32>(), quint32(0xE00000));
-        QVERIFY(rig.link.activity_level < DeviceLink::kLampMax);
+        QVERIFY(rig.link.activity_level < DeviceLink::kActivityMax);
         // 40 quiet ticks later: white again, having faded through the table.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.link.lampColor(), quint32(0xFFFFFF), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(lamp.color(), quint32(0xFFFFFF), 2000);
         QCOMPARE(rig.link.activity_level, 0);
         QVERIFY(spy.size() >= 18);
     }

@@ -1,5 +1,5 @@
-#include "controls/mainwindowcontrols.h"
-#include "common/controlmodel.h"
+#include "operations/controls/mainwindowcontrols.h"
+#include "operations/controlmodel.h"
 #include "demo/loopbacktransport.h"
 #include "link/portlist.h"
 #include "link/serialtransport.h"

@@ -1,7 +1,7 @@
 // Field texts of the two record decoders: dates, time-zone shift, coordinates,
 // altitude, tenths values, speed, temperature and the plain byte values.
-#include "files/preferences.h"
-#include "controls/preferenceoptions.h"
+#include "operations/preferences.h"
+#include "operations/controls/preferenceoptions.h"
 #include "retrieval/recorddecoder.h"
 #include "retrieval/recordexporter.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A main-window model with the settings controls, defaults loaded.
-#include "controls/mainwindowcontrols.h"
-#include "settings/settingsmodel.h"
+#include "operations/controls/mainwindowcontrols.h"
+#include "operations/settingsmodel.h"
 
 #include <memory>
 

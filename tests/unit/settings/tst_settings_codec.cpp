@@ -1,6 +1,6 @@
 // Encoding the settings controls into the device's settings blocks, and back.
 #include "operations/settingsform.h"
-#include "settings/weeklyscheduler.h"
+#include "operations/weeklyscheduler.h"
 #include "settingsfixture.h"
 
 #include <QtTest>

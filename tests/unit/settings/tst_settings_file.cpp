@@ -4,9 +4,9 @@
 #include "fakes/testenv.h"
 #include "operations/appcontext.h"
 #include "operations/settingsfiles.h"
-#include "controls/settingscontrols.h"
-#include "settings/settingsfile.h"
-#include "settings/weeklyscheduler.h"
+#include "operations/controls/settingscontrols.h"
+#include "operations/settingsfileform.h"
+#include "operations/weeklyscheduler.h"
 #include "settingsfixture.h"
 
 #include <QDir>
@@ -76,7 +76,7 @@ QStringList tableValues(const SettingsModel &s)
 {
     QStringList out;
     for (const SettingsFile::Entry &e : SettingsFile::entries())
-        out << e.key + '=' + SettingsFile::valueText(s, e);
+        out << e.key + '=' + SettingsFileForm::valueText(s, e);
     return out;
 }
 
@@ -98,7 +98,7 @@ private slots:
 void SettingsFileTest::layout()
 {
     SettingsFixture f;
-    const QByteArray file = SettingsFile::save(*f.s);
+    const QByteArray file = SettingsFileForm::save(*f.s);
     QVERIFY(file.endsWith("\r\n"));
     const QList<QByteArray> lines = linesOf(file);
     QCOMPARE(lines.size(), 229);
@@ -120,27 +120,27 @@ void SettingsFileTest::saveLoadRestoresEveryEntry()
 {
     SettingsFixture src;
     editEverything(src);
-    const QByteArray file = SettingsFile::save(*src.s);
+    const QByteArray file = SettingsFileForm::save(*src.s);
     QVERIFY(file.contains("\r\nU1= 178.5\r\nU2= 173.4\r\nU3= 163\r\n"));
     QVERIFY(file.contains("\r\nCheck_Advsync=1\r\n"));
 
     SettingsFixture dst;
-    const SettingsFile::LoadResult r = SettingsFile::load(*dst.s, file);
+    const SettingsFile::LoadResult r = SettingsFileForm::load(*dst.s, file);
     QVERIFY(r.skipped.isEmpty());
     QCOMPARE(r.applied, 229);
     QCOMPARE(tableValues(*dst.s), tableValues(*src.s));
     QCOMPARE(dst.s->U1, 178.5);
     QCOMPARE(dst.s->U2, 173.4);
     QCOMPARE(dst.s->U3, 163);
-    QCOMPARE(SettingsFile::save(*dst.s), file);
+    QCOMPARE(SettingsFileForm::save(*dst.s), file);
 
     // Through a real file as well.
     const QString path = test::freshAppFolder() + "roundtrip.cfg";
     QString error;
-    QVERIFY2(SettingsFile::save(*src.s, path, &error), qPrintable(error));
+    QVERIFY2(SettingsFileForm::save(*src.s, path, &error), qPrintable(error));
     SettingsFixture viaFile;
-    QVERIFY(SettingsFile::load(*viaFile.s, path));
-    QCOMPARE(SettingsFile::save(*viaFile.s), file);
+    QVERIFY(SettingsFileForm::load(*viaFile.s, path));
+    QCOMPARE(SettingsFileForm::save(*viaFile.s), file);
 }
 
 void SettingsFileTest::loadEdgeCases_data()
@@ -207,13 +207,13 @@ void SettingsFileTest::loadEdgeCases()
                 line = c;
     }
 
-    const SettingsFile::LoadResult r = SettingsFile::load(*f.s, file);
+    const SettingsFile::LoadResult r = SettingsFileForm::load(*f.s, file);
 
     QCOMPARE(tableValues(*f.s), expected);
     QCOMPARE(r.skipped.size(), skipped);
     // Saving writes each character back as its one byte.
     if (QTest::currentDataTag() == QByteArray("one byte one character"))
-        QVERIFY(SettingsFile::save(*f.s).contains("\r\ncam_phot_count=\xE9\xFF\r\n"));
+        QVERIFY(SettingsFileForm::save(*f.s).contains("\r\ncam_phot_count=\xE9\xFF\r\n"));
 }
 
 void SettingsFileTest::buttonsUseTheDialogs()
@@ -273,14 +273,14 @@ void SettingsFileTest::unreadableFileChangesNothing()
     ctx.settings = f.s.get();
     ctx.prompts = &prompts;
     ctx.appFolder = folder;
-    const QByteArray before = SettingsFile::save(*f.s);
+    const QByteArray before = SettingsFileForm::save(*f.s);
     prompts.files.enqueue({folder + "missing.cfg", 0});
 
     But_LoadSet_Click(ctx);
 
     QCOMPARE(prompts.texts(), (QStringList{"Load Settings", "File Error"}));
     QCOMPARE(prompts.shown.last().title, QString()); // the application's title
-    QCOMPARE(SettingsFile::save(*f.s), before);
+    QCOMPARE(SettingsFileForm::save(*f.s), before);
 }
 
 void SettingsFileTest::failedSaveKeepsTheOldFile()

@@ -1,6 +1,6 @@
 // The plausibility checks of Write Settings, as one table of settings and the
 // message they lead to.
-#include "settings/plausibility.h"
+#include "operations/plausibilitytexts.h"
 #include "settingsfixture.h"
 
 #include <QtTest>

@@ -3,7 +3,7 @@
 #include "device/firmwareversion.h"
 #include "common/textnum.h"
 #include "operations/settingsform.h"
-#include "settings/weeklyscheduler.h"
+#include "operations/weeklyscheduler.h"
 #include "settingsfixture.h"
 
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 // Field rules, defaults and the weekly scheduler of the settings model.
-#include "controls/mainwindowcontrols.h"
-#include "settings/settingsmodel.h"
-#include "settings/weeklyscheduler.h"
+#include "operations/controls/mainwindowcontrols.h"
+#include "operations/settingsmodel.h"
+#include "operations/weeklyscheduler.h"
 
 #include <QtTest>
 

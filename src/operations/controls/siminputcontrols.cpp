@@ -1,6 +1,6 @@
-#include "controls/siminputcontrols.h"
+#include "operations/controls/siminputcontrols.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 
 namespace trovik {
 

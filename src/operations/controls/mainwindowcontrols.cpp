@@ -1,4 +1,4 @@
-#include "controls/mainwindowcontrols.h"
+#include "operations/controls/mainwindowcontrols.h"
 
 namespace trovik {
 

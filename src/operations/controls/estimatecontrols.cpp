@@ -1,6 +1,6 @@
-#include "controls/estimatecontrols.h"
+#include "operations/controls/estimatecontrols.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "simulator/batterymodel.h"
 
 namespace trovik {

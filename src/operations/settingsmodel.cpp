@@ -1,9 +1,9 @@
-#include "settings/settingsmodel.h"
+#include "operations/settingsmodel.h"
 
 #include "common/textnum.h"
-#include "settings/fieldrules.h"
-#include "controls/settingscontrols.h"
-#include "settings/weeklyscheduler.h"
+#include "operations/fieldrules.h"
+#include "operations/controls/settingscontrols.h"
+#include "operations/weeklyscheduler.h"
 
 namespace trovik {
 

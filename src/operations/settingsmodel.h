@@ -1,5 +1,5 @@
 #pragma once
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 
 #include <QDate>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "controls/preferenceoptions.h"
+#include "operations/controls/preferenceoptions.h"
 
 #include "common/textnum.h"
-#include "files/preferences.h"
+#include "operations/preferences.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,9 @@
-#include "settings/weeklyscheduler.h"
+#include "operations/weeklyscheduler.h"
 #include "device/firmwareversion.h"
 
 #include "common/textnum.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsrules.h"
 
 namespace trovik {
 
@@ -54,30 +56,24 @@ void WeeklyScheduler::installRules(ControlModel &m, std::function<bool()> adminM
     });
 }
 
+QString WeeklyScheduler::nextCaption(const QString &caption)
+{
+    return SettingsFile::captionOf(nextSlot(SettingsFile::slotOf(caption)));
+}
+
 void WeeklyScheduler::Command1_Click(ControlModel &m, int index)
 {
     if (index < 0 || index >= Cells)
         return;
     const QString name = cell(index);
-    const QString caption = m.text(name);
-    if (caption == QLatin1String("A"))
-        m.setText(name, QStringLiteral("B"));
-    else if (caption == QLatin1String("B"))
-        m.setText(name, QStringLiteral("-"));
-    else
-        m.setText(name, QStringLiteral("A"));
+    m.setText(name, nextCaption(m.text(name)));
 }
 
 void WeeklyScheduler::Command2_Click(ControlModel &m, int row)
 {
     if (row < 0 || row >= Hours)
         return;
-    const QString caption = m.text(rowButton(row));
-    QString next = QStringLiteral("A");
-    if (caption == QLatin1String("A"))
-        next = QStringLiteral("B");
-    else if (caption == QLatin1String("B"))
-        next = QStringLiteral("-");
+    const QString next = nextCaption(m.text(rowButton(row)));
     for (int d = 0; d < Days; ++d)
         m.setText(cell(row, d), next);
     m.setText(rowButton(row), next);

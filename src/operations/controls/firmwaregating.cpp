@@ -1,6 +1,6 @@
-#include "controls/firmwaregating.h"
+#include "operations/controls/firmwaregating.h"
 
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 
 namespace trovik {
 
@@ -54,13 +54,13 @@ const Op kBaseline[] = {
     {Win::Main, "Opt_keepa(0)", Act::Show},     {Win::Main, "Opt_keepa(1)", Act::Show},
 };
 
-struct Row {
+struct GatingRow {
     const char *below; // applies when the version text sorts before this
     std::initializer_list<Op> ops;
 };
 
 // In this order; each row only without admin mode.
-const Row kRows[] = {
+const GatingRow kGatingRows[] = {
     {"2.3", {{Win::Main, "Check_Sync", Act::Off}, {Win::Main, "Check_On", Act::Off},
              {Win::Config, "Text2", Act::Disable}, {Win::Config, "Text3", Act::Disable},
              {Win::Config, "Text4", Act::Disable}}},
@@ -145,7 +145,7 @@ bool apply_firmware_gating(const GatingInput &in, const GatingTargets &t)
     for (const Op &op : kBaseline)
         apply(op, t, pageRead);
     if (!in.admin_mode)
-        for (const Row &row : kRows)
+        for (const GatingRow &row : kGatingRows)
             if (version.below(row.below))
                 for (const Op &op : row.ops)
                     apply(op, t, pageRead);

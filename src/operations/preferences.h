@@ -1,6 +1,7 @@
 #pragma once
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 #include "files/adminwords.h"
+#include "files/setupfile.h"
 #include "track/datachecks.h"
 
 #include <QObject>
@@ -52,14 +53,14 @@ public:
 
     // Folders the save dialogs remember in setup.cfg: where data was last
     // saved (Read Data) and the batch target with its format.
-    static constexpr const char *kDataFolder = "Data_Folder";
-    static constexpr const char *kBatchFolder = "Batch_Folder";
-    static constexpr const char *kBatchFormat = "Batch_Format"; // the ending, "gpx"
+    static constexpr const char *kDataFolder = SetupFile::kDataFolder;
+    static constexpr const char *kBatchFolder = SetupFile::kBatchFolder;
+    static constexpr const char *kBatchFormat = SetupFile::kBatchFormat; // the ending, "gpx"
     // The map behind Track View's plan: "none", "osm", "address" or "file",
     // and the last tile address and tile file chosen.
-    static constexpr const char *kMapSource = "Map_Source";
-    static constexpr const char *kMapAddress = "Map_Address";
-    static constexpr const char *kMapFile = "Map_File";
+    static constexpr const char *kMapSource = SetupFile::kMapSource;
+    static constexpr const char *kMapAddress = SetupFile::kMapAddress;
+    static constexpr const char *kMapFile = SetupFile::kMapFile;
     // The folder remembered under `key` while it still exists, else `fallback`.
     QString folderOr(const char *key, const QString &fallback) const;
     void remember(const char *key, const QString &value);

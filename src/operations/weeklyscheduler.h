@@ -1,5 +1,5 @@
 #pragma once
-#include "common/controlmodel.h"
+#include "operations/controlmodel.h"
 
 #include <functional>
 
@@ -24,6 +24,9 @@ public:
     // Check_Schedul enables the grid and decides whether Advanced Syncmode may be used.
     static void installRules(ControlModel &hauptform, std::function<bool()> adminMode);
 
+    // A cell's or row button's caption after a click: A, B, "-", A ... (any
+    // other caption starts again at A).
+    static QString nextCaption(const QString &caption);
     static void Command1_Click(ControlModel &hauptform, int index);
     static void Command2_Click(ControlModel &hauptform, int row);
 

@@ -1,7 +1,8 @@
-#include "settings/fieldrules.h"
+#include "operations/fieldrules.h"
 
 #include "common/textnum.h"
-#include "controls/settingscontrols.h"
+#include "settings/settingsrules.h"
+#include "operations/controls/settingscontrols.h"
 
 #include <algorithm>
 
@@ -40,40 +41,40 @@ void FieldRules::installMain(ControlModel &m)
     // Intervals: 16-bit fields, and the synchronised modes allow at most an hour.
     for (const char *interval : {"Text_T_A", "Text_T_B"}) {
         m.addRule(QLatin1String(interval), [&m](const QString &n) {
-            if (m.number(n) > 65535)
-                m.setText(n, QStringLiteral("65535"));
-            if (m.checked(QStringLiteral("Check_Advsync")) && m.number(n) > 3600)
-                m.setText(n, QStringLiteral("3600"));
+            if (m.number(n) > kIntervalMax)
+                m.setText(n, plainNumber(kIntervalMax));
+            if (m.checked(QStringLiteral("Check_Advsync")) && m.number(n) > kSyncIntervalMax)
+                m.setText(n, plainNumber(kSyncIntervalMax));
         });
     }
-    limit(m, QStringLiteral("Text_Timeout"), 65535);
-    limit(m, QStringLiteral("Text_Delay"), 255);
-    limit(m, QStringLiteral("Text_Black"), 14400);
-    limit(m, QStringLiteral("Text_Rec_int"), 65535);
-    limit(m, QStringLiteral("Text_Knots"), 255);
-    limit(m, QStringLiteral("Text_Ser"), 65535);
+    limit(m, QStringLiteral("Text_Timeout"), limitOf(&LoggerSettings::gpsTimeout).max);
+    limit(m, QStringLiteral("Text_Delay"), limitOf(&LoggerSettings::positionsBeforeLog).max);
+    limit(m, QStringLiteral("Text_Black"), limitOf(&LoggerSettings::blackoutTime).max);
+    limit(m, QStringLiteral("Text_Rec_int"), limitOf(&LoggerSettings::recoveryInterval).max);
+    limit(m, QStringLiteral("Text_Knots"), limitOf(&LoggerSettings::speedThreshold).max);
+    limit(m, QStringLiteral("Text_Ser"), limitOf(&LoggerSettings::serial).max);
     m.addRule(QStringLiteral("Text_DevName"), [&m](const QString &n) {
         const QString t = m.text(n);
-        if (t.size() > 20)
-            m.setText(n, t.left(20));
+        if (t.size() > kDeviceNameMax)
+            m.setText(n, t.left(kDeviceNameMax));
     });
 
     // A second attempt only makes sense before the next regular one.
     m.addRule(QStringLiteral("Text_Retry"), [&m](const QString &n) {
-        double interval = m.number(QStringLiteral("Text_T_A"));
-        if (m.checked(QStringLiteral("Check_Schedul")))
-            interval = std::min(interval, m.number(QStringLiteral("Text_T_B")));
-        if (m.number(n) > interval)
-            m.setText(n, plainNumber(interval - 1));
+        const double retry = m.number(n);
+        const double within = retryWithin(retry, m.number(QStringLiteral("Text_T_A")),
+                                          m.number(QStringLiteral("Text_T_B")), m.checked(QStringLiteral("Check_Schedul")));
+        if (within != retry)
+            m.setText(n, plainNumber(within));
     });
 
     // Dates: upper limits only; 31 is never accepted as a day.
     for (const char *group : {"ds", "re", "end"}) {
         const QStringList boxes = SettingsControls::dateBoxes(QLatin1String(group));
-        limit(m, boxes[0], 23);
-        limit(m, boxes[1], 30);
-        limit(m, boxes[2], 12);
-        limit(m, boxes[3], 99);
+        limit(m, boxes[0], kDateHourMax);
+        limit(m, boxes[1], kDateDayMax);
+        limit(m, boxes[2], kDateMonthMax);
+        limit(m, boxes[3], kDateYearMax);
     }
 
     enables(m, QStringLiteral("Check_DS"), SettingsControls::dateBoxes(QStringLiteral("ds")));
@@ -92,10 +93,10 @@ void FieldRules::installMain(ControlModel &m)
     m.addRule(QStringLiteral("Check_Advsync"), [&m](const QString &) {
         for (const char *interval : {"Text_T_A", "Text_T_B"}) {
             const QString n = QLatin1String(interval);
-            if (m.number(n) > 3600)
-                m.setText(n, QStringLiteral("3600"));
-            else if (m.number(n) < 60)
-                m.setText(n, QStringLiteral("60"));
+            if (m.number(n) > kSyncIntervalMax)
+                m.setText(n, plainNumber(kSyncIntervalMax));
+            else if (m.number(n) < kSyncIntervalMin)
+                m.setText(n, plainNumber(kSyncIntervalMin));
         }
         // Only a ticked Advanced Syncmode pushes Synchronous Mode out: when the
         // Synchronous box itself cleared it, clearing that box too would lose the click.
@@ -110,7 +111,8 @@ void FieldRules::installConfig(ControlModel &m)
         limit(m, QLatin1String(lat), 0, 90);
     for (const char *lon : {"Geo_Long1", "Geo_Long2"})
         limit(m, QLatin1String(lon), 0, 180);
-    limit(m, QStringLiteral("text_vib"), 1, 119);
+    const FieldLimit &vib = limitOf(&LoggerSettings::vibrationThreshold);
+    limit(m, QStringLiteral("text_vib"), vib.min, vib.max);
     for (const char *volts : {"Text2", "Text3", "Text4"})
         limit(m, QLatin1String(volts), 4);
 
@@ -124,8 +126,8 @@ void FieldRules::installConfig(ControlModel &m)
 
 void FieldRules::installCamera(ControlModel &m)
 {
-    limit(m, QStringLiteral("cam_phot_count"), 60);
-    limit(m, QStringLiteral("cam_vid_time"), 900);
+    limit(m, QStringLiteral("cam_phot_count"), limitOf(&LoggerSettings::photoCount).max);
+    limit(m, QStringLiteral("cam_vid_time"), limitOf(&LoggerSettings::videoSeconds).max);
 }
 
 } // namespace trovik

@@ -1,4 +1,4 @@
-#include "common/prompts.h"
+#include "operations/prompts.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

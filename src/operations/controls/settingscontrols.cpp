@@ -1,6 +1,6 @@
-#include "controls/settingscontrols.h"
+#include "operations/controls/settingscontrols.h"
 
-#include "settings/weeklyscheduler.h"
+#include "operations/weeklyscheduler.h"
 
 namespace trovik {
 
