@@ -35,27 +35,7 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("hauptform"));
-    // The form keeps its own size: on a small screen the window scrolls over
-    // it, on a large one it stands in the middle of the window.
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("MainScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
-    auto *canvas = new QWidget;
-    auto *centring = new QGridLayout(canvas);
-    centring->setContentsMargins(0, 0, 0, 0);
-    m_form = new QWidget(canvas);
-    m_form->setObjectName(QStringLiteral("MainForm"));
-    m_form->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    centring->addWidget(m_form, 1, 1);
-    centring->setRowStretch(0, 1);
-    centring->setRowStretch(2, 1);
-    centring->setColumnStretch(0, 1);
-    centring->setColumnStretch(2, 1);
-    scroll->setWidget(canvas);
+    m_form = makeScrollingForm();
     auto *top = new QHBoxLayout(m_form);
     top->setContentsMargins(6, 6, 6, 6);
 
@@ -186,6 +166,32 @@ MainWindow::MainWindow(ControlModel &model, QWidget *parent)
     top->addWidget(right, 1);
 
     bindAll();
+}
+
+QWidget *MainWindow::makeScrollingForm()
+{
+    // The form keeps its own size: on a small screen the window scrolls over
+    // it, on a large one it stands in the middle of the window.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("MainScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto *canvas = new QWidget;
+    auto *centring = new QGridLayout(canvas);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto *form = new QWidget(canvas);
+    form->setObjectName(QStringLiteral("MainForm"));
+    form->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    centring->addWidget(form, 1, 1);
+    centring->setRowStretch(0, 1);
+    centring->setRowStretch(2, 1);
+    centring->setColumnStretch(0, 1);
+    centring->setColumnStretch(2, 1);
+    scroll->setWidget(canvas);
+    return form;
 }
 
 void MainWindow::bindAll()

@@ -55,6 +55,8 @@ private:
     QComboBox *m_combo = nullptr;
     QVBoxLayout *m_settingsArea = nullptr;
     QWidget *m_form = nullptr;
+    // The scroll area over the whole window and the form inside it.
+    QWidget *makeScrollingForm();
     bool m_exiting = false;
     friend class MainController;
 };
