@@ -105,6 +105,7 @@ void FleetRun::Worker::run()
     const QString port = row.port;
     LoggerSession::Options sessionOptions;
     sessionOptions.txLatency = options.txLatency;
+    sessionOptions.gatherMicroseconds = options.gatherMicroseconds;
     auto makeTransport = options.transport;
     session = std::make_unique<LoggerSession>([makeTransport, port] { return makeTransport(port); },
                                               sessionOptions);

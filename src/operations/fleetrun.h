@@ -36,6 +36,9 @@ struct FleetOptions {
     int jobs = 0;
     // The pause after each character sent ("TX_latency").
     QString txLatency = QStringLiteral("0");
+    // How long a reply's bytes gather before a wait looks at them: with many
+    // loggers at once, waking for every few bytes would cost the processor.
+    int gatherMicroseconds = 3000;
     // The transport of a port entry (made on the session's thread).
     std::function<std::unique_ptr<Transport>(const QString &port)> transport;
 };

@@ -35,6 +35,7 @@ LoggerSession::LoggerSession(TransportFactory transport, Options options, QObjec
         [w] {
             const QString latency = w->options.txLatency;
             w->link = std::make_unique<DeviceLink>([latency] { return latency; });
+            w->link->setReceiveCoalescing(w->options.gatherMicroseconds);
             w->queries = std::make_unique<DeviceQueries>(*w->link);
             if (w->options.log)
                 w->queries->setRetryReport(w->options.log);

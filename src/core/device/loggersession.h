@@ -152,6 +152,9 @@ struct WriteSettingsOutcome
 struct LoggerSessionOptions {
     // The pause after each character sent ("TX_latency"), as its text.
     QString txLatency = QStringLiteral("0");
+    // How long the bytes of a reply may gather before a wait looks again
+    // (DeviceLink::setReceiveCoalescing); 0: every delivery is looked at.
+    int gatherMicroseconds = 0;
     // One line for the event log per repeated query; called on the session's thread.
     std::function<void(const QString &)> log;
 };
