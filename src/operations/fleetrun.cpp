@@ -37,9 +37,6 @@ struct FleetRun::Shared {
 
 namespace {
 
-using State = FleetRow::State;
-using Detail = FleetRow::Detail;
-
 QString fleetHardwareText(const SettingsImage::Block &a)
 {
     return QString::number(a[1]) + QLatin1Char('.') + QString::number(a[2]);
@@ -80,17 +77,17 @@ struct FleetRun::Worker {
         return shared->gone.contains(row.port);
     }
     // Ends the step: its state, and the row's detail when it failed.
-    bool end(int step, State state, Detail detail = Detail::None)
+    bool end(int step, FleetRow::State state, FleetRow::Detail detail = FleetRow::Detail::None)
     {
-        if (state == State::Failed && portGone())
-            detail = Detail::PortLost;
+        if (state == FleetRow::State::Failed && portGone())
+            detail = FleetRow::Detail::PortLost;
         row.steps[step] = state;
-        if (detail != Detail::None && row.detail == Detail::None) {
+        if (detail != FleetRow::Detail::None && row.detail == FleetRow::Detail::None) {
             row.detail = detail;
             row.detailStep = step;
         }
         post(step);
-        return state == State::Done;
+        return state == FleetRow::State::Done;
     }
 
     void run();
@@ -123,7 +120,7 @@ void FleetRun::Worker::run()
         const bool needsConnected = step != BatchRun::Connect;
         if (!ok || shared->stop || connected != needsConnected) {
             if (ok && (shared->stop || needsConnected)) {
-                row.detail = shared->stop ? Detail::Stopped : Detail::NotConnected;
+                row.detail = shared->stop ? FleetRow::Detail::Stopped : FleetRow::Detail::NotConnected;
                 row.detailStep = step;
             }
             // Nothing to do for Connect on a connected logger; every other
@@ -131,11 +128,11 @@ void FleetRun::Worker::run()
             if (!(step == BatchRun::Connect && connected))
                 ok = false;
             row.currentStep = step;
-            end(step, State::Skipped);
+            end(step, FleetRow::State::Skipped);
             continue;
         }
         row.currentStep = step;
-        row.steps[step] = State::Active;
+        row.steps[step] = FleetRow::State::Active;
         post();
         switch (step) {
         case BatchRun::Connect: ok = connect(); break;
@@ -145,17 +142,17 @@ void FleetRun::Worker::run()
         case BatchRun::Disconnect:
             session->disconnectLogger();
             connected = false;
-            ok = end(step, State::Done);
+            ok = end(step, FleetRow::State::Done);
             break;
         }
-        if (row.detail == Detail::AlreadyServed)
+        if (row.detail == FleetRow::Detail::AlreadyServed)
             ok = false;
     }
 
     {
         QMutexLocker lock(&shared->mutex);
         shared->sessions.removeAll(session.get());
-        if (row.identified && !row.failed() && row.detail != Detail::AlreadyServed)
+        if (row.identified && !row.failed() && row.detail != FleetRow::Detail::AlreadyServed)
             shared->served.insert(row.serial);
     }
     session.reset(); // the port closes with it
@@ -170,14 +167,14 @@ bool FleetRun::Worker::connect()
     connection = session->connectLogger();
     switch (connection.kind) {
     case K::Connected: break;
-    case K::NoPort: return end(BatchRun::Connect, State::Failed, Detail::NoPort);
+    case K::NoPort: return end(BatchRun::Connect, FleetRow::State::Failed, FleetRow::Detail::NoPort);
     case K::PortNotOpened:
         row.portError = connection.portError;
-        return end(BatchRun::Connect, State::Failed, Detail::PortNotOpened);
+        return end(BatchRun::Connect, FleetRow::State::Failed, FleetRow::Detail::PortNotOpened);
     case K::NoAnswer:
-    case K::Busy: return end(BatchRun::Connect, State::Failed, Detail::NoAnswer);
+    case K::Busy: return end(BatchRun::Connect, FleetRow::State::Failed, FleetRow::Detail::NoAnswer);
     case K::SettingsUnreadable:
-    case K::SettingsUntrusted: return end(BatchRun::Connect, State::Failed, Detail::SettingsUnreadable);
+    case K::SettingsUntrusted: return end(BatchRun::Connect, FleetRow::State::Failed, FleetRow::Detail::SettingsUnreadable);
     }
     connected = true;
     const Identity &id = connection.identity;
@@ -187,19 +184,19 @@ bool FleetRun::Worker::connect()
     row.software = id.software.text();
     row.hardware = fleetHardwareText(connection.image.image_a);
     if (!connection.capabilities.writeSettings)
-        return end(BatchRun::Connect, State::Failed, Detail::Unsupported);
+        return end(BatchRun::Connect, FleetRow::State::Failed, FleetRow::Detail::Unsupported);
     bool servedBefore = false;
     {
         QMutexLocker lock(&shared->mutex);
         servedBefore = !options.again && shared->served.contains(id.serial);
     }
     if (servedBefore) {
-        row.detail = Detail::AlreadyServed;
+        row.detail = FleetRow::Detail::AlreadyServed;
         row.detailStep = BatchRun::Connect;
-        end(BatchRun::Connect, State::Done);
+        end(BatchRun::Connect, FleetRow::State::Done);
         return false;
     }
-    return end(BatchRun::Connect, State::Done);
+    return end(BatchRun::Connect, FleetRow::State::Done);
 }
 
 bool FleetRun::Worker::readData()
@@ -234,7 +231,7 @@ bool FleetRun::Worker::readData()
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         row.fileError = file.errorString();
-        return end(step, State::Failed, Detail::FileError);
+        return end(step, FleetRow::State::Failed, FleetRow::Detail::FileError);
     }
     std::unique_ptr<RecordExporter> exporter;
     DataChecker checker{options.read.checks, DataChecker::Measure::VerdictOnly};
@@ -281,7 +278,7 @@ bool FleetRun::Worker::readData()
     if (!exporter) { // nothing was read: no file
         file.cancelWriting();
         connected = !(d.kind == DownloadOutcome::Kind::PortLost);
-        return end(step, State::Failed, d.kind == DownloadOutcome::Kind::PortLost ? Detail::PortLost : Detail::NoAnswer);
+        return end(step, FleetRow::State::Failed, d.kind == DownloadOutcome::Kind::PortLost ? FleetRow::Detail::PortLost : FleetRow::Detail::NoAnswer);
     }
     exporter->writeFooter();
     const bool flushed = exporter->flush();
@@ -328,12 +325,12 @@ bool FleetRun::Worker::readData()
     }
 
     if (!written)
-        return end(step, State::Failed, Detail::FileError);
+        return end(step, FleetRow::State::Failed, FleetRow::Detail::FileError);
     switch (d.kind) {
-    case DownloadOutcome::Kind::Complete: return end(step, State::Done);
-    case DownloadOutcome::Kind::Stopped: return end(step, State::Stopped, Detail::Stopped);
-    case DownloadOutcome::Kind::PortLost: connected = false; return end(step, State::Failed, Detail::PortLost);
-    default: return end(step, State::Failed, Detail::ReadError);
+    case DownloadOutcome::Kind::Complete: return end(step, FleetRow::State::Done);
+    case DownloadOutcome::Kind::Stopped: return end(step, FleetRow::State::Stopped, FleetRow::Detail::Stopped);
+    case DownloadOutcome::Kind::PortLost: connected = false; return end(step, FleetRow::State::Failed, FleetRow::Detail::PortLost);
+    default: return end(step, FleetRow::State::Failed, FleetRow::Detail::ReadError);
     }
 }
 
@@ -345,11 +342,11 @@ bool FleetRun::Worker::erase()
         const SettingsImage::Block &a = connection.image.image_a;
         // The logger holds nothing of what was stored of it.
         DownloadStore(options.appFolder, blockSerial(a), fleetHardwareText(a)).clear();
-        return end(step, State::Done);
+        return end(step, FleetRow::State::Done);
     }
     if (e.kind == EraseOutcome::Kind::Done && e.result.outcome == EraseResult::Outcome::TooShort)
-        return end(step, State::Failed, Detail::EraseTooShort);
-    return end(step, State::Failed, Detail::EraseUnconfirmed);
+        return end(step, FleetRow::State::Failed, FleetRow::Detail::EraseTooShort);
+    return end(step, FleetRow::State::Failed, FleetRow::Detail::EraseUnconfirmed);
 }
 
 bool FleetRun::Worker::writeSettings()
@@ -357,7 +354,7 @@ bool FleetRun::Worker::writeSettings()
     const int step = BatchRun::WriteSettings;
     const Identity &id = connection.identity;
     if (row.serialToWrite == -2)
-        return end(step, State::Failed, Detail::NoSerialLeft);
+        return end(step, FleetRow::State::Failed, FleetRow::Detail::NoSerialLeft);
     FleetSettings settings;
     {
         // One conversion per software version: the same values for every logger of it.
@@ -371,7 +368,7 @@ bool FleetRun::Worker::writeSettings()
     }
     if (!settings.ok()) {
         row.settingsProblem = settings.problem;
-        return end(step, State::Failed, Detail::SettingsRefused);
+        return end(step, FleetRow::State::Failed, FleetRow::Detail::SettingsRefused);
     }
     WriteSettingsRequest request;
     request.values = settings.values;
@@ -385,13 +382,13 @@ bool FleetRun::Worker::writeSettings()
             QCryptographicHash::hash(w.writtenBytes(), QCryptographicHash::Sha256).toHex());
         if (row.serialToWrite >= 0)
             row.serial = row.serialToWrite;
-        return end(step, State::Done);
-    case K::CompareMismatch: return end(step, State::Failed, Detail::CompareMismatch);
-    case K::NoAnswer: return end(step, State::Failed, Detail::WriteNoAnswer);
-    case K::SettingsUnreadable: return end(step, State::Failed, Detail::SettingsUnreadable);
+        return end(step, FleetRow::State::Done);
+    case K::CompareMismatch: return end(step, FleetRow::State::Failed, FleetRow::Detail::CompareMismatch);
+    case K::NoAnswer: return end(step, FleetRow::State::Failed, FleetRow::Detail::WriteNoAnswer);
+    case K::SettingsUnreadable: return end(step, FleetRow::State::Failed, FleetRow::Detail::SettingsUnreadable);
     case K::PortLost:
-    case K::NotConnected: connected = false; return end(step, State::Failed, Detail::PortLost);
-    case K::Busy: return end(step, State::Failed, Detail::WriteNoAnswer);
+    case K::NotConnected: connected = false; return end(step, FleetRow::State::Failed, FleetRow::Detail::PortLost);
+    case K::Busy: return end(step, FleetRow::State::Failed, FleetRow::Detail::WriteNoAnswer);
     }
     return false;
 }
@@ -509,7 +506,7 @@ void FleetRun::stop()
     lock.unlock();
     for (int i : waiting) {
         FleetRow r = m_rows[i];
-        r.detail = Detail::Stopped;
+        r.detail = FleetRow::Detail::Stopped;
         r.finished = true;
         update(i, r, -1);
     }

@@ -23,7 +23,7 @@
 namespace trovik {
 
 namespace {
-enum Column { ColPort, ColSerial, ColName, ColStep, ColProgress, ColResult, ColumnCount };
+enum FleetColumn { FleetColPort, FleetColSerial, FleetColName, FleetColStep, FleetColProgress, FleetColResult, FleetColumnCount };
 }
 
 FleetPanel::FleetPanel(AppContext &ctx, bool demo, QWidget *parent) : QWidget(parent), m_ctx(ctx), m_demo(demo)
@@ -49,7 +49,7 @@ FleetPanel::FleetPanel(AppContext &ctx, bool demo, QWidget *parent) : QWidget(pa
     m_again->setObjectName(QStringLiteral("Check_Again"));
     m_again->setEnabled(false);
     v->addWidget(m_again);
-    m_table = new QTableWidget(0, ColumnCount, this);
+    m_table = new QTableWidget(0, FleetColumnCount, this);
     m_table->setObjectName(QStringLiteral("Table_Loggers"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Port"), QStringLiteral("Serial"), QStringLiteral("Name"),
                                         QStringLiteral("Step"), QStringLiteral("Progress"), QStringLiteral("Result")});
@@ -57,7 +57,7 @@ FleetPanel::FleetPanel(AppContext &ctx, bool demo, QWidget *parent) : QWidget(pa
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(ColResult, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(FleetColResult, QHeaderView::Stretch);
     m_table->setWordWrap(false);
     m_table->setMinimumSize(680, 150);
     v->addWidget(m_table, 1);
@@ -138,12 +138,12 @@ bool FleetPanel::start()
     m_table->setRowCount(0);
     connect(m_run.get(), &FleetRun::rowAdded, this, [this](int row) {
         m_table->insertRow(row);
-        for (int c = 0; c < ColumnCount; ++c)
-            if (c != ColProgress)
+        for (int c = 0; c < FleetColumnCount; ++c)
+            if (c != FleetColProgress)
                 m_table->setItem(row, c, new QTableWidgetItem);
         auto *bar = new QProgressBar(m_table);
         bar->setRange(0, 100);
-        m_table->setCellWidget(row, ColProgress, bar);
+        m_table->setCellWidget(row, FleetColProgress, bar);
         showRow(row);
     });
     connect(m_run.get(), &FleetRun::rowChanged, this, &FleetPanel::showRow);
@@ -193,9 +193,9 @@ void FleetPanel::ended()
 void FleetPanel::showRow(int row)
 {
     const FleetRow &r = m_run->rows().at(row);
-    m_table->item(row, ColPort)->setText(r.port);
-    m_table->item(row, ColSerial)->setText(r.identified ? QString::number(r.serial) : QString());
-    m_table->item(row, ColName)->setText(r.name);
+    m_table->item(row, FleetColPort)->setText(r.port);
+    m_table->item(row, FleetColSerial)->setText(r.identified ? QString::number(r.serial) : QString());
+    m_table->item(row, FleetColName)->setText(r.name);
     // The step running, or at the end the last one that ran.
     int shown = r.currentStep;
     if (shown < 0)
@@ -205,10 +205,10 @@ void FleetPanel::showRow(int row)
     QString step;
     if (shown >= 0)
         step = BatchRun::stepCaption(shown) + QStringLiteral(": ") + FleetText::state(r.steps[shown]);
-    m_table->item(row, ColStep)->setText(step);
-    if (auto *bar = qobject_cast<QProgressBar *>(m_table->cellWidget(row, ColProgress)))
+    m_table->item(row, FleetColStep)->setText(step);
+    if (auto *bar = qobject_cast<QProgressBar *>(m_table->cellWidget(row, FleetColProgress)))
         bar->setValue(r.percent(m_run->chosenSteps()));
-    QTableWidgetItem *result = m_table->item(row, ColResult);
+    QTableWidgetItem *result = m_table->item(row, FleetColResult);
     result->setText(FleetText::result(r));
     const QString status = r.finished ? QLatin1String(r.failed() ? BatchStatus::Failed : BatchStatus::Done)
                                       : QLatin1String(BatchStatus::Active);

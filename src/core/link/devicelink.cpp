@@ -351,9 +351,8 @@ DeviceLink::WaitEnd DeviceLink::waitUntil(const std::function<bool()> &done, dou
                 break;
             deadline.start(static_cast<int>(std::min<qint64>(left, 24 * 3600 * 1000)));
         }
+        gatherReply();
         loop.exec();
-        if (!done())
-            gatherReply();
     }
     m_loop = outer;
     return end;
