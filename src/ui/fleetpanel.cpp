@@ -153,7 +153,9 @@ bool FleetPanel::start()
     });
     const QStringList ticked = tickedPorts();
     if (m_watchBox->isChecked()) {
-        m_watch = std::make_unique<FleetWatch>(m_all->isChecked() ? ports : FleetWatch::givenPorts(ticked));
+        // None ticked: every port is watched.
+        m_watch = std::make_unique<FleetWatch>(m_all->isChecked() || ticked.isEmpty() ? ports
+                                                                                       : FleetWatch::givenPorts(ticked));
         connect(m_watch.get(), &FleetWatch::appeared, m_run.get(), &FleetRun::addPort);
         connect(m_watch.get(), &FleetWatch::gone, m_run.get(), &FleetRun::portGone);
         m_watch->start();
