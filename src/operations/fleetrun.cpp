@@ -403,6 +403,8 @@ FleetRun::FleetRun(FleetOptions options, QObject *parent)
 
 FleetRun::~FleetRun()
 {
+    // Whoever listened may be gone already; the report still gets every row.
+    blockSignals(true);
     stop();
     m_waiting.clear();
     for (QThread *t : std::as_const(m_threads))
