@@ -105,9 +105,19 @@ FormBatch::~FormBatch() = default;
 
 void FormBatch::startClicked()
 {
-    // One port or none: the run on the main window's port, as always.
+    // One port or none: the one-logger run, as always; on the ticked port
+    // when there is one, else on the main window's.
     if (!m_fleet->wantsSeveral()) {
+        const QStringList ticked = m_fleet->tickedPorts();
+        if (ticked.size() != 1 || m_run->running()) {
+            m_run->set_batch_start();
+            return;
+        }
+        const std::function<QString()> mainPort = m_ctx.selectedPort;
+        const QString port = ticked.first();
+        m_ctx.selectedPort = [port] { return port; };
         m_run->set_batch_start();
+        m_ctx.selectedPort = mainPort;
         return;
     }
     if (m_fleet->running() || m_run->running())

@@ -230,7 +230,7 @@ private slots:
         QVERIFY(!p.dlg()->isVisible());
     }
 
-    // One port ticked: Start is the run on the main window's port, the table stays empty.
+    // One port ticked: Start is the one-logger run on that port, the table stays empty.
     void onePortIsTheOneLoggerRun()
     {
         Program p;
@@ -242,6 +242,8 @@ private slots:
         QCOMPARE(p.w<QLabel>("Stat_connect")->text(), QString("Done"));
         QCOMPARE(p.w<QLabel>("Stat_Disconnect")->text(), QString("Done"));
         QCOMPARE(p.w<QTableWidget>("Table_Loggers")->rowCount(), 0);
+        QCOMPARE(p.dlg()->run().lastRecord().port, QString("Virtual logger 3 (demo)"));
+        QCOMPARE(p.dlg()->run().lastRecord().serial, QString("4703"));
         p.click("But_Cancel");
     }
 };
