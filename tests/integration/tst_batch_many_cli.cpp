@@ -2,7 +2,11 @@
 // one run, the ports watched as loggers are plugged in and pulled, and the
 // command-line errors of a run over several ports.
 #include "fakes/ptylogger.h"
+#include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
+#include "files/adminwords.h"
+#include "operations/headlesssession.h"
+#include "settings/settingsfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,9 +25,11 @@ class TestBatchManyCli : public QObject
 
     void startTool(QProcess &p, const QStringList &args)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("TROVIK_ADMIN_WORD");
-        p.setProcessEnvironment(env);
+        if (p.processEnvironment().isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove("TROVIK_ADMIN_WORD");
+            p.setProcessEnvironment(env);
+        }
         trovik::test::scaleTrovikctl(p, trovik::test::kPtyTimeScale);
         p.setWorkingDirectory(m_work);
         p.start(QStringLiteral(TROVIK_BINARY_DIR) + "/src/cli/trovikctl", args);
@@ -33,9 +39,14 @@ class TestBatchManyCli : public QObject
         QStringList out;
         QString err;
     };
-    Run run(const QStringList &args)
+    Run run(const QStringList &args, const QString &adminWord = {})
     {
         QProcess p;
+        if (!adminWord.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TROVIK_ADMIN_WORD", adminWord);
+            p.setProcessEnvironment(env);
+        }
         startTool(p, args);
         p.closeWriteChannel();
         if (!p.waitForFinished(180000))
@@ -165,6 +176,40 @@ private slots:
         QVERIFY2(lines[2].contains("," + b + ",902,Pulled,") && lines[2].endsWith(",the port went away"), qPrintable(lines[2]));
         QVERIFY2(lines[3].contains("," + c + ",901,Early,") && lines[3].endsWith(",already served in this run"),
                  qPrintable(lines[3]));
+    }
+
+    // One settings file to the demo hub's four loggers: serial numbers in the
+    // order of the port names, each written and read back, each with the
+    // digest of what it holds.
+    void serialsByPortName()
+    {
+        QFile words(m_app + "admin-words.cfg");
+        QVERIFY(words.open(QIODevice::WriteOnly));
+        words.write("admin=sha256:" + trovik::AdminWords::digest("open sesame") + "\n");
+        words.close();
+        const QString cfg = m_work + "/fleet.cfg";
+        {
+            trovik::test::ScriptedPrompts prompts;
+            trovik::HeadlessSession session(m_app, prompts);
+            QVERIFY(trovik::SettingsFile::save(*session.settings, cfg));
+        }
+        const QString folder = m_work + "/serials";
+        const Run r = run({"--demo", "batch", "--all-ports", "--connect", "--write", cfg, "--keep-specifics",
+                           "--disconnect", "--serial", "3000", "--auto-increment", "--folder", folder},
+                          "open sesame");
+        QCOMPARE(r.code, 0);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(r.out.contains(QStringLiteral("Virtual logger %1 (demo) [%2] Write Settings: Done").arg(i + 1).arg(3000 + i)),
+                     qPrintable(r.out.join('\n')));
+        const QStringList lines = report(folder);
+        QCOMPARE(lines.size(), 5);
+        for (int i = 0; i < 4; ++i) {
+            const QStringList row = lines.filter(QStringLiteral(",Virtual logger %1 (demo),").arg(i + 1));
+            QCOMPARE(row.size(), 1);
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral(",(%1),([0-9a-f]{64}),Done$").arg(3000 + i)).match(row.first());
+            QVERIFY2(m.hasMatch(), qPrintable(row.first()));
+        }
     }
 
     void usageErrors_data()
