@@ -43,6 +43,7 @@ trace            @show
 trace.show       @file:trace
 batch            --connect --read --erase --write=file:cfg --keep-specifics --disconnect --folder=dir
                  --format=csv|txt|gpx|bin|kml|geojson --add-serial --add-name --serial= --auto-increment --loop
+                 --port=port --all-ports --jobs= --watch --again
 '
 
 # Prints the words of KEY's line, continuation lines included.

@@ -1,3 +1,4 @@
+#include "cli/batchfleet.h"
 #include "cli/clidevice.h"
 #include "cli/clilink.h"
 #include "cli/command.h"
@@ -85,18 +86,31 @@ struct BatchCommand {
     QString settingsPath; // --write
     QByteArray settingsBytes;
     bool loop = false;
+    // Several loggers at once: the ports given, or every port, or as they appear.
+    QStringList ports;
+    bool allPorts = false;
+    bool watch = false;
+    bool again = false;
+    int jobs = 0;
+    bool several() const { return watch || allPorts || ports.size() > 1; }
 };
 
 // Reads and checks the command line, the folder and the settings file. Set:
 // the command ends here with that exit status.
 std::optional<int> parseBatchCommand(const QStringList &args, BatchCommand &cmd)
 {
+    const QString portBefore = globalOptions().port; // --port before the command
     CommandLine parser(args,
         QStringLiteral("Runs the chosen steps on one logger after another, in this order: connect, read the data "
                        "to a file named after the logger, erase, write settings, disconnect. A step runs only when "
                        "the logger's state fits (connect only when not connected, the others only when connected) "
                        "and no earlier step failed. Prints one line per step as it ends and adds one line per run "
-                       "to batch-report.csv in the folder. Exits 1 when a step failed or could not run."));
+                       "to batch-report.csv in the folder. Exits 1 when a step failed or could not run.\n\n"
+                       "With --port given more than once, --all-ports or --watch, every logger is served at the "
+                       "same time on its own port: each line starts with the port and the logger's serial, a "
+                       "logger that fails ends only its own row, the report has one line per logger, and the "
+                       "loggers that failed are listed at the end. Ctrl-C (or q and Enter) stops every logger "
+                       "after its current page or write."));
     const QCommandLineOption connect(QStringLiteral("connect"), QStringLiteral("Connect to the logger."));
     const QCommandLineOption read(QStringLiteral("read"), QStringLiteral("Read the recorded data to a file."));
     const QCommandLineOption erase(QStringLiteral("erase"), QStringLiteral("Erase the recorded data."));
@@ -129,11 +143,51 @@ std::optional<int> parseBatchCommand(const QStringList &args, BatchCommand &cmd)
                                        QStringLiteral("Add 1 to the serial number after each run without a failure."));
     const QCommandLineOption loop(QStringLiteral("loop"),
                                   QStringLiteral("After each run, wait for the next logger (Enter) or q to quit."));
+    const QCommandLineOption allPorts(QStringLiteral("all-ports"),
+                                      QStringLiteral("Serve every serial port of this computer at once (with --demo: "
+                                                     "the four loggers of the demo hub)."));
+    const QCommandLineOption jobs(QStringLiteral("jobs"),
+                                  QStringLiteral("Serve at most N loggers at once (default: all)."), QStringLiteral("N"));
+    const QCommandLineOption watch(QStringLiteral("watch"),
+                                   QStringLiteral("Watch the ports (those given, or all) and serve each logger as it "
+                                                  "is plugged in, until Ctrl-C or q and Enter."));
+    const QCommandLineOption again(QStringLiteral("again"),
+                                   QStringLiteral("With --watch: serve a logger again when it is plugged in again "
+                                                  "(else each serial number is served once)."));
     parser.addOptions({connect, read, erase, write, keep, disconnect, folder, format, addSerial, addName, serial,
-                       increment, loop});
-    parser.requirePort();
+                       increment, loop, allPorts, jobs, watch, again});
     if (const auto done = parser.parse())
         return done;
+    cmd.ports = parser.ports();
+    if (!portBefore.isEmpty() && !cmd.ports.contains(portBefore))
+        cmd.ports.prepend(portBefore);
+    cmd.ports.removeDuplicates();
+    cmd.allPorts = parser.isSet(allPorts);
+    cmd.watch = parser.isSet(watch);
+    cmd.again = parser.isSet(again);
+    if (cmd.allPorts && !cmd.ports.isEmpty())
+        return usageError(QStringLiteral("--all-ports and --port name the ports twice: give one of them."));
+    if (cmd.ports.size() > 1 && globalOptions().demo)
+        return usageError(QStringLiteral("--demo and --port name two loggers: give one of them."));
+    if (!globalOptions().demo && cmd.ports.isEmpty() && !cmd.allPorts)
+        return usageError(QStringLiteral("No port given: use --port PATH or --demo."));
+    if (parser.isSet(jobs)) {
+        bool ok = false;
+        cmd.jobs = parser.value(jobs).toInt(&ok);
+        if (!ok || cmd.jobs < 1)
+            return usageError(QStringLiteral("--jobs needs a number of at least 1."));
+    }
+    if (cmd.several()) {
+        if (parser.isSet(loop))
+            return usageError(QStringLiteral("--loop serves one port: with several ports use --watch."));
+        if (!globalOptions().trace.isEmpty())
+            return usageError(QStringLiteral("--trace records one port: give one --port."));
+        if (parser.isSet(serial) && !parser.isSet(increment))
+            return usageError(QStringLiteral("--serial with several loggers needs --auto-increment: no two loggers "
+                                           "may get the same serial number."));
+    } else if (parser.isSet(again)) {
+        return usageError(QStringLiteral("--again goes with --watch."));
+    }
 
     const ExportFormatInfo *fmt = exportFormatByName(parser.value(format));
     if (!fmt)
@@ -148,6 +202,10 @@ std::optional<int> parseBatchCommand(const QStringList &args, BatchCommand &cmd)
     const uint firstSerial = parser.value(serial).trimmed().toUInt(&serialOk);
     if (parser.isSet(serial) && (!serialOk || firstSerial > 65535))
         return usageError(QStringLiteral("the serial number must be a number from 0 to 65535."));
+    if (parser.isSet(serial) && !cmd.watch && cmd.ports.size() > 1 && firstSerial + cmd.ports.size() - 1 > 65535)
+        return usageError(QStringLiteral("%1 loggers from serial number %2 go past 65535.")
+                              .arg(cmd.ports.size())
+                              .arg(firstSerial));
     if (parser.isSet(serial) && !parser.isSet(write))
         return usageError(QStringLiteral("--serial is written with the settings: give --write FILE.cfg as well."));
     if (parser.isSet(serial) && !adminWordGiven())
@@ -223,6 +281,21 @@ int runBatch(const QStringList &args)
     BatchCommand cmd;
     if (const auto done = parseBatchCommand(args, cmd))
         return *done;
+    if (cmd.several()) {
+        FleetCommand fleet;
+        fleet.steps = cmd.options;
+        fleet.settingsPath = cmd.settingsPath;
+        fleet.settingsBytes = cmd.settingsBytes;
+        fleet.ports = cmd.ports;
+        fleet.allPorts = cmd.allPorts;
+        fleet.demo = globalOptions().demo;
+        fleet.watch = cmd.watch;
+        fleet.again = cmd.again;
+        fleet.jobs = cmd.jobs;
+        return runFleetBatch(fleet);
+    }
+    if (cmd.ports.size() == 1)
+        globalOptions().port = cmd.ports.first();
 
     CliDevice device;
     AppContext &ctx = device.ctx;

@@ -60,6 +60,9 @@ public:
 
     // "trovikctl download", as the usage line and the error lines name it.
     QString commandText() const { return m_command; }
+    // Every --port PATH given after the command, in order (a command that
+    // serves several loggers takes more than one).
+    QStringList ports() const { return m_parser.values(m_port); }
     QString usageLine() const;
     QString helpText() const;
 

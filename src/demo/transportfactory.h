@@ -1,6 +1,8 @@
 #pragma once
 #include "link/transport.h"
 
+#include <QStringList>
+
 #include <memory>
 
 namespace trovik {
@@ -24,6 +26,12 @@ public:
     static void setDemoConfig(const emu::LoggerConfig &config);
     // Defaults of demo mode: a 6.2 logger with a recorded track.
     static emu::LoggerConfig defaultDemoConfig();
+
+    // Demo mode's hub for Batch Mode on several ports: four virtual loggers
+    // with serials, names and tracks of their own ("Virtual logger 1 (demo)"
+    // .. 4), each keeping its state for the life of the program.
+    static QStringList hubDemoEntries();
+    static std::shared_ptr<emu::VirtualLogger> hubDemoLogger(int index);
 };
 
 } // namespace trovik

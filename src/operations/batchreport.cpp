@@ -30,7 +30,7 @@ QString result(const QString &status)
 QString BatchReport::header()
 {
     return QStringLiteral("time_utc,port,serial,device_name,software,connect,read_data,erase_data,write_settings,"
-                          "disconnect,datapoints,data_file") + checkColumns();
+                          "disconnect,datapoints,data_file") + checkColumns() + fleetColumns();
 }
 
 QString BatchReport::checkColumns()
@@ -39,6 +39,11 @@ QString BatchReport::checkColumns()
     for (const CheckRuleInfo &r : checkRules())
         out += QStringLiteral(",flagged_") + QLatin1String(r.name);
     return out;
+}
+
+QString BatchReport::fleetColumns()
+{
+    return QStringLiteral(",pages,serial_written,settings_sha256,outcome");
 }
 
 QString BatchReport::line(const BatchRecord &r)
@@ -53,6 +58,8 @@ QString BatchReport::line(const BatchRecord &r)
     for (const CheckRuleInfo &c : checkRules())
         f << (r.read.datapoints >= 0 && r.read.checks.isOn(c.rule) ? QString::number(r.read.checkCounts.of(c.rule))
                                                                    : QString());
+    f << (r.read.pages >= 0 ? QString::number(r.read.pages) : QString()) << field(r.serialWritten)
+      << field(r.settingsSha256) << field(r.outcome);
     return f.join(QLatin1Char(','));
 }
 

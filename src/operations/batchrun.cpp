@@ -11,6 +11,9 @@
 #include "operations/writesettings.h"
 #include "retrieval/exportformats.h"
 
+#include "retrieval/downloadplan.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -58,6 +61,8 @@ BatchSteps BatchSteps::standard()
             info.checkCounts = read->checkCounts;
         }
         info.stopped = read->stopped;
+        if (read->fileWritten)
+            info.pages = read->pagesFromLogger + read->pagesFromStore;
         return info;
     };
     s.eraseData = &But_EraseData_Click;
@@ -299,6 +304,7 @@ void BatchRun::runOnce()
             m_b.setText("Serial", o.nextSerial);
     }
     m_lastFailed = m_ctx.batch_state == BatchState::Idle;
+    m_record.outcome = QLatin1String(m_lastFailed ? BatchStatus::Failed : BatchStatus::Done);
     m_ctx.prompts->beep(m_lastFailed);
     m_b.setText("But_Start", QStringLiteral("Start"));
     m_b.setEnabled("But_Start", true);
@@ -351,6 +357,14 @@ void BatchRun::runStep(int step)
     const QString status = QLatin1String(stopped ? BatchStatus::Stopped : ok ? BatchStatus::Done : BatchStatus::Failed);
     setStatus(step, status);
     m_record.results[step] = status;
+    if (step == WriteSettings && ok) {
+        const SettingsImage &img = m_ctx.logger.image;
+        QByteArray written(reinterpret_cast<const char *>(img.write_a.data() + 1), 64);
+        written.append(reinterpret_cast<const char *>(img.write_b.data() + 1), 64);
+        m_record.settingsSha256 = QString::fromLatin1(QCryptographicHash::hash(written, QCryptographicHash::Sha256).toHex());
+        if (o.writeSerial)
+            m_record.serialWritten = QString::number(blockSerial(img.write_a));
+    }
     if (!ok)
         m_ctx.batch_state = BatchState::Idle;
     frontAgain();

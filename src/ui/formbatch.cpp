@@ -1,6 +1,8 @@
 #include "ui/formbatch.h"
 
 #include "operations/appcontext.h"
+#include "operations/controlmodel.h"
+#include "ui/fleetpanel.h"
 #include "ui/modelbinder.h"
 #include "ui/namedwidget.h"
 
@@ -58,6 +60,9 @@ FormBatch::FormBatch(AppContext &ctx, BatchSteps steps, QWidget *parent)
     serialRow->addStretch(1);
     v->addLayout(serialRow);
 
+    m_fleet = new FleetPanel(ctx, false, this);
+    v->addWidget(m_fleet, 1);
+
     auto *target = named<QLabel>(this, QStringLiteral("Label_Target"));
     target->setWordWrap(true);
     target->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -77,10 +82,16 @@ FormBatch::FormBatch(AppContext &ctx, BatchSteps steps, QWidget *parent)
     start->setDefault(true);
 
     connect(folder, &QPushButton::clicked, m_run.get(), &BatchRun::set_target_folder);
-    connect(start, &QPushButton::clicked, m_run.get(), &BatchRun::set_batch_start);
-    connect(cancel, &QPushButton::clicked, m_run.get(), &BatchRun::set_batch_stop);
+    connect(start, &QPushButton::clicked, this, &FormBatch::startClicked);
+    connect(cancel, &QPushButton::clicked, this, &FormBatch::cancelClicked);
+    connect(m_fleet, &FleetPanel::finished, this, [this] {
+        m_ctx.batch->setText("But_Start", QStringLiteral("Start"));
+        m_ctx.batch->setEnabled("But_Start", true);
+    });
     connect(open, &QPushButton::clicked, this, &FormBatch::openFolder);
     connect(m_run.get(), &BatchRun::showDialog, this, [this] {
+        if (!m_fleet->running())
+            m_fleet->refreshPorts();
         show();
         raise();
         activateWindow();
@@ -91,6 +102,42 @@ FormBatch::FormBatch(AppContext &ctx, BatchSteps steps, QWidget *parent)
 }
 
 FormBatch::~FormBatch() = default;
+
+void FormBatch::startClicked()
+{
+    // One port or none: the one-logger run, as always; on the ticked port
+    // when there is one, else on the main window's.
+    if (!m_fleet->wantsSeveral()) {
+        const QStringList ticked = m_fleet->tickedPorts();
+        if (ticked.size() != 1 || m_run->running()) {
+            m_run->set_batch_start();
+            return;
+        }
+        const std::function<QString()> mainPort = m_ctx.selectedPort;
+        const QString port = ticked.first();
+        m_ctx.selectedPort = [port] { return port; };
+        m_run->set_batch_start();
+        m_ctx.selectedPort = mainPort;
+        return;
+    }
+    if (m_fleet->running() || m_run->running())
+        return;
+    if (m_fleet->start()) {
+        m_ctx.batch->setText("But_Start", QStringLiteral("Running"));
+        m_ctx.batch->setEnabled("But_Start", false);
+    }
+}
+
+void FormBatch::cancelClicked()
+{
+    // During a run over several ports Cancel stops every logger after its
+    // current page or write; the next Cancel closes the dialog.
+    if (m_fleet->running()) {
+        m_fleet->stop();
+        return;
+    }
+    m_run->set_batch_stop();
+}
 
 void FormBatch::openFolder()
 {
@@ -103,6 +150,10 @@ void FormBatch::closeEvent(QCloseEvent *event)
     // The frame's close is Cancel: the dialog goes (at the end of a run in
     // progress) and the main window comes back.
     event->ignore();
+    if (m_fleet->running()) {
+        m_fleet->stop();
+        return;
+    }
     if (isVisible())
         m_run->frameClosed();
 }

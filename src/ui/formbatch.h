@@ -8,6 +8,7 @@
 namespace trovik {
 
 struct AppContext;
+class FleetPanel;
 
 // "Batch Mode" (Form_Batch): the ticked operations run in order on one logger
 // after another, one Start per logger, each step's state shown as a coloured
@@ -22,6 +23,8 @@ public:
     ~FormBatch() override;
 
     BatchRun &run() { return *m_run; }
+    // The ports for a run on several loggers at once.
+    FleetPanel *fleet() { return m_fleet; }
     // "Batch Mode" on the main window.
     void But_Batch_Click() { m_run->But_Batch_Click(); }
 
@@ -30,9 +33,12 @@ protected:
 
 private:
     void openFolder();
+    void startClicked();
+    void cancelClicked();
 
     AppContext &m_ctx;
     std::unique_ptr<BatchRun> m_run;
+    FleetPanel *m_fleet = nullptr;
 };
 
 } // namespace trovik

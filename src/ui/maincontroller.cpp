@@ -23,6 +23,7 @@
 #include "operations/session.h"
 #include "operations/settingsfiles.h"
 #include "operations/writesettings.h"
+#include "ui/fleetpanel.h"
 #include "ui/formbatch.h"
 #include "ui/formcamera.h"
 #include "ui/formconfig.h"
@@ -121,6 +122,8 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
             traceIdentified();
     };
     m_batch = std::make_unique<FormBatch>(m_ctx, std::move(steps));
+    if (m_options.demo) // the demo hub: four virtual loggers
+        m_batch->fleet()->ports = [] { return TransportFactory::hubDemoEntries(); };
     m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
     m_tracks = std::make_unique<TrackViewer>(m_ctx);
     // These stay above the main window while it waits for them; without a Qt

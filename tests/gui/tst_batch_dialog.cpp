@@ -3,6 +3,7 @@
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "operations/batchrun.h"
+#include "ui/fleetpanel.h"
 #include "ui/formbatch.h"
 #include "ui/formreaddata.h"
 #include "ui/maincontroller.h"
@@ -13,7 +14,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace trovik;
@@ -180,6 +184,66 @@ private slots:
         const QList<QByteArray> lines = report.readAll().split('\n');
         QVERIFY(lines.size() >= 2);
         QVERIFY2(lines[1].contains(",already connected,not run,not run,not run,Done,"), lines[1].constData());
+        p.click("But_Cancel");
+    }
+
+    // Several ports at once, in demo mode: its hub of four virtual loggers,
+    // one table row per logger.
+    void everyPortInTheTable()
+    {
+        Program p;
+        QListWidget *list = p.w<QListWidget>("List_Ports");
+        QVERIFY(list);
+        QCOMPARE(list->count(), 4);
+        QCOMPARE(list->item(0)->text(), QString("Virtual logger 1 (demo)"));
+        for (const char *c : {"Check_Connect", "Check_Read", "Check_Disconnect"})
+            p.w<QCheckBox>(c)->click();
+        p.w<QCheckBox>("Check_AllPorts")->click();
+        QCOMPARE(p.dlg()->fleet()->tickedPorts().size(), 4);
+        p.click("But_Start");
+        QCOMPARE(p.w<QPushButton>("But_Start")->text(), QString("Running"));
+        QTRY_COMPARE_WITH_TIMEOUT(p.w<QPushButton>("But_Start")->text(), QString("Start"), 60000);
+        QVERIFY(p.w<QPushButton>("But_Start")->isEnabled());
+
+        QTableWidget *table = p.w<QTableWidget>("Table_Loggers");
+        QCOMPARE(table->rowCount(), 4);
+        const QStringList serials{"4701", "4702", "4703", "4704"};
+        const QStringList names{"Fox", "Owl", "Elk", "Lynx"};
+        for (int r = 0; r < 4; ++r) {
+            QCOMPARE(table->item(r, 0)->text(), QString("Virtual logger %1 (demo)").arg(r + 1));
+            QCOMPARE(table->item(r, 1)->text(), serials[r]);
+            QCOMPARE(table->item(r, 2)->text(), names[r]);
+            QCOMPARE(table->item(r, 3)->text(), QString("Disconnect: Done"));
+            QCOMPARE(qobject_cast<QProgressBar *>(table->cellWidget(r, 4))->value(), 100);
+            QCOMPARE(table->item(r, 5)->text(), QString("Done"));
+            QVERIFY(QFile::exists(table->item(r, 5)->toolTip()));
+        }
+        // The dialog's own labels are the one-logger run's: untouched.
+        QCOMPARE(p.w<QLabel>("Stat_connect")->text(), QString());
+        QCOMPARE(p.prompts.beeps, QList<bool>{false});
+
+        p.dlg()->adjustSize();
+        const QString path = test::testOutputDir() + "/batch-fleet.png";
+        QVERIFY(p.dlg()->grab().save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+        p.click("But_Cancel");
+        QVERIFY(!p.dlg()->isVisible());
+    }
+
+    // One port ticked: Start is the one-logger run on that port, the table stays empty.
+    void onePortIsTheOneLoggerRun()
+    {
+        Program p;
+        for (const char *c : {"Check_Connect", "Check_Disconnect"})
+            p.w<QCheckBox>(c)->click();
+        p.w<QListWidget>("List_Ports")->item(2)->setCheckState(Qt::Checked);
+        QVERIFY(!p.dlg()->fleet()->wantsSeveral());
+        p.click("But_Start");
+        QCOMPARE(p.w<QLabel>("Stat_connect")->text(), QString("Done"));
+        QCOMPARE(p.w<QLabel>("Stat_Disconnect")->text(), QString("Done"));
+        QCOMPARE(p.w<QTableWidget>("Table_Loggers")->rowCount(), 0);
+        QCOMPARE(p.dlg()->run().lastRecord().port, QString("Virtual logger 3 (demo)"));
+        QCOMPARE(p.dlg()->run().lastRecord().serial, QString("4703"));
         p.click("But_Cancel");
     }
 };

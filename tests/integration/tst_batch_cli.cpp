@@ -115,7 +115,9 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[1].contains(",1041,Dog,6.2,Done,Done,not run,not run,Done,"), qPrintable(lines[1]));
         // The data file, then a count per data check (the virtual logger's track is clean).
-        QVERIFY2(lines[1].endsWith(".txt,0,0,0,0,0"), qPrintable(lines[1]));
+        QVERIFY2(lines[1].contains(".txt,0,0,0,0,0,"), qPrintable(lines[1]));
+        // The pages read, and no settings written.
+        QVERIFY2(QRegularExpression(",[1-9][0-9]*,,,Done$").match(lines[1]).hasMatch(), qPrintable(lines[1]));
 
         // A failing erase stops the run: exit 1, the logger stays connected until the tool ends.
         PtyLogger quick({"--erase-ms", "0", "--positions", "1", "--memory", "1"}, trovik::test::kPtyTimeScale);

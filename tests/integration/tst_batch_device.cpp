@@ -559,9 +559,12 @@ private slots:
         for (const qint64 n : r.read.checkCounts.perRule)
             flagged << QString::number(n);
         QVERIFY(r.read.checks.any());
-        QVERIFY2(lines[1].endsWith(",1041,Dog,6.2,Done,Done,Done,Done,Done," + QString::number(r.read.datapoints) + ","
-                                   + r.read.fileName + "," + flagged.join(',')),
-                 qPrintable(lines[1]));
+        // Then the pages read, no serial given, the SHA-256 of the settings written, and the outcome.
+        const QRegularExpression tail(QRegularExpression::escape(
+                                          ",1041,Dog,6.2,Done,Done,Done,Done,Done," + QString::number(r.read.datapoints)
+                                          + "," + r.read.fileName + "," + flagged.join(','))
+                                      + ",[1-9][0-9]*,,[0-9a-f]{64},Done$");
+        QVERIFY2(tail.match(lines[1]).hasMatch(), qPrintable(lines[1]));
     }
 
     // Stop in the Read Data window of a batch run: the file keeps what was

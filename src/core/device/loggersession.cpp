@@ -35,6 +35,7 @@ LoggerSession::LoggerSession(TransportFactory transport, Options options, QObjec
         [w] {
             const QString latency = w->options.txLatency;
             w->link = std::make_unique<DeviceLink>([latency] { return latency; });
+            w->link->setReceiveCoalescing(w->options.gatherMicroseconds);
             w->queries = std::make_unique<DeviceQueries>(*w->link);
             if (w->options.log)
                 w->queries->setRetryReport(w->options.log);
@@ -140,6 +141,21 @@ EraseOutcome LoggerSession::erase()
 ClockOutcome LoggerSession::readClock()
 {
     return runBlocking<ClockOutcome>([this] { return doReadClock(); }, busyOutcome<ClockOutcome>());
+}
+
+WriteSettingsOutcome LoggerSession::writeSettings(const WriteSettingsRequest &request)
+{
+    return runBlocking<WriteSettingsOutcome>([&] { return doWriteSettings(request); },
+                                             busyOutcome<WriteSettingsOutcome>());
+}
+
+QByteArray WriteSettingsOutcome::writtenBytes() const
+{
+    QByteArray bytes;
+    bytes.reserve(128);
+    for (const SettingsImage::Block *block : {&writtenA, &writtenB})
+        bytes.append(reinterpret_cast<const char *>(block->data() + 1), 64);
+    return bytes;
 }
 
 void LoggerSession::disconnectLogger()
@@ -285,6 +301,57 @@ ClockOutcome LoggerSession::doReadClock()
     o.reading = MaintenanceEngine(*w.queries).readClock(w.identity.software.text());
     o.fullClock = w.capabilities.fullClock;
     o.kind = ClockOutcome::Kind::Done;
+    return o;
+}
+
+WriteSettingsOutcome LoggerSession::doWriteSettings(const WriteSettingsRequest &request)
+{
+    Worker &w = *m_worker;
+    WriteSettingsOutcome o;
+    if (!w.connected || w.link->portLost())
+        return o;
+    DeviceLink &link = *w.link;
+    const QString software = w.identity.software.text();
+    link.idle_poll = false;
+    SettingsEngine engine(*w.queries, {true, software});
+    // The blocks as the logger holds them now: identity, reserved bytes and
+    // the kept specifics go back from here.
+    if (!engine.readBlocks(w.image) || !engine.blocksTrusted(w.image)) {
+        link.idle_poll = true;
+        o.kind = link.portLost() ? WriteSettingsOutcome::Kind::PortLost
+                                 : WriteSettingsOutcome::Kind::SettingsUnreadable;
+        if (link.portLost())
+            w.connected = false;
+        return o;
+    }
+    LoggerSettings values = request.values;
+    // Encoding follows the software of the logger written to.
+    values.softwareVersion = software;
+    const EncodedSettings encoded =
+        encodeSettings(values, w.image.image_a, {false, true, request.keepDeviceSpecifics});
+    w.image.write_a = encoded.a;
+    w.image.write_b = encoded.b;
+    if (request.serial >= 0 && request.serial <= 0xFFFF) {
+        w.image.write_a[5] = static_cast<quint8>(request.serial >> 8);
+        w.image.write_a[6] = static_cast<quint8>(request.serial & 0xFF);
+    }
+    o.writtenA = w.image.write_a;
+    o.writtenB = w.image.write_b;
+    o.sent = true;
+    o.result = engine.write(w.image, software);
+    link.idle_poll = true;
+    switch (o.result.outcome) {
+    case SettingsWriteResult::Outcome::Written: o.kind = WriteSettingsOutcome::Kind::Written; break;
+    case SettingsWriteResult::Outcome::CompareMismatch: o.kind = WriteSettingsOutcome::Kind::CompareMismatch; break;
+    case SettingsWriteResult::Outcome::NoAnswer: o.kind = WriteSettingsOutcome::Kind::NoAnswer; break;
+    }
+    if (link.portLost()) {
+        w.connected = false;
+        if (!o.ok())
+            o.kind = WriteSettingsOutcome::Kind::PortLost;
+    }
+    if (o.ok() && request.serial >= 0)
+        w.identity.serial = request.serial;
     return o;
 }
 

@@ -2,7 +2,9 @@
 #include "device/capabilities.h"
 #include "device/devicequeries.h"
 #include "device/maintenanceengine.h"
+#include "device/settingsengine.h"
 #include "retrieval/downloadengine.h"
+#include "settings/loggersettings.h"
 #include "settings/settingsimage.h"
 
 #include <QObject>
@@ -111,9 +113,48 @@ struct ClockOutcome
     bool ok() const { return kind == Kind::Done && reading.read; }
 };
 
+// What a settings write should give the connected logger.
+struct WriteSettingsRequest
+{
+    // The settings to write. The identity (versions, serial) is the logger's
+    // own, read again just before the write; these fields are not used.
+    LoggerSettings values;
+    // Keep the logger's name and voltage thresholds, as a batch run does.
+    bool keepDeviceSpecifics = true;
+    // 0..65535: this serial number is written instead of the logger's own.
+    int serial = -1;
+};
+
+struct WriteSettingsOutcome
+{
+    enum class Kind {
+        Written,            // written and read back equal
+        CompareMismatch,    // read back, but different (mismatchBlock/Byte in result)
+        NoAnswer,           // a positive answer or the read-back was missing
+        SettingsUnreadable, // the blocks read before the write did not come or lacked their check bytes
+        PortLost,           // the port went away
+        NotConnected,       // no logger connected on this session
+        Busy,               // another exchange of this session is running
+    };
+    Kind kind = Kind::NotConnected;
+    SettingsWriteResult result;
+    // Blocks A and B as sent (after the write was tried); the logger holds
+    // exactly these when the kind is Written.
+    SettingsImage::Block writtenA{};
+    SettingsImage::Block writtenB{};
+    bool sent = false; // the write itself was tried
+    // The two blocks' 128 bytes, byte 1 of A first.
+    QByteArray writtenBytes() const;
+
+    bool ok() const { return kind == Kind::Written; }
+};
+
 struct LoggerSessionOptions {
     // The pause after each character sent ("TX_latency"), as its text.
     QString txLatency = QStringLiteral("0");
+    // How long the bytes of a reply may gather before a wait looks again
+    // (DeviceLink::setReceiveCoalescing); 0: every delivery is looked at.
+    int gatherMicroseconds = 0;
     // One line for the event log per repeated query; called on the session's thread.
     std::function<void(const QString &)> log;
 };
@@ -141,6 +182,9 @@ public:
     DownloadOutcome download(const DownloadRequest &request, const DownloadSink &sink);
     EraseOutcome erase();
     ClockOutcome readClock();
+    // Reads the settings blocks, encodes the request over them, writes, reads
+    // back and compares (once more when that did not prove the write).
+    WriteSettingsOutcome writeSettings(const WriteSettingsRequest &request);
     // "BDLO" is not needed here: a download always returns the line to 9600.
     void disconnectLogger();
 
@@ -169,6 +213,7 @@ private:
     DownloadOutcome doDownload(const DownloadRequest &request, const DownloadSink &sink);
     EraseOutcome doErase();
     ClockOutcome doReadClock();
+    WriteSettingsOutcome doWriteSettings(const WriteSettingsRequest &request);
 
     QThread m_thread;
     QObject *m_context = nullptr; // lives on m_thread; exchanges are posted to it

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 namespace trovik {
 
 // A name the program chose itself never replaces a file: folder + base +
@@ -9,5 +11,8 @@ namespace trovik {
 // and may be a double one (".movebank.csv"). The folder ends with a separator
 // or is empty.
 QString freeFileName(const QString &folder, const QString &base, const QString &ending);
+// The same, where `taken` also rules out names (chosen for files not written yet).
+QString freeFileName(const QString &folder, const QString &base, const QString &ending,
+                     const std::function<bool(const QString &)> &taken);
 
 } // namespace trovik

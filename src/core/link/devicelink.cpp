@@ -153,8 +153,18 @@ void DeviceLink::onReceived()
     rx_buffer.append(bytes);
     mark_activity();
     emit bytesReceived(bytes.size());
+    m_received = true;
     if (m_loop)
         m_loop->quit();
+}
+
+void DeviceLink::gatherReply()
+{
+    if (m_coalesceUs <= 0 || !m_received || m_portLost)
+        return;
+    m_received = false;
+    // The port keeps what arrives meanwhile; the next look takes it at once.
+    std::this_thread::sleep_for(std::chrono::duration<double, std::micro>(m_coalesceUs * TimeScale::factor()));
 }
 
 void DeviceLink::setTickMs(int ms)
@@ -237,6 +247,8 @@ bool DeviceLink::waitPhase(int ticks, const std::function<bool()> &done, bool *c
     while (!found && wait_ticks > 0 && generation == m_cancelGeneration) {
         loop.exec();
         found = done();
+        if (!found)
+            gatherReply();
     }
     timer2.stop();
     m_loop = outer;
@@ -329,6 +341,7 @@ DeviceLink::WaitEnd DeviceLink::waitUntil(const std::function<bool()> &done, dou
                 break;
             deadline.start(static_cast<int>(std::min<qint64>(left, 24 * 3600 * 1000)));
         }
+        gatherReply();
         loop.exec();
     }
     m_loop = outer;

@@ -97,6 +97,11 @@ public:
     // --- Timers --------------------------------------------------------------
     // Tick length of both timers before TimeScale; tests shorten it.
     void setTickMs(int ms);
+    // Lets the bytes of a reply gather for this long (in the program's time)
+    // before a wait looks again, instead of waking for each few bytes the
+    // port hands over: many links on one computer then cost little processor
+    // time. 0 (the default): every delivery is looked at.
+    void setReceiveCoalescing(int microseconds) { m_coalesceUs = std::max(0, microseconds); }
     int tickMs() const { return m_tickMs; }
     // The idle timer runs from construction; the download stops it for its length.
     void startIdleTimer();
@@ -140,6 +145,7 @@ private:
     QByteArray rx_buffer; // every byte received since last emptied, one char per byte
 
     void onReceived();
+    void gatherReply();
     void onTransportLost();
     void onIdleTick();
     int effectiveTickMs() const;
@@ -155,6 +161,8 @@ private:
     int m_tickMs = kDefaultTickMs;
     int m_shownActivity = 0; // the level last reported by activityChanged
     QEventLoop *m_loop = nullptr; // innermost running wait
+    int m_coalesceUs = 0;
+    bool m_received = false;      // bytes came since a wait last looked
     quint64 m_cancelGeneration = 0;
     bool m_portLost = false;
     int m_lossCount = 0;

@@ -49,14 +49,14 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("plain") << "Dog" << qint64(1234)
                                << "2016-12-07T09:30:05Z,/dev/ttyUSB0,1041,Dog,6.2,Done,Done,Done,Failed,not run,1234,"
-                                  "/data/1041_Dog_161207.csv,,,,,";
+                                  "/data/1041_Dog_161207.csv,,,,,,,,,";
         QTest::newRow("separator and quote quoted")
             << "Dog, \"Rex\"" << qint64(0)
             << "2016-12-07T09:30:05Z,/dev/ttyUSB0,1041,\"Dog, \"\"Rex\"\"\",6.2,Done,Done,Done,Failed,not run,0,"
-               "/data/1041_Dog_161207.csv,,,,,";
+               "/data/1041_Dog_161207.csv,,,,,,,,,";
         QTest::newRow("no download") << "Dog" << qint64(-1)
                                      << "2016-12-07T09:30:05Z,/dev/ttyUSB0,1041,Dog,6.2,Done,Done,Done,Failed,not run,,"
-                                        "/data/1041_Dog_161207.csv,,,,,";
+                                        "/data/1041_Dog_161207.csv,,,,,,,,,";
     }
     void lineFields()
     {
@@ -69,18 +69,25 @@ private slots:
         QCOMPARE(BatchReport::line(r), line);
     }
 
-    // The data checks' counts are the last columns: a reader by position
-    // finds every older column where it was.
-    void checkColumnsAtTheEnd()
+    // Newer columns come after older ones: a reader by position finds every
+    // older column where it was. The data checks' counts follow the file,
+    // the pages, serial, settings digest and outcome come after them.
+    void newColumnsAtTheEnd()
     {
         QVERIFY(BatchReport::header().endsWith(
-            ",datapoints,data_file,flagged_satellites,flagged_hdop,flagged_speed,flagged_time,flagged_position"));
+            ",datapoints,data_file,flagged_satellites,flagged_hdop,flagged_speed,flagged_time,flagged_position"
+            ",pages,serial_written,settings_sha256,outcome"));
         BatchRecord r = sample();
         r.read.checks = DataCheckSettings();
         r.read.checks.on[size_t(CheckRule::Time)] = false;
         r.read.checkCounts.perRule = {3, 0, 2, 9, 1};
-        QCOMPARE(BatchReport::line(r), BatchReport::line(sample()).chopped(4) + "3,0,2,,1");
+        QCOMPARE(BatchReport::line(r), BatchReport::line(sample()).chopped(8) + "3,0,2,,1,,,,");
         QCOMPARE(BatchReport::line(r).count(','), BatchReport::header().count(','));
+        r.read.pages = 12;
+        r.serialWritten = "2001";
+        r.settingsSha256 = "ab12";
+        r.outcome = "Failed";
+        QVERIFY(BatchReport::line(r).endsWith(",3,0,2,,1,12,2001,ab12,Failed"));
     }
 
     void appendsWithHeaderOnce()
