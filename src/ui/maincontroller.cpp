@@ -183,8 +183,14 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
 
 MainController::~MainController()
 {
-    // A download still running ends after its page; its link comes home.
-    m_ctx.stop_requested = true;
+    // A download still running ends after its page and brings its link
+    // home; its questions and texts come to this thread meanwhile, so this
+    // thread serves them instead of blocking on the exchange thread.
+    if (m_busy && m_link->thread() != thread()) {
+        m_ctx.stop_requested = true;
+        while (m_busy)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     m_exchangeThread.quit();
     m_exchangeThread.wait();
     // The places were this folder's; another controller keeps its own.

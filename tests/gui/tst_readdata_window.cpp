@@ -197,6 +197,28 @@ private slots:
                 QCOMPARE(level, topLevel);
     }
 
+    // The window going away while the logger is read: the read stops after
+    // its page, the file it wrote is whole, and nothing waits for ever.
+    void closedDuringTheDownload()
+    {
+        test::ScriptedPrompts prompts;
+        std::unique_ptr<MainController> c = connectedToTheDemo(prompts);
+        QVERIFY(c->context().logger.connected);
+        prompts.clear();
+        QTemporaryDir dir;
+        const QString file = dir.filePath("track.gpx");
+        prompts.files.enqueue({file, 0});
+        int pages = 0;
+        c->windowShell().onReadDataProgressShown = [&](const ReadDataProgress &p) { pages = p.pagesDone; };
+        c->mainWindow()->button("But_ReadData")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(pages >= 3, 60000);
+        c.reset();
+        QVERIFY(prompts.texts().last().startsWith("Completed!\r\n\r\nNumber of datapoints read: "));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().endsWith("</gpx>\r\n"));
+    }
+
     // The main window's button runs the download; the window's Stop ends it
     // after the page being read.
     void buttonAndStop()
