@@ -134,7 +134,9 @@ private slots:
     {
         auto w = window();
         QVERIFY(w->useMap(fileChoice(tileFile())));
-        QTRY_VERIFY(mapShows(*w));
+        // Every tile drawn: the tiles come in one by one, and a fifth of the
+        // plan may be covered before the second one is there.
+        QTRY_VERIFY(mapComplete(*w));
         const QImage image = picture(*w);
         QVERIFY(test::pixelsOf(image, test::tileColour({0, 0, 0})) > 1000);
         QVERIFY(test::pixelsOf(image, test::tileColour({0, 0, 1})) > 1000);
