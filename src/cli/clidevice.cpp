@@ -11,8 +11,6 @@
 
 #include <QTextStream>
 
-#include <cstdio>
-
 namespace trovikctl {
 
 using namespace trovik;
@@ -25,29 +23,9 @@ void CliPrompts::message(const QString &text, const QString &, Icon icon)
         messages << text;
 }
 
-bool CliPrompts::askYesNo(const QString &text, const QString &, Icon)
+bool CliPrompts::askYesNo(const QString &text, const QString &title, Icon icon)
 {
-    if (assumeYes)
-        return true;
-    QTextStream err(stderr);
-    err << QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")) << " [y/N] " << Qt::flush;
-    QTextStream in(stdin);
-    const QString answer = in.readLine().trimmed().toLower();
-    return answer == QLatin1String("y") || answer == QLatin1String("yes");
-}
-
-QString messageLines(const QStringList &texts)
-{
-    QStringList lines;
-    for (QString text : texts) {
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        for (const QString &paragraph : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
-            const QString line = QString(paragraph).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
-            if (!line.isEmpty())
-                lines << line;
-        }
-    }
-    return lines.join(QLatin1Char('\n'));
+    return askOnTerminal({text, title, icon}, assumeYes);
 }
 
 CliDevice::CliDevice() : m_session(appFolderPath(), m_prompts)

@@ -1,4 +1,5 @@
 #pragma once
+#include "cli/clilogger.h"
 #include "operations/prompts.h"
 #include "operations/headlesssession.h"
 #include "operations/shell.h"
@@ -53,7 +54,7 @@ public:
     }
     QString againAfterPortLost() const override
     {
-        return QStringLiteral("Check the cable, then run the command again.");
+        return againAfterPortLostText();
     }
 };
 
@@ -79,9 +80,5 @@ public:
     trovik::ControlModel &main = m_session.main;
     trovik::DeviceQueries &queries() { return *m_session.queries; }
 };
-
-// The messages as lines: each message, and each paragraph of one, on a
-// line of its own; line breaks inside a paragraph are folded.
-QString messageLines(const QStringList &texts);
 
 } // namespace trovikctl

@@ -2,7 +2,7 @@
 // logger's recorded memory into one export file as the "Read Data" button
 // does, shows the progress on standard error and disconnects. Ctrl-C stops
 // after the page being read; the file is completed with what was read.
-#include "cli/clidevice.h"
+#include "cli/clilogger.h"
 #include "cli/cliprogress.h"
 #include "cli/clitrace.h"
 #include "cli/command.h"
@@ -12,12 +12,15 @@
 
 #include "common/textnum.h"
 #include "files/freefilename.h"
+#include "retrieval/downloadplan.h"
 #include "operations/controls/preferenceoptions.h"
 #include "operations/readdata.h"
+#include "operations/sessionreaddata.h"
 #include "retrieval/exportformats.h"
 #include "retrieval/recordexporter.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 
 #include <optional>
@@ -143,11 +146,13 @@ std::optional<int> parseDownload(const QStringList &args, DownloadRequest &r)
     return std::nullopt;
 }
 
-// The run's options: the session's preferences, with what the command line
-// sets over them. A slow read asked for here is not questioned.
-trovik::ReadDataOptions readDataOptions(const DownloadRequest &r, const trovik::Preferences &preferences)
+// The run's options: the preferences as they stand for the connected logger,
+// with what the command line sets over them. A slow read asked for here is
+// not questioned.
+trovik::ReadDataOptions readDataOptions(const DownloadRequest &r, const trovik::Preferences &preferences,
+                                        const trovik::Identity &identity)
 {
-    trovik::ReadDataOptions o = trovik::readDataOptions(preferences);
+    trovik::ReadDataOptions o = trovik::readDataOptionsFor(preferences, identity);
     o.addSerial = o.addSerial || r.addSerial;
     o.addName = o.addName || r.addName;
     if (r.speedIndex >= 0)
@@ -172,8 +177,9 @@ trovik::ReadDataOptions readDataOptions(const DownloadRequest &r, const trovik::
 }
 
 // What the run left, on standard output and in the exit status.
-int report(const trovik::ReadDataResult &r, bool ok, bool interrupted, const QStringList &errors)
+int report(const trovik::SessionReadDataEnd &end, bool interrupted, const QString &lostLines)
 {
+    const trovik::ReadDataResult &r = end.result;
     const QString file = QDir::toNativeSeparators(r.fileName);
     if (!r.fileWritten)
         return fail(QStringLiteral("File error occured: cannot write %1%2")
@@ -193,10 +199,9 @@ int report(const trovik::ReadDataResult &r, bool ok, bool interrupted, const QSt
         out(QStringLiteral("Memory changed since the last download: reading all pages"));
     else if (r.pagesFromStore > 0)
         out(trovik::pagesSourceText(r.pagesFromLogger, r.pagesFromStore));
-    if (!ok) {
+    if (!end.ok) {
         // A logger that went away says so beside the download's own message.
-        const QString line = messageLines(errors);
-        return fail(QStringLiteral("Error Reading Data.") + (line.isEmpty() ? QString() : QLatin1Char('\n') + line));
+        return fail(QStringLiteral("Error Reading Data.") + (lostLines.isEmpty() ? QString() : QLatin1Char('\n') + lostLines));
     }
     return interrupted ? ExitInterrupted : ExitOk;
 }
@@ -207,40 +212,48 @@ int runDownload(const QStringList &args)
     if (const auto done = parseDownload(args, request))
         return *done;
 
-    CliDevice device;
+    CliLogger logger;
     QString error;
-    if (!device.connect(&error))
+    if (!logger.connect(&error))
         return fail(error);
-    device.prompts.messages.clear();
-    device.prompts.errors.clear();
+    const trovik::ConnectOutcome &connection = logger.connection();
 
-    // The options are read after connecting: the connect adapts the
-    // page-read and used-memory options to the software.
-    const trovik::ReadDataOptions options = readDataOptions(request, *device.ctx.prefs);
+    trovik::SessionReadData run;
+    run.appFolder = logger.appFolder();
+    run.options = readDataOptions(request, logger.preferences(), connection.identity);
+    run.pageReads = trovik::readsPages(run.options, connection.capabilities,
+                                       [](const trovik::Notice &question) { return askOnTerminal(question, false); });
     // --out names the file to replace; a name made up here never replaces one.
-    const QString fileName = request.toFolder
-        ? trovik::freeFileName(QDir(request.target).absolutePath() + QLatin1Char('/'),
-                               trovik::readDataProposedName(device.ctx, options),
-                               QLatin1Char('.') + request.format->extension())
-        : request.target;
+    const QString prefix = trovik::downloadFilePrefix(connection.image.image_a, run.options.addSerial,
+                                                      run.options.addName, QDateTime::currentDateTimeUtc().date());
+    run.fileName = request.toFolder ? trovik::freeFileName(QDir(request.target).absolutePath() + QLatin1Char('/'),
+                                                           prefix, QLatin1Char('.') + request.format->extension())
+                                    : request.target;
 
     ProgressPrinter printer(CliProgress::streamIsTerminal(stderr));
-    device.shell.onReadDataProgress = [&printer](const ReadDataProgress &progress) { printer.show(progress); };
+    run.progress = [&printer](const ReadDataProgress &progress) { printer.show(progress); };
+    run.log = [&logger](const QString &line) { logger.log(line); };
     bool interrupted = false;
-    trovik::ReadDataResult result;
+    trovik::SessionReadDataEnd end;
     {
+        // The exchanges run on the session's thread; this one serves Ctrl-C
+        // and prints the progress meanwhile.
+        QEventLoop loop;
         InterruptWatch watch([&] {
             interrupted = true;
-            trovik::set_stop(device.ctx);
+            logger.session().stop();
             printer.note(QStringLiteral("Stopping after this page (Ctrl-C again to abort)."));
         });
-        result = trovik::readDataToFile(device.ctx, options, fileName);
+        run.start(logger.session(), connection, &loop, [&](const trovik::SessionReadDataEnd &e) {
+            end = e;
+            loop.quit();
+        });
+        loop.exec();
     }
     printer.finish();
-    device.shell.onReadDataProgress = nullptr;
-    const bool ok = device.ctx.operation_ok; // disconnecting sets it again
-    device.disconnect();
-    return report(result, ok, interrupted, device.prompts.errors);
+    const QString lostLines = logger.portLostLines(end.lostOutcome);
+    logger.disconnect();
+    return report(end, interrupted, end.ok ? QString() : lostLines);
 }
 
 Registration reg({"download", "read the recorded data into a CSV, TXT, GPX, BIN, KML, GeoJSON or Movebank CSV file", &runDownload});

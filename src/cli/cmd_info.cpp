@@ -1,8 +1,6 @@
-#include "cli/clidevice.h"
+#include "cli/clilogger.h"
 #include "cli/command.h"
-#include "operations/connectedlogger.h"
 #include "cli/commandline.h"
-#include "device/devicequeries.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,38 +16,37 @@ static int runInfo(const QStringList &args)
     if (const auto done = parser.parse())
         return *done;
 
-    CliDevice device;
+    CliLogger logger;
     QString error;
-    if (!device.connect(&error))
+    if (!logger.connect(&error))
         return fail(error);
-    const trovik::ConnectedLogger logger = trovik::connectedLogger(device.main);
-    // Compatibility problems are reported but the logger is still described.
-    const QString warning = messageLines(device.prompts.errors);
+    const trovik::ConnectOutcome &c = logger.connection();
+    const trovik::Identity &id = c.identity;
+    const trovik::StatusShown &shown = logger.shown;
     if (parser.isSet(json)) {
-        QJsonObject o{{"hardware", logger.hardware},
-                      {"software", logger.software},
-                      {"serial", logger.serial.toInt()},
-                      {"name", logger.name},
-                      {"identified", device.ctx.logger.identity_ok},
-                      {"camera", device.queries().cameraModel()},
-                      {"memoryMB", device.queries().memoryMegabytes()},
-                      {"status", logger.statusShown ? logger.status : QString()},
-                      {"clockOutOfSync", logger.clockWarningShown},
-                      {"supported", device.ctx.operation_ok}};
+        // "supported": this program can write the logger's settings.
+        QJsonObject o{{"hardware", id.hardware.text()},
+                      {"software", id.software.text()},
+                      {"serial", id.serial},
+                      {"name", id.name},
+                      {"identified", id.identified},
+                      {"camera", id.cameraModel()},
+                      {"memoryMB", id.memoryMegabytes},
+                      {"status", shown.line ? shown.lineText : QString()},
+                      {"clockOutOfSync", shown.clockWarning},
+                      {"supported", c.capabilities.writeSettings}};
         out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
     } else {
-        out(QStringLiteral("Hardware: ") + logger.hardware);
-        out(QStringLiteral("Software: ") + logger.software);
-        out(QStringLiteral("Serial: ") + logger.serial);
-        out(QStringLiteral("Name: ") + logger.name);
-        if (logger.statusShown)
-            out(QStringLiteral("Status: ") + logger.status.trimmed());
-        if (logger.clockWarningShown)
-            out(QStringLiteral("Clock: ") + logger.clockWarning);
+        out(QStringLiteral("Hardware: ") + id.hardware.text());
+        out(QStringLiteral("Software: ") + id.software.text());
+        out(QStringLiteral("Serial: ") + QString::number(id.serial));
+        out(QStringLiteral("Name: ") + id.name);
+        if (shown.line)
+            out(QStringLiteral("Status: ") + shown.lineText.trimmed());
+        if (shown.clockWarning)
+            out(QStringLiteral("Clock: ") + trovik::clockOutOfSyncText());
     }
-    device.disconnect();
-    if (!device.ctx.operation_ok && !warning.isEmpty())
-        return fail(warning);
+    logger.disconnect();
     return 0;
 }
 

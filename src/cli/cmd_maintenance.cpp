@@ -1,16 +1,17 @@
-#include "cli/clidevice.h"
+#include "cli/clilogger.h"
 #include "cli/command.h"
-#include "operations/connectedlogger.h"
 #include "cli/commandline.h"
 #include "common/textnum.h"
+#include "operations/loggerstore.h"
 #include "operations/maintenance.h"
+#include "operations/sessiontexts.h"
 
 using namespace trovikctl;
 
 namespace {
 
 int runOn(const QStringList &args, const QString &description, bool askable,
-          const std::function<int(CliDevice &)> &body)
+          const std::function<int(CliLogger &, bool assumeYes)> &body)
 {
     CommandLine parser(args, description);
     QCommandLineOption yes(QStringList{QStringLiteral("y"), QStringLiteral("yes")},
@@ -21,28 +22,36 @@ int runOn(const QStringList &args, const QString &description, bool askable,
     if (const auto done = parser.parse())
         return *done;
 
-    CliDevice device;
-    device.prompts.assumeYes = askable && parser.isSet(yes);
+    CliLogger logger;
     QString error;
-    if (!device.connect(&error))
+    if (!logger.connect(&error))
         return fail(error);
-    device.prompts.messages.clear();
-    device.prompts.errors.clear();
-    const int rc = body(device);
-    device.disconnect();
+    const int rc = body(logger, askable && parser.isSet(yes));
+    logger.disconnect();
     return rc;
 }
 
 int runErase(const QStringList &args)
 {
-    return runOn(args, QStringLiteral("Erases the logger's recorded data."), true, [](CliDevice &d) {
-        const trovik::EraseRun run = trovik::eraseData(d.ctx);
-        if (!run.confirmed)
+    return runOn(args, QStringLiteral("Erases the logger's recorded data."), true, [](CliLogger &l, bool assumeYes) {
+        if (!askOnTerminal(trovik::eraseQuestion(), assumeYes))
             return fail(QStringLiteral("not erased."));
-        const QString said = messageLines({trovik::eraseMessage(run.result).text});
-        // What the logger's port said goes with it (a pulled cable).
-        if (!run.result.ok())
-            return fail(d.prompts.errors.isEmpty() ? said : messageLines(d.prompts.errors));
+        const trovik::EraseOutcome e = l.session().erase([&l](trovik::EraseStep step) {
+            if (step == trovik::EraseStep::Erasing)
+                l.log(QStringLiteral("Data erase start"));
+        });
+        l.shown.apply(e.status);
+        const QString said = messageLines({trovik::eraseMessage(e.result).text});
+        if (!e.ok()) {
+            l.log(QStringLiteral("Data erase failed"));
+            // What the logger's port said goes with it (a pulled cable).
+            const QString lost = l.portLostLines();
+            return fail(lost.isEmpty() ? said : said + QLatin1Char('\n') + lost);
+        }
+        // Only now: an unconfirmed erase may have left the data in place.
+        trovik::clearLoggerStore(l.appFolder(), l.connection().image.image_a,
+                                 [&l](const QString &line) { l.log(line); });
+        l.log(QStringLiteral("Data erased successfully"));
         out(said);
         return 0;
     });
@@ -77,16 +86,16 @@ int runClock(const QStringList &args)
 {
     return runOn(args, QStringLiteral("Compares the logger's clock with the computer's (UTC): the window's two lines, then both times "
                                 "in ISO 8601 and the difference (device minus computer, in seconds)."), false,
-                 [](CliDevice &d) {
-        const trovik::ClockComparison compared = trovik::But_Check_Time_Click(d.ctx);
-        if (d.prompts.messages.isEmpty())
+                 [](CliLogger &l, bool) {
+        const trovik::ClockOutcome c = l.session().readClock();
+        l.shown.apply(c.status);
+        if (!c.ok())
             return fail(QStringLiteral("the logger did not report its clock."));
-        for (const QString &line : d.prompts.messages.first().split(QStringLiteral("\r\n")))
+        for (const QString &line : trovik::clockCheckText(c.reading, c.fullClock).split(QStringLiteral("\r\n")))
             out(line);
-        out(clockLine(compared));
-        const trovik::ConnectedLogger logger = trovik::connectedLogger(d.main);
-        if (logger.clockWarningShown)
-            out(logger.clockWarning);
+        out(clockLine(trovik::ClockComparison::of(c.reading, c.fullClock)));
+        if (l.shown.clockWarning)
+            out(trovik::clockOutOfSyncText());
         return 0;
     });
 }
@@ -94,11 +103,13 @@ int runClock(const QStringList &args)
 int runTeach(const QStringList &args)
 {
     return runOn(args, QStringLiteral("Starts the logger's GPS almanac acquisition (about 20 minutes outside)."),
-                 true, [](CliDevice &d) {
-        trovik::But_GPS_Click(d.ctx);
-        if (d.prompts.messages.isEmpty())
+                 true, [](CliLogger &l, bool assumeYes) {
+        if (!askOnTerminal(trovik::almanacQuestion(), assumeYes))
             return fail(QStringLiteral("not started."));
-        out(messageLines(d.prompts.messages));
+        // A command that never left cannot have started anything.
+        if (!l.session().startAlmanac().ok() && l.session().portLost())
+            return fail(QStringLiteral("not started."));
+        out(messageLines({trovik::almanacStartedNotice().text}));
         return 0;
     });
 }

@@ -11,6 +11,7 @@
 #include "operations/settingsfileform.h"
 #include "operations/settingsmodel.h"
 #include "operations/appcontext.h"
+#include "operations/sessiontexts.h"
 #include "operations/statusline.h"
 
 namespace trovik {
@@ -23,7 +24,7 @@ const char *const kDeviceButtons[] = {"But_ReadSet", "But_WriteSet", "But_EraseD
 
 void failureStep(AppContext &c)
 {
-    c.prompts->message(QStringLiteral("Failed to connect"), QStringLiteral("Error"), Icon::Error);
+    showNotice(*c.prompts, failedToConnectNotice());
     c.main->setText("But_Connect", QStringLiteral("Connect"));
     c.link->closePort(); // errors ignored
 }
@@ -36,17 +37,13 @@ void connectSteps(AppContext &c)
 
     std::unique_ptr<Transport> transport = c.selectedTransport();
     if (!transport) {
-        c.prompts->message(QStringLiteral("Error, no COM ports present?"));
+        showNotice(*c.prompts, noPortNotice());
         return;
     }
     link.setTransport(std::move(transport));
     const bool opened = link.openPort();
-    if (!opened) {
-        QString text = QStringLiteral("Error, no COM ports present") + QStringLiteral(" or settings incorrect");
-        if (!link.portError().isEmpty())
-            text += QStringLiteral("\r\n\r\n") + link.portError();
-        c.prompts->message(text);
-    }
+    if (!opened)
+        showNotice(*c.prompts, portNotOpenedNotice(link.portError()));
 
     link.clearReceived();
     m.setText("But_Connect", QStringLiteral("Waiting..."));
@@ -58,8 +55,7 @@ void connectSteps(AppContext &c)
         c.logger.identity_ok = r.identity_ok;
     if (!r.ok()) {
         if (r.outcome != ConnectResult::Outcome::NoAnswer)
-            c.prompts->message(QStringLiteral("Could not read device information. Disconnect and try again."),
-                               QStringLiteral("Error"), Icon::Error);
+            showNotice(*c.prompts, deviceInfoUnreadableNotice());
         failureStep(c);
         return;
     }
@@ -86,7 +82,7 @@ void connectSteps(AppContext &c)
     const Capabilities caps = c.capabilities();
     const QByteArray &repair = caps.repairOnConnect;
     if (!repair.isEmpty() && !engine.sendCommand(repair))
-        c.prompts->message(QStringLiteral("Unbrick command not successfull."));
+        showNotice(*c.prompts, repairFailedNotice());
 
     GatingTargets targets{c.main, c.settings ? &c.settings->config() : nullptr,
                           c.prefs ? &c.prefs->model() : nullptr};
@@ -110,10 +106,7 @@ void connectSteps(AppContext &c)
 
     if (!caps.writeSettings) {
         m.setEnabled("But_WriteSet", false);
-        c.prompts->message(QStringLiteral("Device version not supported by this Control Center.\r\n\r\n"
-                                          "Check for updates at ") + c.updateUrl +
-                               QStringLiteral("\r\n\r\nOption Write Settings disabled, other functionality not guaranteed."),
-                           QStringLiteral("Software Compatibility Issue"), Icon::Error);
+        showNotice(*c.prompts, unsupportedSoftwareNotice(c.updateUrl));
         c.operation_ok = false;
     } else if (!c.admin_mode && c.batch_state != BatchState::Running) {
         c.shell->readSettings();
@@ -157,13 +150,7 @@ bool handle_port_lost(AppContext &c, const QString &outcome)
         return false;
     c.logger.port_losses_handled = link.portLossCount();
     c.write_log(QStringLiteral("Connection lost: ") + link.lostReason());
-    QString text = QStringLiteral("The logger was disconnected: its serial port went away.");
-    if (!link.lostReason().isEmpty())
-        text += QStringLiteral("\r\n\r\n") + link.lostReason();
-    if (!outcome.isEmpty())
-        text += QStringLiteral("\r\n\r\n") + outcome;
-    text += QStringLiteral("\r\n\r\n") + c.shell->againAfterPortLost();
-    c.prompts->message(text, QStringLiteral("Error"), Icon::Error);
+    showNotice(*c.prompts, portLostNotice(link.lostReason(), outcome, c.shell->againAfterPortLost()));
     if (c.logger.connected)
         disconnectSteps(c, true);
     c.operation_ok = false;

@@ -1,4 +1,5 @@
 #include "operations/fleetrun.h"
+#include "operations/loggerstore.h"
 
 #include "device/loggersession.h"
 #include "files/freefilename.h"
@@ -220,7 +221,7 @@ bool FleetRun::Worker::readData()
     row.read.fileName = row.file;
 
     // The page store of this logger, found by its serial whatever the port.
-    const DownloadStore store(options.appFolder, blockSerial(a), fleetHardwareText(a));
+    const DownloadStore store = loggerStore(options.appFolder, a);
     StoredPages stored(plan.record_length, plan.records_per_page);
     const StoredPages geometry = stored;
     if (options.read.newOnly || options.read.store) {
@@ -248,15 +249,8 @@ bool FleetRun::Worker::readData()
 
     DownloadSink sink;
     sink.begin = [&](const DownloadPlan &p) {
-        ExportContext context;
-        context.layout = p.layout();
-        context.temperatureLogged = p.temperature_logged;
-        context.speedLogged = p.speed_logged;
-        context.fieldSeparator = options.read.separator;
-        context.deviceName = QByteArray(reinterpret_cast<const char *>(&a[21]), 20);
-        context.fileName = fileName;
-        context.serial = QString::number(blockSerial(a));
-        context.checks = options.read.checks;
+        const ExportContext context =
+            downloadExportContext(p, a, fileName, options.read.separator, options.read.checks);
         exporter = std::make_unique<RecordExporter>(exportFormatForFileName(fileName).format, &file, context,
                                                     RecordExporter::fixedOptions(exportOptions));
         exporter->writeHeader();
@@ -314,14 +308,9 @@ bool FleetRun::Worker::readData()
     // The store keeps what was read; a shorter read that agrees with it leaves it.
     if (options.read.store && !d.result.pages.isEmpty()) {
         const bool whole = d.ok() && written;
-        if (whole || !(stored.pageCount() > d.result.pages.pageCount() && stored.agreesWith(d.result.pages))) {
-            StoredPages next = d.result.pages.trimmed();
-            const int total = connection.identity.memoryPages;
-            if (total > 0 && next.pageCount() > total)
-                next.data.truncate(qsizetype(total) * next.pageBytes());
-            if (next.data != stored.data)
-                store.save(next);
-        }
+        if (const std::optional<StoredPages> next =
+                pagesToStore(stored, d.result.pages, whole, connection.identity.memoryPages))
+            store.save(*next);
     }
 
     if (!written)

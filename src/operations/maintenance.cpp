@@ -8,6 +8,7 @@
 #include "operations/appcontext.h"
 #include "operations/connection.h"
 #include "operations/loggerstore.h"
+#include "operations/sessiontexts.h"
 #include "operations/statusline.h"
 
 namespace trovik {
@@ -18,7 +19,13 @@ using Icon = Prompts::Icon;
 
 } // namespace
 
-OutcomeMessage eraseMessage(const EraseResult &r)
+Notice eraseQuestion()
+{
+    return {QStringLiteral("Are you sure you want to erase the data in the device?"), QStringLiteral("Erase Memory"),
+            Icon::Question};
+}
+
+Notice eraseMessage(const EraseResult &r)
 {
     if (r.ok())
         return {QStringLiteral("Data successfully erased."), QStringLiteral("Success!"), Icon::Information};
@@ -34,10 +41,9 @@ EraseRun eraseData(AppContext &c)
     c.shell->setMainWindowEnabled(false);
     bool failed = false;
     EraseRun run;
+    const Notice question = eraseQuestion();
     const bool yes = c.batch_state == BatchState::Running
-                     || c.prompts->askYesNoDefaultNo(QStringLiteral("Are you sure you want to erase the data in "
-                                                                    "the device?"),
-                                                     QStringLiteral("Erase Memory"), Icon::Question);
+                     || c.prompts->askYesNoDefaultNo(question.text, question.title, question.icon);
     run.confirmed = yes;
     link.idle_poll = false;
     if (yes) {
@@ -48,7 +54,7 @@ EraseRun eraseData(AppContext &c)
                 c.shell->showWaitWindow(step == EraseStep::AttemptStarting);
         });
         run.result = r;
-        const OutcomeMessage shown = eraseMessage(r);
+        const Notice shown = eraseMessage(r);
         if (r.ok()) {
             // Only now: an unconfirmed erase may have left the data in place.
             clearConnectedLoggerStore(c);
@@ -73,32 +79,11 @@ EraseRun eraseData(AppContext &c)
 ClockComparison But_Check_Time_Click(AppContext &c)
 {
     DeviceQueries &q = *c.queries;
-    ClockComparison compared;
     const bool fullClock = c.capabilities().fullClock;
     const ClockReading r = MaintenanceEngine(q).readClock(c.logger.identity.software.text());
-    if (r.read) {
-        const UtcClockFields &u = r.computer;
-        const RdtmFields &d = r.device;
-        QString device;
-        QString computer;
-        if (!fullClock) {
-            computer = signedNumber(u.slot16) + "t, " + signedNumber(u.hour) + "h, " + signedNumber(u.day) + "d, "
-                       + signedNumber(u.month) + "m, " + signedNumber(u.year + 2015 - 2000) + "a";
-            device = signedNumber(d.hours) + "h, " + signedNumber(d.day) + "d, " + signedNumber(d.month) + "m, "
-                     + signedNumber(d.years) + "a";
-        } else {
-            device = signedNumber(d.seconds) + "s, " + signedNumber(d.minutes) + "m, " + signedNumber(d.hours) + "h, "
-                     + signedNumber(d.day) + "d, " + signedNumber(d.month) + "m, " + signedNumber(d.years) + "a";
-            computer = signedNumber(u.second) + "s, " + signedNumber(u.minute) + "m, " + signedNumber(u.hour) + "h, "
-                       + signedNumber(u.day) + "d, " + signedNumber(u.month) + "m, " + signedNumber(u.year) + "a";
-        }
-        const QDateTime &now = r.computerUtc;
-        compared.made = true;
-        compared.device = d;
-        compared.hoursOnly = !fullClock;
-        compared.computer = now.addMSecs(-now.time().msec()); // the whole second shown
-        c.prompts->message(QStringLiteral("Device time:") + device + QStringLiteral("\r\nComputer time:") + computer);
-    }
+    const ClockComparison compared = ClockComparison::of(r, fullClock);
+    if (r.read)
+        c.prompts->message(clockCheckText(r, fullClock));
     c.link->idle_poll = true;
     refresh_status(q, *c.main, c.logger.identity.software.text(), c.logger.identity_ok);
     handle_port_lost(c);
@@ -107,16 +92,13 @@ ClockComparison But_Check_Time_Click(AppContext &c)
 
 void But_GPS_Click(AppContext &c)
 {
-    const QString question =
-        QStringLiteral("Are you sure you want to start GPS Almanach Acquisition?\r\n"
-                       "The device will start GPS signal acquisition and will not respond for the next 20 minutes.\r\n\r\n"
-                       "Please take the device outside after you start this function.");
-    if (!c.prompts->askYesNo(question, QStringLiteral("GPS Activation"), Icon::Question))
+    const Notice question = almanacQuestion();
+    if (!c.prompts->askYesNo(question.text, question.title, question.icon))
         return;
     // A command that never left cannot have started anything.
     if (!MaintenanceEngine(*c.queries).startGpsAcquisition() && handle_port_lost(c))
         return;
-    c.prompts->message(QStringLiteral("GPS aqcuisition enabled, please disconnect device."));
+    showNotice(*c.prompts, almanacStartedNotice());
     But_Connect_Click(c); // disconnects
 }
 

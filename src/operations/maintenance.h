@@ -1,5 +1,6 @@
 #pragma once
 #include "operations/prompts.h"
+#include "operations/sessiontexts.h"
 #include "device/clockcomparison.h"
 #include "device/maintenanceengine.h"
 
@@ -17,13 +18,9 @@ struct EraseRun
 };
 
 // The message an erase ends with: success, or which of the two failures.
-struct OutcomeMessage
-{
-    QString text;
-    QString title;
-    Prompts::Icon icon = Prompts::Icon::Information;
-};
-OutcomeMessage eraseMessage(const EraseResult &result);
+Notice eraseMessage(const EraseResult &result);
+// The question before an erase (No is the default).
+Notice eraseQuestion();
 
 // The four buttons that act on a connected logger without touching its settings.
 EraseRun eraseData(AppContext &ctx);

@@ -11,6 +11,7 @@
 #include "operations/appcontext.h"
 #include "operations/connection.h"
 #include "operations/loggerstore.h"
+#include "operations/sessionreaddata.h"
 #include "retrieval/downloadengine.h"
 #include "retrieval/downloadplan.h"
 #include "retrieval/downloadstore.h"
@@ -206,11 +207,9 @@ void ReadDataRun::begin()
     page_read_mode = c.logger.page_read_mode;
     if (options.slowRead) {
         page_read_mode = false;
+        const Notice question = fastReadQuestion();
         if (caps.offerFastRead && options.offerFastRead
-            && c.prompts->askYesNo(QStringLiteral("Currently slow data read mode is set (Setup -> Page Read command "
-                                                  "disabled), but device SW supports faster mode. Turn fast read "
-                                                  "mode on?"),
-                                   QStringLiteral("Data Read Acceleration"), Icon::Question))
+            && c.prompts->askYesNo(question.text, question.title, question.icon))
             page_read_mode = true;
     }
 
@@ -294,16 +293,8 @@ bool ReadDataRun::openFile()
         read_error = true;
         return false;
     }
-    ExportContext context;
-    context.layout = plan.layout();
-    context.temperatureLogged = plan.temperature_logged;
-    context.speedLogged = plan.speed_logged;
-    context.fieldSeparator = options.separator;
-    const auto &a = c.logger.image.image_a;
-    context.deviceName = QByteArray(reinterpret_cast<const char *>(&a[21]), 20);
-    context.fileName = fileName;
-    context.serial = QString::number(blockSerial(a));
-    context.checks = options.checks;
+    const ExportContext context =
+        downloadExportContext(plan, c.logger.image.image_a, fileName, options.separator, options.checks);
     exporter = std::make_unique<RecordExporter>(export_format, file.get(), context, options.exportOptions);
     exporter->writeHeader();
     read_error = false;
@@ -349,28 +340,20 @@ void ReadDataRun::onEvent(DownloadEngine::Event event, int page, int tries)
     result.pagesFromStore = now.pagesFromStore;
     switch (event) {
     case E::RaisingSpeed:
-        setStatus(QStringLiteral("Attempting to increase transfer speed"));
-        break;
     case E::SpeedRaised:
-        setStatus(QStringLiteral("Speed increased successfully"));
-        break;
     case E::SpeedRaiseFailed:
-        setStatus(QStringLiteral("Speed increase failed"));
+    case E::PageReplyRejected:
+    case E::Retry:
+        setStatus(readDataStatusText(event, page, tries));
         break;
     case E::PageStarted:
         progress.page = page;
         setForm(QStringLiteral("Text_Datapoints"), QString::number(datapoint_count));
-        setStatus(QStringLiteral("Reading page ") + QString::number(page));
-        break;
-    case E::PageReplyRejected:
-        setStatus(QStringLiteral("Page Read Error"));
-        break;
-    case E::Retry:
-        setStatus(QStringLiteral("Repeating read page %1 - try %2").arg(page).arg(tries));
+        setStatus(readDataStatusText(event, page, tries));
         break;
     case E::MemoryChanged: {
         result.memoryChanged = true;
-        const QString text = QStringLiteral("Memory changed since the last download: reading all pages");
+        const QString text = readDataStatusText(event, page, tries);
         setForm(QStringLiteral("Text_Source"), text);
         setStatus(text);
         log(text);
@@ -378,7 +361,7 @@ void ReadDataRun::onEvent(DownloadEngine::Event event, int page, int tries)
     }
     case E::PageDone:
         if (now.errorPage >= 0) {
-            setStatus(QStringLiteral("Error reading data"));
+            setStatus(readDataStatusText(event, page, tries, true));
             // A pulled cable is logged once at the end, with what was kept.
             if (!link.portLost())
                 log(QStringLiteral("Error reading data to file"));
@@ -421,16 +404,11 @@ void ReadDataRun::updateStore()
     if (!store || !options.store)
         return;
     const bool whole = !read_error && !c.stop_requested && result.fileWritten;
-    if (!whole && stored.pageCount() > pagesRead.pageCount() && stored.agreesWith(pagesRead))
+    const std::optional<StoredPages> next = pagesToStore(stored, pagesRead, whole, c.queries->mem_total);
+    if (!next)
         return;
-    StoredPages next = pagesRead.trimmed();
-    // Never more than the logger's memory holds.
-    if (c.queries->mem_total > 0 && next.pageCount() > c.queries->mem_total)
-        next.data.truncate(qsizetype(c.queries->mem_total) * next.pageBytes());
-    if (next.data == stored.data)
-        return; // nothing new
     QString error;
-    if (!store->save(next, &error))
+    if (!store->save(*next, &error))
         log(QStringLiteral("Stored pages of logger %1 could not be saved: %2")
                         .arg(blockSerial(c.logger.image.image_a))
                         .arg(error));
@@ -441,22 +419,11 @@ void ReadDataRun::updateStore()
 void ReadDataRun::finishFile()
 {
     if (opened) {
-        exporter->writeFooter();
-        const ExportWriter::LeftOut leftOut = exporter->writer().leftOut();
-        result.leftOutStatus = leftOut.status;
-        result.leftOutUntimed = leftOut.untimed;
-        const bool flushed = exporter->flush();
-        const QString why = flushed ? QString() : exporter->errorString();
-        exporter.reset();
-        if (flushed && file->commit()) {
-            result.fileWritten = true;
-        } else {
-            // The old file, if any, is still there; never call this a success.
-            result.fileError = why.isEmpty() ? file->errorString() : why;
-            file->cancelWriting();
+        if (!finishExportFile(*exporter, *file, result)) {
             say(QStringLiteral("File error occured"));
             read_error = true;
         }
+        exporter.reset();
         file.reset();
         if (result.fileWritten && !(read_error && link.portLost()))
             log(result.stopped ? stoppedReadLogLine(datapoint_count)
@@ -467,11 +434,7 @@ void ReadDataRun::finishFile()
     // The cable pulled: not a matter of settings. The file keeps what was read;
     // the one message says so together with the disconnect.
     if (read_error && link.portLost()) {
-        lostOutcome = result.fileWritten
-                          ? QStringLiteral("The read ended early: %1 datapoints were kept in %2.")
-                                .arg(datapoint_count)
-                                .arg(fileName)
-                          : QStringLiteral("The read ended early: no file was written.");
+        lostOutcome = readEndedEarlyText(result.fileWritten, datapoint_count, fileName);
         log(QStringLiteral("Read data ended early, the logger was disconnected: %1 datapoints kept")
                 .arg(datapoint_count));
     }

@@ -4,6 +4,29 @@
 
 namespace trovik {
 
+QString readEndedEarlyText(bool fileWritten, qint64 datapoints, const QString &fileName)
+{
+    return fileWritten
+               ? QStringLiteral("The read ended early: %1 datapoints were kept in %2.").arg(datapoints).arg(fileName)
+               : QStringLiteral("The read ended early: no file was written.");
+}
+
+QString readDataStatusText(DownloadEngine::Event event, int page, int tries, bool readError)
+{
+    using E = DownloadEngine::Event;
+    switch (event) {
+    case E::RaisingSpeed: return QStringLiteral("Attempting to increase transfer speed");
+    case E::SpeedRaised: return QStringLiteral("Speed increased successfully");
+    case E::SpeedRaiseFailed: return QStringLiteral("Speed increase failed");
+    case E::PageStarted: return QStringLiteral("Reading page ") + QString::number(page);
+    case E::PageReplyRejected: return QStringLiteral("Page Read Error");
+    case E::Retry: return QStringLiteral("Repeating read page %1 - try %2").arg(page).arg(tries);
+    case E::MemoryChanged: return QStringLiteral("Memory changed since the last download: reading all pages");
+    case E::PageDone: return readError ? QStringLiteral("Error reading data") : QString();
+    }
+    return QString();
+}
+
 QString transferRateText(double bytesPerSecond)
 {
     if (!(bytesPerSecond > 0))

@@ -1,4 +1,5 @@
 #pragma once
+#include "retrieval/downloadengine.h"
 #include "track/datachecks.h"
 
 #include <QString>
@@ -51,6 +52,13 @@ struct ReadDataResult {
     DataCheckSettings checks = DataCheckSettings::none();
     CheckCounts checkCounts;
 };
+
+// The progress window's status line at a step of the download; `readError`
+// with PageDone: the page failed. Empty for a step that leaves it as it is.
+QString readDataStatusText(DownloadEngine::Event event, int page, int tries, bool readError = false);
+
+// What a read cut short by a pulled cable kept, for the message that says so.
+QString readEndedEarlyText(bool fileWritten, qint64 datapoints, const QString &fileName);
 
 // The line a stopped read adds to its end message, in the window, in a batch
 // run and on the command line.

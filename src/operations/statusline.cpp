@@ -1,6 +1,7 @@
 #include "operations/statusline.h"
 
 #include "operations/controlmodel.h"
+#include "operations/sessiontexts.h"
 
 namespace trovik {
 
@@ -8,17 +9,12 @@ void showDeviceStatus(ControlModel &hauptform, const DeviceQueries::Status &stat
 {
     if (!status.asked)
         return;
-    const QString size = status.memoryMB >= 0
-        ? QStringLiteral("(") + QString::number(status.memoryMB) + QStringLiteral("MB)")
-        : QString();
-    hauptform.setText(QStringLiteral("Label_memvolt"),
-                      QStringLiteral("Voltage ") + status.voltage + QStringLiteral("V / Memory used ")
-                          + status.memory + QStringLiteral("% ") + size);
+    hauptform.setText(QStringLiteral("Label_memvolt"), statusLineText(status));
     hauptform.setVisible(QStringLiteral("Label_memvolt"), true);
     if (!status.clockRead)
         return;
     if (status.clockOutOfSync) {
-        hauptform.setText(QStringLiteral("Label_devicetime"), QStringLiteral("Device clock out of sync!"));
+        hauptform.setText(QStringLiteral("Label_devicetime"), clockOutOfSyncText());
         hauptform.setColor(QStringLiteral("Label_devicetime"), 0xFF0000);
         hauptform.setVisible(QStringLiteral("Label_devicetime"), true);
     } else {

@@ -92,6 +92,54 @@ private slots:
         QVERIFY(qAbs(device.secsTo(QDateTime::currentDateTimeUtc())) < 120);
     }
 
+    // What info reports is the logger's own: identity, model, memory, clock
+    // and whether this program can write its settings.
+    void infoJsonIsTheLoggers_data()
+    {
+        QTest::addColumn<QStringList>("loggerOptions");
+        QTest::addColumn<QStringList>("expected"); // "key":value as the JSON holds them
+#ifdef Q_OS_UNIX
+        QTest::newRow("6.2, 4 MB")
+            << QStringList{"--serial", "321", "--name", "Fox"}
+            << QStringList{"\"software\":\"6.2\"", "\"serial\":321", "\"name\":\"Fox\"", "\"camera\":false",
+                           "\"memoryMB\":4", "\"clockOutOfSync\":false", "\"supported\":true",
+                           "\"identified\":true"};
+        QTest::newRow("camera, 16 MB, clock a day ahead")
+            << QStringList{"--camera", "--memory", "16", "--clock-offset", "86400"}
+            << QStringList{"\"camera\":true", "\"memoryMB\":16", "\"clockOutOfSync\":true"};
+        QTest::newRow("10.0: newer than this program writes")
+            << QStringList{"--sw", "100"} << QStringList{"\"software\":\"10.0\"", "\"supported\":false"};
+        QTest::newRow("3.5: no status line") << QStringList{"--sw", "35", "--hw", "3"}
+                                             << QStringList{"\"software\":\"3.5\"", "\"hardware\":\"3.0\"",
+                                                            "\"status\":\"\""};
+#endif
+    }
+    void infoJsonIsTheLoggers()
+    {
+        QFETCH(QStringList, loggerOptions);
+        QFETCH(QStringList, expected);
+        trovik::test::PtyLogger logger;
+        QVERIFY(logger.start(loggerOptions));
+        const Run r = run({"--port", logger.path, "info", "--json"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        for (const QString &field : expected)
+            QVERIFY2(r.out.contains(field), qPrintable(field + " in " + r.out));
+    }
+
+    // A failed erase says which failure, and the program's copy of the
+    // logger's pages stays (the memory may still hold them).
+    void eraseTooShortFails()
+    {
+#ifdef Q_OS_UNIX
+        trovik::test::PtyLogger logger;
+        QVERIFY(logger.start({"--erase-ms", "500"}));
+        const Run r = run({"--port", logger.path, "erase", "--yes"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("Erase time very short, check that memory is actually erased."), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+#endif
+    }
+
     void eraseAsksUnlessYes()
     {
         const Run no = run({"--demo", "erase"}, "n\n");

@@ -20,6 +20,11 @@ struct Identity
     int model = 0;
     // Data memory in pages of 256 bytes, as the logger last reported it (0: not asked).
     int memoryPages = 0;
+    // The memory size the identification names (its byte 5), in megabytes.
+    int memoryMegabytes = 0;
+
+    // The identification names a camera logger (whether or not it passed its check).
+    bool cameraModel() const { return (model & 0x1C) == 4; }
 };
 
 // What the program does with a logger of this identity. One pure function

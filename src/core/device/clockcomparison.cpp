@@ -1,5 +1,7 @@
 #include "device/clockcomparison.h"
 
+#include "device/maintenanceengine.h"
+
 #include <cmath>
 
 namespace trovik {
@@ -33,6 +35,19 @@ std::optional<qint64> ClockComparison::difference() const
     if (hoursOnly)
         c.setTime(QTime(c.time().hour(), 0));
     return c.secsTo(d);
+}
+
+ClockComparison ClockComparison::of(const ClockReading &r, bool fullClock)
+{
+    ClockComparison c;
+    if (!r.read)
+        return c;
+    const QDateTime &now = r.computerUtc;
+    c.made = true;
+    c.device = r.device;
+    c.hoursOnly = !fullClock;
+    c.computer = now.addMSecs(-now.time().msec()); // the whole second shown
+    return c;
 }
 
 } // namespace trovik

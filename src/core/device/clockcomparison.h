@@ -7,6 +7,8 @@
 
 namespace trovik {
 
+struct ClockReading;
+
 // What "Check T" compared: the fields of the logger's clock reply and the
 // computer's UTC time as shown beside them.
 struct ClockComparison {
@@ -21,6 +23,10 @@ struct ClockComparison {
     // Device minus computer in seconds (whole hours when `hoursOnly`); empty
     // without a valid device time.
     std::optional<qint64> difference() const;
+
+    // The comparison of a clock reading (`made` false when nothing was read);
+    // `fullClock`: the reply has minutes and seconds.
+    static ClockComparison of(const ClockReading &reading, bool fullClock);
 };
 
 } // namespace trovik

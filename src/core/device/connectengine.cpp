@@ -24,6 +24,7 @@ Identity ConnectResult::identity() const
     id.name = name;
     id.identified = identity_ok;
     id.model = id_bytes[3];
+    id.memoryMegabytes = id_bytes[5] >> 3;
     return id;
 }
 

@@ -69,6 +69,17 @@ bool LoggerSession::claim()
 }
 
 namespace {
+DownloadOutcome::Kind downloadKind(DownloadResult::Outcome outcome)
+{
+    switch (outcome) {
+    case DownloadResult::Outcome::Complete: return DownloadOutcome::Kind::Complete;
+    case DownloadResult::Outcome::Stopped: return DownloadOutcome::Kind::Stopped;
+    case DownloadResult::Outcome::ReadError: return DownloadOutcome::Kind::ReadError;
+    case DownloadResult::Outcome::PortLost: return DownloadOutcome::Kind::PortLost;
+    }
+    return DownloadOutcome::Kind::ReadError;
+}
+
 // What a call gets while another exchange of the session runs.
 template <class R> R busyOutcome()
 {
@@ -84,7 +95,13 @@ template <class R> R LoggerSession::runBlocking(std::function<R()> job, R busy)
     if (!claim())
         return busy;
     R outcome;
-    QMetaObject::invokeMethod(m_context, [&] { outcome = job(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context,
+        [&] {
+            outcome = job();
+            noteLink();
+        },
+        Qt::BlockingQueuedConnection);
     m_busy = false;
     return outcome;
 }
@@ -102,6 +119,7 @@ void LoggerSession::runAsync(std::function<R()> job, R busy, QObject *context, s
         m_context,
         [this, job, receiver, done] {
             const R outcome = job();
+            noteLink();
             m_busy = false;
             if (receiver)
                 QMetaObject::invokeMethod(
@@ -133,14 +151,25 @@ void LoggerSession::downloadAsync(const DownloadRequest &request, const Download
                               busyOutcome<DownloadOutcome>(), context, std::move(done));
 }
 
-EraseOutcome LoggerSession::erase()
+EraseOutcome LoggerSession::erase(const MaintenanceEngine::EraseSteps &steps)
 {
-    return runBlocking<EraseOutcome>([this] { return doErase(); }, busyOutcome<EraseOutcome>());
+    return runBlocking<EraseOutcome>([&] { return doErase(steps); }, busyOutcome<EraseOutcome>());
 }
 
 ClockOutcome LoggerSession::readClock()
 {
     return runBlocking<ClockOutcome>([this] { return doReadClock(); }, busyOutcome<ClockOutcome>());
+}
+
+AlmanacOutcome LoggerSession::startAlmanac()
+{
+    return runBlocking<AlmanacOutcome>([this] { return doStartAlmanac(); }, busyOutcome<AlmanacOutcome>());
+}
+
+QString LoggerSession::lostReason() const
+{
+    QMutexLocker lock(&m_lostMutex);
+    return m_lostReason;
 }
 
 WriteSettingsOutcome LoggerSession::writeSettings(const WriteSettingsRequest &request)
@@ -170,6 +199,14 @@ void LoggerSession::disconnectLogger()
 }
 
 // --- On the session's thread ------------------------------------------------------
+
+void LoggerSession::noteLink()
+{
+    const DeviceLink &link = *m_worker->link;
+    QMutexLocker lock(&m_lostMutex);
+    m_portLost = link.portLost();
+    m_lostReason = link.lostReason();
+}
 
 ConnectOutcome LoggerSession::doConnect()
 {
@@ -245,11 +282,19 @@ DownloadOutcome LoggerSession::doDownload(const DownloadRequest &request, const 
     DownloadProgress progress;
     progress.pagesExpected =
         expectedDownloadPages(options.memUsed, options.memTotal, options.lastPage, o.plan.records_per_page);
+    const DownloadEngine *running = nullptr;
     DownloadEngine::Events events;
     events.event = [&](DownloadEngine::Event e, int page, int tries) {
         progress.event = e;
         progress.page = page;
         progress.tries = tries;
+        if (running) {
+            const DownloadResult &now = running->result();
+            progress.pagesFromLogger = now.pagesFromLogger;
+            progress.pagesFromStore = now.pagesFromStore;
+            progress.fromStore = now.fromStore;
+            progress.errorPage = now.errorPage;
+        }
         if (sink.progress)
             sink.progress(progress);
     };
@@ -263,31 +308,38 @@ DownloadOutcome LoggerSession::doDownload(const DownloadRequest &request, const 
     if (sink.begin)
         sink.begin(o.plan);
     DownloadEngine engine(*w.link, options, std::move(events));
+    running = &engine;
+    if (request.stored && request.raiseSpeed && request.lowSpeedForFewNewPages) {
+        const int pages = newOnlyPagesFromLogger(request.stored->pageCount(), options.memUsed, options.memTotal);
+        if (pages >= 0 && !speedChangePays(pages, o.plan, request.speedIndex))
+            engine.keepLowSpeed();
+    }
     o.speedRaised = engine.begin(request.raiseSpeed, request.speedIndex);
+    const QMetaObject::Connection counting = QObject::connect(
+        w.link.get(), &DeviceLink::bytesReceived, w.link.get(), [&progress](int n) { progress.bytesReceived += n; });
     o.result = engine.readPages();
+    QObject::disconnect(counting);
+    o.speedKept = engine.keptLowSpeed();
+    o.kind = downloadKind(o.result.outcome);
+    if (sink.end)
+        sink.end(o);
     engine.finish();
     engine.release();
-
-    switch (o.result.outcome) {
-    case DownloadResult::Outcome::Complete: o.kind = DownloadOutcome::Kind::Complete; break;
-    case DownloadResult::Outcome::Stopped: o.kind = DownloadOutcome::Kind::Stopped; break;
-    case DownloadResult::Outcome::ReadError: o.kind = DownloadOutcome::Kind::ReadError; break;
-    case DownloadResult::Outcome::PortLost: o.kind = DownloadOutcome::Kind::PortLost; break;
-    }
     if (w.link->portLost())
         w.connected = false;
     return o;
 }
 
-EraseOutcome LoggerSession::doErase()
+EraseOutcome LoggerSession::doErase(const MaintenanceEngine::EraseSteps &steps)
 {
     Worker &w = *m_worker;
     EraseOutcome o;
     if (!w.connected)
         return o;
     w.link->idle_poll = false;
-    o.result = MaintenanceEngine(*w.queries).erase();
+    o.result = MaintenanceEngine(*w.queries).erase(steps);
     w.link->idle_poll = true;
+    o.status = w.queries->read_status(w.identity.software.text(), w.identity.identified);
     o.kind = EraseOutcome::Kind::Done;
     return o;
 }
@@ -300,7 +352,22 @@ ClockOutcome LoggerSession::doReadClock()
         return o;
     o.reading = MaintenanceEngine(*w.queries).readClock(w.identity.software.text());
     o.fullClock = w.capabilities.fullClock;
+    w.link->idle_poll = true;
+    o.status = w.queries->read_status(w.identity.software.text(), w.identity.identified);
     o.kind = ClockOutcome::Kind::Done;
+    return o;
+}
+
+AlmanacOutcome LoggerSession::doStartAlmanac()
+{
+    Worker &w = *m_worker;
+    AlmanacOutcome o;
+    if (!w.connected)
+        return o;
+    o.kind = MaintenanceEngine(*w.queries).startGpsAcquisition() ? AlmanacOutcome::Kind::Sent
+                                                                  : AlmanacOutcome::Kind::NotSent;
+    if (w.link->portLost())
+        w.connected = false;
     return o;
 }
 

@@ -7,6 +7,7 @@
 #include "settings/loggersettings.h"
 #include "settings/settingsimage.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -57,6 +58,9 @@ struct DownloadRequest
     bool usedMemoryOnly = false;     // stop at the used pages the logger reported
     // Pages of earlier downloads of this logger (see DownloadOptions::stored).
     const StoredPages *stored = nullptr;
+    // With stored pages: when so few pages are new that reading them at 9600
+    // baud is quicker than changing the speed there and back, stay at 9600.
+    bool lowSpeedForFewNewPages = false;
 };
 
 // One step of a running download, as the engine reports it.
@@ -67,15 +71,27 @@ struct DownloadProgress
     int tries = 0;
     qint64 datapoints = 0;
     int pagesExpected = 0;
+    // Bytes the logger sent since the first page request.
+    qint64 bytesReceived = 0;
+    // The engine's counts at this step (see DownloadResult).
+    int pagesFromLogger = 0;
+    int pagesFromStore = 0;
+    bool fromStore = false;
+    int errorPage = -1;
 };
 
+struct DownloadOutcome;
+
 // Where a download's records go. Every member is called on the session's
-// thread, in order: begin once with the plan, then the records and progress.
+// thread, in order: begin once with the plan, then the records and progress,
+// then end with the outcome, before the line goes back to 9600 baud (so a
+// file finished there is whole even when the program ends during that).
 struct DownloadSink
 {
     std::function<void(const DownloadPlan &)> begin;
     std::function<void(const quint8 *record)> record;
     std::function<void(const DownloadProgress &)> progress;
+    std::function<void(const DownloadOutcome &)> end;
 };
 
 struct DownloadOutcome
@@ -91,6 +107,7 @@ struct DownloadOutcome
     Kind kind = Kind::NotConnected;
     DownloadPlan plan;
     bool speedRaised = false;
+    bool speedKept = false; // stayed at 9600 for a few new pages
     DownloadResult result;
 
     bool ok() const { return kind == Kind::Complete; }
@@ -101,6 +118,8 @@ struct EraseOutcome
     enum class Kind { Done, NotConnected, Busy };
     Kind kind = Kind::NotConnected;
     EraseResult result;
+    // Battery, memory and clock read again after the erase.
+    DeviceQueries::Status status;
     bool ok() const { return kind == Kind::Done && result.ok(); }
 };
 
@@ -110,7 +129,22 @@ struct ClockOutcome
     Kind kind = Kind::NotConnected;
     ClockReading reading;
     bool fullClock = true; // the reading has minutes and seconds
+    // Battery, memory and clock read again after the check.
+    DeviceQueries::Status status;
     bool ok() const { return kind == Kind::Done && reading.read; }
+};
+
+// The GPS almanac acquisition ("GPO").
+struct AlmanacOutcome
+{
+    enum class Kind {
+        Sent,         // the command went out (the logger now stops answering for a while)
+        NotSent,      // the port refused it
+        NotConnected, // no logger connected on this session
+        Busy,         // another exchange of this session is running
+    };
+    Kind kind = Kind::NotConnected;
+    bool ok() const { return kind == Kind::Sent; }
 };
 
 // What a settings write should give the connected logger.
@@ -180,8 +214,10 @@ public:
     // Blocking calls: never from the session's own thread (a sink's callback).
     ConnectOutcome connectLogger();
     DownloadOutcome download(const DownloadRequest &request, const DownloadSink &sink);
-    EraseOutcome erase();
+    // `steps` is called on the session's thread as each attempt goes.
+    EraseOutcome erase(const MaintenanceEngine::EraseSteps &steps = {});
     ClockOutcome readClock();
+    AlmanacOutcome startAlmanac();
     // Reads the settings blocks, encodes the request over them, writes, reads
     // back and compares (once more when that did not prove the write).
     WriteSettingsOutcome writeSettings(const WriteSettingsRequest &request);
@@ -197,6 +233,10 @@ public:
     // Any thread: a running download ends after the page it is on.
     void stop() { m_stop = true; }
     bool busy() const { return m_busy; }
+    // Any thread: whether the port went away (the cable pulled, the adapter
+    // unplugged), as the last exchange ended, and what the system said.
+    bool portLost() const { return m_portLost; }
+    QString lostReason() const;
 
     // The thread the exchanges run on (for tests and the owner's checks).
     QThread *sessionThread() { return &m_thread; }
@@ -211,8 +251,11 @@ private:
 
     ConnectOutcome doConnect();
     DownloadOutcome doDownload(const DownloadRequest &request, const DownloadSink &sink);
-    EraseOutcome doErase();
+    EraseOutcome doErase(const MaintenanceEngine::EraseSteps &steps);
     ClockOutcome doReadClock();
+    AlmanacOutcome doStartAlmanac();
+    // On the session's thread, as an exchange ends: the link's loss for portLost().
+    void noteLink();
     WriteSettingsOutcome doWriteSettings(const WriteSettingsRequest &request);
 
     QThread m_thread;
@@ -220,6 +263,9 @@ private:
     std::unique_ptr<Worker> m_worker;
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_portLost{false};
+    mutable QMutex m_lostMutex;
+    QString m_lostReason;
 };
 
 } // namespace trovik

@@ -83,4 +83,19 @@ QString downloadFilePrefix(const SettingsImage::Block &a, bool addSerial, bool a
     return prefix;
 }
 
+ExportContext downloadExportContext(const DownloadPlan &plan, const SettingsImage::Block &a, const QString &fileName,
+                                    char fieldSeparator, const DataCheckSettings &checks)
+{
+    ExportContext context;
+    context.layout = plan.layout();
+    context.temperatureLogged = plan.temperature_logged;
+    context.speedLogged = plan.speed_logged;
+    context.fieldSeparator = fieldSeparator;
+    context.deviceName = QByteArray(reinterpret_cast<const char *>(&a[21]), 20);
+    context.fileName = fileName;
+    context.serial = QString::number(blockSerial(a));
+    context.checks = checks;
+    return context;
+}
+
 } // namespace trovik

@@ -1,5 +1,6 @@
 #pragma once
 #include "device/firmwareversion.h"
+#include "retrieval/exportcontext.h"
 #include "retrieval/logrecord.h"
 #include "retrieval/pagescanner.h"
 #include "settings/settingsimage.h"
@@ -59,5 +60,10 @@ int blockSerial(const SettingsImage::Block &a);
 // or an invalid file name on some system become "_".
 QString downloadFilePrefix(const SettingsImage::Block &a, bool addSerial, bool addName,
                            const QDate &utcDate);
+
+// The export context of a download of the logger whose settings block A is
+// `a`, by this plan, into `fileName`.
+ExportContext downloadExportContext(const DownloadPlan &plan, const SettingsImage::Block &a, const QString &fileName,
+                                    char fieldSeparator, const DataCheckSettings &checks);
 
 } // namespace trovik
