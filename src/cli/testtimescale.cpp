@@ -1,6 +1,6 @@
 #include "cli/testtimescale.h"
 
-#include "common/waits.h"
+#include "operations/programpace.h"
 
 #include <QByteArray>
 
@@ -14,7 +14,7 @@ void applyTestTimeScale()
     bool ok = false;
     const double factor = text.toDouble(&ok);
     if (ok && factor > 0 && factor <= 1)
-        trovik::TimeScale::set(factor);
+        trovik::setProgramPace(trovik::Pace(factor));
 }
 
 } // namespace trovikctl
