@@ -17,7 +17,6 @@ public:
     constexpr explicit Pace(double factor) : m_factor(factor > 0 ? factor : 1.0) {}
 
     constexpr double factor() const { return m_factor; }
-    constexpr bool realTime() const { return m_factor == 1.0; }
 
     // Real milliseconds that `seconds` of the link's time take.
     constexpr qint64 realMs(double seconds) const { return static_cast<qint64>(seconds * 1000.0 * m_factor); }
