@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "files/appfolder.h"
 #include "operations/preferences.h"
+#include "operations/programpace.h"
 #include "link/devicelink.h"
 #include "link/portlist.h"
 #include "demo/transportfactory.h"
@@ -37,6 +38,7 @@ std::unique_ptr<trovik::DeviceLink> openLink(QString *error, QString *name)
     }
     const QString latency = txLatencyText();
     auto link = std::make_unique<trovik::DeviceLink>([latency] { return latency; });
+    link->setPace(trovik::programPace());
     link->setTransport(std::move(transport));
     if (!link->openPort()) {
         *error = link->portError();

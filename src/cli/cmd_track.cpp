@@ -3,11 +3,11 @@
 #include "cli/command.h"
 #include "cli/commandline.h"
 
-#include "common/waits.h"
 #include "files/appfolder.h"
 #include "maps/mapchoice.h"
 #include "maps/maplayer.h"
 #include "maps/tilesource.h"
+#include "operations/programpace.h"
 #include "track/track.h"
 #include "track/tracksummary.h"
 #include "ui/trackpicture.h"
@@ -50,7 +50,7 @@ int drawPicture(const trovikctl::CommandLine &p, const Track &track)
         });
     }
     int missing = 0;
-    const int waitMs = int(kTileWaitMs * TimeScale::factor());
+    const int waitMs = int(kTileWaitMs * programPace().factor());
     const QImage image = trackPicture(track, size, map.get(), waitMs, &missing);
     // A map asked for and not one tile of it to be had: the source cannot be read.
     if (map && map->neededCount() > 0 && missing == map->neededCount() && map->failingCount() > 0)

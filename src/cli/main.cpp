@@ -1,7 +1,6 @@
 #include "cli/clitrace.h"
 #include "cli/command.h"
 #include "cli/commandline.h"
-#include "cli/testtimescale.h"
 #include "common/appinfo.h"
 
 #include <QApplication>
@@ -170,7 +169,6 @@ int main(int argc, char **argv)
     }
     QCoreApplication::setApplicationName(QStringLiteral("trovikctl"));
     QCoreApplication::setApplicationVersion(QLatin1String(trovik::kAppVersion));
-    applyTestTimeScale();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     const QString hint = QStringLiteral(" (see \"trovikctl --help\")");

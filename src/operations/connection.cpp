@@ -196,7 +196,7 @@ void toggleConnection(AppContext &c)
         m.setEnabled(b, false);
     c.link->idle_poll = false;
     c.shell->showWaitWindow(true);
-    wait_seconds(1);
+    wait_seconds(1, c.link->pace());
 
     if (!c.logger.connected)
         connectSteps(c);

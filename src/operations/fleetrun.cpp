@@ -104,6 +104,7 @@ void FleetRun::Worker::run()
     LoggerSession::Options sessionOptions;
     sessionOptions.txLatency = options.txLatency;
     sessionOptions.gatherMicroseconds = options.gatherMicroseconds;
+    sessionOptions.pace = options.pace;
     auto makeTransport = options.transport;
     session = std::make_unique<LoggerSession>([makeTransport, port] { return makeTransport(port); },
                                               sessionOptions);

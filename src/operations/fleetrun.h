@@ -2,6 +2,7 @@
 #include "operations/batchoptions.h"
 #include "operations/fleetrow.h"
 #include "operations/fleetsettings.h"
+#include "operations/programpace.h"
 #include "operations/readdata.h"
 
 #include <QList>
@@ -39,6 +40,9 @@ struct FleetOptions {
     // How long a reply's bytes gather before a wait looks at them: with many
     // loggers at once, waking for every few bytes would cost the processor.
     int gatherMicroseconds = 3000;
+    // How fast the sessions' links run: the program's pace when the options
+    // are made (operations/programpace.h).
+    Pace pace = programPace();
     // The transport of a port entry (made on the session's thread).
     std::function<std::unique_ptr<Transport>(const QString &port)> transport;
 };

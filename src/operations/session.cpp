@@ -7,6 +7,7 @@
 #include "operations/preferences.h"
 #include "link/devicelink.h"
 #include "operations/batchcontrols.h"
+#include "operations/programpace.h"
 #include "operations/settingsmodel.h"
 
 namespace trovik {
@@ -20,6 +21,7 @@ Session::Session(Prompts &prompts)
     settings = std::make_unique<SettingsModel>(main);
     settings->setAdminModeSource([this] { return ctx.admin_mode; });
     link = std::make_unique<DeviceLink>([this] { return prefs->txLatencyText(); });
+    link->setPace(programPace());
     queries = std::make_unique<DeviceQueries>(*link);
     queries->setRetryReport([this](const QString &line) { ctx.write_log(line); });
 

@@ -14,8 +14,8 @@ class SettingsModel;
 
 // What every front end owns to run the buttons' handlers: the main window's
 // model with its settings fields, the batch dialog's model, the preferences,
-// the link, the queries and, once the application folder is known, the event
-// log, tied together in `ctx`. The window and the command-line tool each own
+// the link (at the program's pace, operations/programpace.h), the queries and,
+// once the application folder is known, the event log, tied together in `ctx`. The window and the command-line tool each own
 // one; the window adds its windows and its shell on top.
 class Session
 {

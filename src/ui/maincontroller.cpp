@@ -305,7 +305,7 @@ void MainController::startup()
     if (QScreen *screen = QGuiApplication::primaryScreen())
         m_splash->move(screen->availableGeometry().center() - m_splash->rect().center());
     m_splash->show();
-    wait_seconds(1);
+    wait_seconds(1, m_link->pace());
 
     const QString appFolder = appFolderPath();
     QString appFolderProblem;
@@ -348,7 +348,7 @@ void MainController::Image2_Click()
     m_splashShowing = true;
     m_splash->show();
     m_splash->raise();
-    wait_seconds(4); // the main window stays usable meanwhile
+    wait_seconds(4, m_link->pace()); // the main window stays usable meanwhile
     m_splash->hide();
     m_splashShowing = false;
 }

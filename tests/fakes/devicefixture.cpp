@@ -1,6 +1,6 @@
 #include "fakes/devicefixture.h"
 
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "files/eventlog.h"
 #include "operations/preferences.h"
 #include "fakes/testenv.h"
@@ -44,6 +44,7 @@ public:
     bool isOpen() const override { return m_inner->isOpen(); }
     bool setLineSettings(const QString &s) override { return m_inner->setLineSettings(s); }
     QString lineSettings() const override { return m_inner->lineSettings(); }
+    void setPace(Pace pace) override { m_inner->setPace(pace); }
     bool write(const QByteArray &bytes) override
     {
         if (m_gone) {
@@ -117,7 +118,7 @@ void DeviceFixture::pullCable()
 
 static QString scaledFreshFolder(double timeScale)
 {
-    TimeScale::set(timeScale);
+    setProgramPace(Pace(timeScale));
     return freshAppFolder();
 }
 
@@ -143,7 +144,7 @@ DeviceFixture::DeviceFixture(const emu::LoggerConfig &config, double timeScale)
 DeviceFixture::~DeviceFixture()
 {
     link->closePort();
-    TimeScale::set(1.0);
+    setProgramPace(Pace(1.0));
 }
 
 QString DeviceFixture::logText() const

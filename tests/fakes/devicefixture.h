@@ -34,9 +34,11 @@ namespace trovik::test {
 class DeviceFixture
 {
 public:
-    // At a twentieth of real time the shortest wait (a page, 1.25 s) is 62 ms:
-    // long enough that a machine busy with other builds and tests does not
-    // turn a clean reply into a time-out.
+    // The session's link, and whatever else the test makes while the fixture
+    // lives, run at `timeScale`: it is the program's pace until the fixture
+    // goes (operations/programpace.h). At a twentieth of real time the shortest
+    // wait (a page, 1.25 s) is 62 ms: long enough that a machine busy with
+    // other builds and tests does not turn a clean reply into a time-out.
     explicit DeviceFixture(const emu::LoggerConfig &logger, double timeScale = 0.05);
     ~DeviceFixture();
 

@@ -1,6 +1,7 @@
 #include "fakes/loopbacklogger.h"
 
 #include "demo/loopbacktransport.h"
+#include "operations/programpace.h"
 #include "virtuallogger.h"
 
 namespace trovik::test {
@@ -9,6 +10,7 @@ LoopbackLogger::LoopbackLogger(const emu::LoggerConfig &config, const QString &t
     : logger(LoopbackTransport::makeLogger(config)), latency(txLatency),
       link([this] { return latency; }), queries(link)
 {
+    link.setPace(programPace());
     link.setTransport(std::make_unique<LoopbackTransport>(logger));
     link.openPort();
 }

@@ -12,8 +12,10 @@ class VirtualLogger;
 namespace test {
 
 // A DeviceLink connected in-process to a virtual logger, port open, with the
-// query routines on top. The logger's clock follows TimeScale, so a test that
-// shrinks TimeScale shrinks line times, answers and erase durations as well.
+// query routines on top. The link runs at the program's pace when the rig is
+// made (operations/programpace.h) and the logger's clock follows the link, so
+// a test that sets a faster pace first shrinks line times, answers and erase
+// durations as well.
 struct LoopbackLogger {
     explicit LoopbackLogger(const emu::LoggerConfig &config = {}, const QString &txLatency = QStringLiteral("0"));
     ~LoopbackLogger();

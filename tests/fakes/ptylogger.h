@@ -4,9 +4,10 @@
 // did not come up). Killed when this object goes.
 //
 // Both sides can run faster than real time: the logger with --time-scale, and
-// trovikctl with the test-only TROVIK_TEST_TIME_SCALE (scaledTrovikctl), so
-// that line times, answer delays, time-outs and the tool's pauses all shrink
-// together. Each path keeps one run at real time.
+// the tool as the test-only trovikctl-scaled with TROVIK_TEST_TIME_SCALE
+// (scaleTrovikctl, trovikctlAt), so that line times, answer delays, time-outs
+// and the tool's pauses all shrink together. Each path keeps one run at real
+// time, and that one runs the shipped trovikctl.
 #include "fakes/clirun.h"
 
 #include <QElapsedTimer>
@@ -29,7 +30,21 @@ inline QString virtualLoggerPath()
     return QStringLiteral(TROVIK_BINARY_DIR "/emulator/trovik-virtual-logger");
 }
 
-// trovikctl at the given time scale (1: real time); call before start().
+// The test-only build of trovikctl: the shipped tool plus the one source that
+// reads TROVIK_TEST_TIME_SCALE (src/cli/CMakeLists.txt). Never installed.
+inline QString scaledTrovikctlPath()
+{
+    return QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl-scaled");
+}
+
+// The program to start for a run at `scale`: the shipped trovikctl at real
+// time (1), which does not read the variable, else trovikctl-scaled.
+inline QString trovikctlAt(double scale)
+{
+    return scale == 1.0 ? trovikctlPath() : scaledTrovikctlPath();
+}
+
+// The environment of a run of trovikctlAt(scale) (1: real time); call before start().
 inline void scaleTrovikctl(QProcess &p, double scale)
 {
     QProcessEnvironment env = p.processEnvironment().isEmpty() ? QProcessEnvironment::systemEnvironment()

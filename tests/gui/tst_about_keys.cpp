@@ -4,7 +4,7 @@
 // moves none of the buttons.
 #include "common/appinfo.h"
 #include "operations/controlmodel.h"
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "ui/maincontroller.h"
@@ -22,7 +22,7 @@ class TestAboutKeys : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimeScale::set(0.01); }
+    void initTestCase() { setProgramPace(Pace(0.01)); }
 
     void aboutSaysWhatAndWhere()
     {

@@ -1,5 +1,5 @@
 #include "operations/controlmodel.h"
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "operations/batchrun.h"
@@ -62,8 +62,8 @@ class TestBatchDialog : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimeScale::set(0.02); }
-    void cleanupTestCase() { TimeScale::set(1.0); }
+    void initTestCase() { setProgramPace(Pace(0.02)); }
+    void cleanupTestCase() { setProgramPace(Pace(1.0)); }
 
     void captionsAndTooltips()
     {

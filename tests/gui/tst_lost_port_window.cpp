@@ -2,7 +2,7 @@
 // Read Settings: one message saying so, the window usable again, the identity
 // fields back to "n/a" and the port list free for a new choice.
 #include "operations/controlmodel.h"
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "link/devicelink.h"
@@ -43,6 +43,7 @@ public:
     bool isOpen() const override { return m_inner.isOpen(); }
     bool setLineSettings(const QString &s) override { return m_inner.setLineSettings(s); }
     QString lineSettings() const override { return m_inner.lineSettings(); }
+    void setPace(Pace pace) override { m_inner.setPace(pace); }
     bool write(const QByteArray &bytes) override
     {
         if (m_gone)
@@ -116,8 +117,8 @@ class TestLostPortWindow : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimeScale::set(0.05); }
-    void cleanupTestCase() { TimeScale::set(1.0); }
+    void initTestCase() { setProgramPace(Pace(0.05)); }
+    void cleanupTestCase() { setProgramPace(Pace(1.0)); }
 
     void unpluggedWhileIdle()
     {

@@ -2,7 +2,7 @@
 // Track View, the battery simulator) are owned by it, so the window system
 // keeps them above it; they stay usable while it is disabled. The progress
 // window ends at 100 % when the read has reached the end of the data.
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "demo/transportfactory.h"
@@ -36,8 +36,8 @@ class TestOwnedWindows : public QObject
     }
 
 private slots:
-    void initTestCase() { TimeScale::set(0.02); }
-    void cleanupTestCase() { TimeScale::set(1.0); }
+    void initTestCase() { setProgramPace(Pace(0.02)); }
+    void cleanupTestCase() { setProgramPace(Pace(1.0)); }
 
     void ownedByTheMainWindow()
     {

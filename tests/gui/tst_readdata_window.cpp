@@ -1,6 +1,6 @@
 // "Read Data from Device" and the main window's Read Data button.
 #include "operations/controlmodel.h"
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "demo/transportfactory.h"
@@ -30,7 +30,7 @@ namespace {
 // The main window connected to the demo logger (400 positions), at a fiftieth of real time.
 std::unique_ptr<MainController> connectedToTheDemo(test::ScriptedPrompts &prompts)
 {
-    TimeScale::set(0.02);
+    setProgramPace(Pace(0.02));
     test::freshAppFolder();
     emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
     config.positions = 400;
@@ -51,7 +51,7 @@ class TestReadDataWindow : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { TimeScale::set(1.0); }
+    void cleanup() { setProgramPace(Pace(1.0)); }
 
     void windowShowsTheRun()
     {

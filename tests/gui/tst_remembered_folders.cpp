@@ -1,7 +1,7 @@
 // The application folder is hidden on Linux and macOS: the first save dialog
 // of Read Data opens there, later ones where the user saved last, and so does
 // Batch Mode's target; both are kept in setup.cfg for the next start.
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "demo/transportfactory.h"
@@ -70,14 +70,14 @@ class TestRememberedFolders : public QObject
 private slots:
     void initTestCase()
     {
-        TimeScale::set(0.02);
+        setProgramPace(Pace(0.02));
         emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
         config.positions = 20;
         TransportFactory::setDemoConfig(config);
     }
     void cleanupTestCase()
     {
-        TimeScale::set(1.0);
+        setProgramPace(Pace(1.0));
         TransportFactory::setDemoConfig(TransportFactory::defaultDemoConfig());
     }
 

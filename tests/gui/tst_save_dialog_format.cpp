@@ -2,7 +2,7 @@
 // Folder and of Track View's Export decides the format when the name has no
 // ending of its own, as the platforms' own dialogs do, an ending of two parts
 // ("movebank.csv") included; the real dialogs, answered as a user would.
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/modaldriver.h"
 #include "fakes/testenv.h"
 #include "demo/transportfactory.h"
@@ -81,14 +81,14 @@ class TestSaveDialogFormat : public QObject
 private slots:
     void initTestCase()
     {
-        TimeScale::set(0.02);
+        setProgramPace(Pace(0.02));
         emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
         config.positions = 30;
         TransportFactory::setDemoConfig(config);
     }
     void cleanupTestCase()
     {
-        TimeScale::set(1.0);
+        setProgramPace(Pace(1.0));
         TransportFactory::setDemoConfig(TransportFactory::defaultDemoConfig());
     }
 

@@ -1,7 +1,7 @@
 // The main window's "Write Settings", "Settings to File" and "Settings from
 // File" buttons on the virtual logger (demo mode).
 #include "operations/controlmodel.h"
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "operations/preferences.h"
@@ -23,7 +23,7 @@ class TestSettingsButtons : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimeScale::set(0.05); }
+    void initTestCase() { setProgramPace(Pace(0.05)); }
 
     void writeAndFiles()
     {

@@ -1,5 +1,5 @@
 #include "operations/controlmodel.h"
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "operations/preferences.h"
@@ -40,7 +40,7 @@ class TestShellStartup : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimeScale::set(0.01); }
+    void initTestCase() { setProgramPace(Pace(0.01)); }
 
     void firstStartCreatesFolderAndLogs()
     {

@@ -2,7 +2,7 @@
 // written; on, every connection leaves its own trace named after the logger's
 // serial, the log says where, and an admin session's word never shows in it.
 #include "operations/controlmodel.h"
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "operations/preferences.h"
@@ -66,7 +66,7 @@ class TestTraceWindow : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimeScale::set(0.01); }
+    void initTestCase() { setProgramPace(Pace(0.01)); }
 
     void offByDefault()
     {

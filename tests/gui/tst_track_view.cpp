@@ -4,7 +4,7 @@
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "datamemory.h"
 #include "operations/preferences.h"
 #include "demo/transportfactory.h"
@@ -75,7 +75,7 @@ class TestTrackView : public QObject
     Q_OBJECT
 private slots:
     void init() { test::freshAppFolder(); }
-    void cleanup() { TimeScale::set(1.0); }
+    void cleanup() { setProgramPace(Pace(1.0)); }
 
     // After a download from the demo logger: "Show Track" beside the result
     // opens the records just read; OK leaves it at the message. The save
@@ -89,7 +89,7 @@ private slots:
     void showTrackAfterDownload()
     {
         QFETCH(bool, choose);
-        TimeScale::set(0.02);
+        setProgramPace(Pace(0.02));
         emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
         config.positions = 120;
         TransportFactory::setDemoConfig(config);

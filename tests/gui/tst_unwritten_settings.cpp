@@ -3,7 +3,7 @@
 // default), "Default" asks before it replaces every field, and closing the
 // window while connected ends the connection as Disconnect does.
 #include "operations/controlmodel.h"
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "demo/transportfactory.h"
 #include "loggerconfig.h"
 #include "fakes/scriptedprompts.h"
@@ -64,7 +64,7 @@ class TestUnwrittenSettings : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimeScale::set(0.01); }
+    void initTestCase() { setProgramPace(Pace(0.01)); }
 
     void disconnectAsksAfterAChange_data()
     {

@@ -1,7 +1,7 @@
 // The main window fits a 1024 x 600 screen with every control in reach and
 // stands in the middle of a large one; the windows come back at the size and
 // place the user left them, from one run to the next.
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "ui/maincontroller.h"
@@ -30,7 +30,7 @@ class TestWindowPlaces : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimeScale::set(0.01); }
+    void initTestCase() { setProgramPace(Pace(0.01)); }
 
     // 1024 x 600 less a title bar: every button and scheduler cell can be
     // scrolled into view, and nothing of the form is cut off for good.

@@ -1,7 +1,7 @@
 // Dialogs open centred over the main window, and a message box belongs to the
 // window the user works in: a box from the batch dialog sits over the batch
 // dialog and does not raise the main window above it.
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "demo/transportfactory.h"
 #include "fakes/modaldriver.h"
 #include "fakes/testenv.h"
@@ -33,7 +33,7 @@ class TestWindowStacking : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimeScale::set(0.01); }
+    void initTestCase() { setProgramPace(Pace(0.01)); }
 
     void dialogsOpenCentredOverTheMainWindow_data()
     {

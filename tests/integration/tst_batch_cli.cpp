@@ -41,7 +41,7 @@ class TestBatchCli : public QObject
         p.setProcessEnvironment(env);
         trovik::test::scaleTrovikctl(p, scale);
         p.setWorkingDirectory(m_work);
-        p.start(QStringLiteral(TROVIK_BINARY_DIR) + "/src/cli/trovikctl", args);
+        p.start(trovik::test::trovikctlAt(scale), args);
         p.write(input);
         p.closeWriteChannel();
         if (!p.waitForFinished(120000))

@@ -33,7 +33,7 @@ class TestBatchManyCli : public QObject
         }
         trovik::test::scaleTrovikctl(p, trovik::test::kPtyTimeScale);
         p.setWorkingDirectory(m_work);
-        p.start(QStringLiteral(TROVIK_BINARY_DIR) + "/src/cli/trovikctl", args);
+        p.start(trovik::test::trovikctlAt(trovik::test::kPtyTimeScale), args);
     }
     struct Run {
         int code;

@@ -50,7 +50,7 @@ class TestBatchManyFaults : public QObject
     {
         trovik::test::scaleTrovikctl(p, trovik::test::kPtyTimeScale);
         p.setWorkingDirectory(m_work);
-        p.start(QStringLiteral(TROVIK_BINARY_DIR) + "/src/cli/trovikctl", args);
+        p.start(trovik::test::trovikctlAt(trovik::test::kPtyTimeScale), args);
     }
     QStringList readArgs(const QStringList &ports, const QString &folder)
     {

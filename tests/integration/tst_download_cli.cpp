@@ -55,7 +55,7 @@ Run download(const PtyLogger &logger, const QStringList &args)
 {
     QProcess p;
     trovik::test::scaleTrovikctl(p, logger.timeScale);
-    p.start(trovikctl(), QStringList{"--port", logger.path, "download"} + args);
+    p.start(trovik::test::trovikctlAt(logger.timeScale), QStringList{"--port", logger.path, "download"} + args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
@@ -75,7 +75,7 @@ class TestDownloadCli : public QObject
     bool startLong(QProcess &p, const PtyLogger &logger, const QString &file)
     {
         trovik::test::scaleTrovikctl(p, logger.timeScale);
-        p.start(trovikctl(), {"--port", logger.path, "download", "--out", file});
+        p.start(trovik::test::trovikctlAt(logger.timeScale), {"--port", logger.path, "download", "--out", file});
         return trovik::test::waitForOutput(p, QRegularExpression(QStringLiteral("\\bpage \\d+ of about \\d+")),
                                            60000, true);
     }
@@ -168,7 +168,8 @@ private slots:
         const QString trace = m_dir.filePath(QStringLiteral("ten.trace"));
         QProcess p;
         trovik::test::scaleTrovikctl(p, logger.timeScale);
-        p.start(trovikctl(), {"--trace", trace, "--port", logger.path, "download", "--out", file, "--used-only"});
+        p.start(trovik::test::trovikctlAt(logger.timeScale),
+                {"--trace", trace, "--port", logger.path, "download", "--out", file, "--used-only"});
         QVERIFY(p.waitForFinished(120000));
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         QVERIFY2(p.exitCode() == 0, qPrintable(err));

@@ -36,7 +36,7 @@ Run download(const QStringList &loggerOptions, const QStringList &args, double s
         return {};
     QProcess p;
     trovik::test::scaleTrovikctl(p, scale);
-    p.start(trovikctl(), QStringList{"--port", logger.path, "download", "--used-only"} + args);
+    p.start(trovik::test::trovikctlAt(scale), QStringList{"--port", logger.path, "download", "--used-only"} + args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};

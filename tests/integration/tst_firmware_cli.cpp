@@ -26,7 +26,7 @@ class TestFirmwareCli : public QObject
     {
         QProcess p;
         trovik::test::scaleTrovikctl(p, scale);
-        p.start(trovik::test::trovikctlPath(), args);
+        p.start(trovik::test::trovikctlAt(scale), args);
         p.write(input);
         p.closeWriteChannel();
         if (!p.waitForFinished(120000))

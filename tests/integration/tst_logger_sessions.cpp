@@ -2,7 +2,6 @@
 // own, over the real serial port to a virtual logger on a pseudo-terminal.
 // Two sessions download at the same time, and each file is the file of that
 // logger read alone.
-#include "common/waits.h"
 #include "device/loggersession.h"
 #include "fakes/ptylogger.h"
 #include "link/serialtransport.h"
@@ -27,6 +26,14 @@ const QStringList kSecond{"--serial", "802", "--name", "Second", "--positions", 
 LoggerSession::TransportFactory portAt(const QString &path)
 {
     return [path] { return std::make_unique<SerialTransport>(path); };
+}
+
+// The sessions run at the pace of the loggers on the pseudo-terminals.
+LoggerSessionOptions scaled()
+{
+    LoggerSessionOptions options;
+    options.pace = Pace(trovik::test::kPtyTimeScale);
+    return options;
 }
 
 // A CSV file in memory, written from the session's thread as the records come.
@@ -86,7 +93,7 @@ class TestLoggerSessions : public QObject
     // One logger alone: connect, download, disconnect.
     QByteArray readAlone(const QString &path, qint64 *datapoints)
     {
-        LoggerSession session(portAt(path));
+        LoggerSession session(portAt(path), scaled());
         const ConnectOutcome c = session.connectLogger();
         if (!c.ok())
             return {};
@@ -105,14 +112,13 @@ private slots:
 #if !defined(Q_OS_UNIX)
         QFAIL("this check needs POSIX pseudo-terminals, which this system lacks");
 #endif
-        TimeScale::set(trovik::test::kPtyTimeScale);
         QVERIFY(m_first.start(kFirst, trovik::test::kPtyTimeScale));
         QVERIFY(m_second.start(kSecond, trovik::test::kPtyTimeScale));
     }
 
     void connectGivesIdentityAndCapabilities()
     {
-        LoggerSession session(portAt(m_second.path));
+        LoggerSession session(portAt(m_second.path), scaled());
         const ConnectOutcome c = session.connectLogger();
         QCOMPARE(c.kind, ConnectOutcome::Kind::Connected);
         QCOMPARE(c.identity.serial, 802);
@@ -126,9 +132,9 @@ private slots:
 
     void noPortAndNoLogger()
     {
-        LoggerSession none([] { return std::unique_ptr<Transport>(); });
+        LoggerSession none([] { return std::unique_ptr<Transport>(); }, scaled());
         QCOMPARE(none.connectLogger().kind, ConnectOutcome::Kind::NoPort);
-        LoggerSession missing(portAt(QStringLiteral("/dev/trovik-no-such-port")));
+        LoggerSession missing(portAt(QStringLiteral("/dev/trovik-no-such-port")), scaled());
         const ConnectOutcome c = missing.connectLogger();
         QCOMPARE(c.kind, ConnectOutcome::Kind::PortNotOpened);
         QVERIFY(!c.portError.isEmpty());
@@ -148,8 +154,8 @@ private slots:
         QCOMPARE(firstAlonePoints, qint64(recordsOf(kFirst)));
         QCOMPARE(secondAlonePoints, qint64(recordsOf(kSecond)));
 
-        LoggerSession first(portAt(m_first.path));
-        LoggerSession second(portAt(m_second.path));
+        LoggerSession first(portAt(m_first.path), scaled());
+        LoggerSession second(portAt(m_second.path), scaled());
         QVERIFY(first.sessionThread() != second.sessionThread());
         const ConnectOutcome c1 = first.connectLogger();
         const ConnectOutcome c2 = second.connectLogger();
@@ -199,7 +205,7 @@ private slots:
     // Stop ends a running download after its page: the outcome says so.
     void stopEndsAfterThePage()
     {
-        LoggerSession session(portAt(m_first.path));
+        LoggerSession session(portAt(m_first.path), scaled());
         const ConnectOutcome c = session.connectLogger();
         QVERIFY(c.ok());
         CsvSink csv;

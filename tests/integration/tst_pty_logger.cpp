@@ -117,7 +117,7 @@ private slots:
         link.clearReceived();
         link.send_command("BDLO\r\n");
         QCOMPARE(link.wait_reply(), 1);
-        wait_seconds(0.05);
+        wait_seconds(0.05, link.pace());
         QVERIFY(link.setLineSettings(QStringLiteral("9600,N,8,1")));
         link.clearReceived();
         link.send_command("VCC\r\n");

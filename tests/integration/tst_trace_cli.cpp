@@ -173,8 +173,8 @@ private slots:
             env.insert("TROVIK_ADMIN_WORD", QString::fromLatin1(word));
         p.setProcessEnvironment(env);
         test::scaleTrovikctl(p, test::kPtyTimeScale);
-        p.start(test::trovikctlPath(), {"--demo", "--trace", trace, "batch", "--connect", "--write", sample,
-                                        "--serial", "1234", "--disconnect"});
+        p.start(test::trovikctlAt(test::kPtyTimeScale), {"--demo", "--trace", trace, "batch", "--connect", "--write",
+                                                        sample, "--serial", "1234", "--disconnect"});
         p.write(fromEnvironment ? QByteArray() : word + "\n");
         p.closeWriteChannel();
         QVERIFY(p.waitForFinished(120000));

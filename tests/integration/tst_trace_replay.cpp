@@ -90,7 +90,7 @@ Run trovikctl(const QString &appFolder, const QString &workDir, const QStringLis
     p.setWorkingDirectory(workDir);
     QElapsedTimer clock;
     clock.start();
-    p.start(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl"), args);
+    p.start(test::trovikctlAt(scale), args);
     p.closeWriteChannel();
     Run r;
     if (!p.waitForFinished(180000)) {

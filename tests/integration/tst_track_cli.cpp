@@ -24,12 +24,15 @@ struct Run {
 Run track(const QStringList &args, const QString &timeScale = {})
 {
     QProcess p;
+    // A time scale needs the test-only build, the one that reads the variable.
+    QString program = QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl");
     if (!timeScale.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TROVIK_TEST_TIME_SCALE", timeScale);
         p.setProcessEnvironment(env);
+        program = QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl-scaled");
     }
-    p.start(QStringLiteral(TROVIK_BINARY_DIR "/src/cli/trovikctl"), QStringList{"track"} + args);
+    p.start(program, QStringList{"track"} + args);
     p.waitForFinished(60000);
     Run r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

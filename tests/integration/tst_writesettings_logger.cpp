@@ -44,6 +44,7 @@ public:
     bool isOpen() const override { return m_inner.isOpen(); }
     bool setLineSettings(const QString &s) override { return m_inner.setLineSettings(s); }
     QString lineSettings() const override { return m_inner.lineSettings(); }
+    void setPace(Pace pace) override { m_inner.setPace(pace); }
     bool write(const QByteArray &bytes) override
     {
         if (m_writesLeft == 0)

@@ -45,6 +45,13 @@ for f in bin/trovik-control-center bin/trovikctl bin/trovik-virtual-logger \
   [ -f "$PREFIX/$f" ] || fail "not installed: $f"
 done
 
+# The test-only build of the tool is not installed, and the installed tool
+# holds nothing that reads the tests' time scale (src/cli/CMakeLists.txt).
+[ ! -e "$PREFIX/bin/trovikctl-scaled" ] || fail "the test-only trovikctl-scaled is installed"
+if grep -q TROVIK_TEST_TIME_SCALE "$PREFIX/bin/trovikctl" 2>/dev/null; then
+  fail "the installed trovikctl reads TROVIK_TEST_TIME_SCALE"
+fi
+
 # The PNG icons have the size their folder names.
 for size in 48 128 256; do
   dims=$(file -b "$PREFIX/share/icons/hicolor/${size}x${size}/apps/$ID.png" 2>/dev/null | grep -o '[0-9]* x [0-9]*')

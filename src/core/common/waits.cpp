@@ -7,22 +7,13 @@
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
-
 namespace trovik {
 
-namespace {
-std::atomic<double> g_scale{1.0};
-}
-
-double TimeScale::factor() { return g_scale.load(); }
-void TimeScale::set(double factor) { g_scale.store(factor > 0 ? factor : 1.0); }
-
-bool wait_seconds(double seconds, const std::function<bool()> &cancelled)
+bool wait_seconds(double seconds, Pace pace, const std::function<bool()> &cancelled)
 {
     QElapsedTimer clock;
     clock.start();
-    const qint64 total = static_cast<qint64>(seconds * 1000.0 * TimeScale::factor());
+    const qint64 total = pace.realMs(seconds);
     if (!QCoreApplication::instance()) {
         // No event loop at all (plain command-line use): sleep is the only option.
         QThread::msleep(static_cast<unsigned long>(total > 0 ? total : 0));

@@ -2,7 +2,6 @@
 #include "device/firmwareversion.h"
 
 #include "common/textnum.h"
-#include "common/waits.h"
 #include "link/devicelink.h"
 #include "settings/settingsimage.h"
 
@@ -20,9 +19,10 @@ namespace {
 const QByteArray kCrLf("\r\n");
 
 // The device wants a short breather before identification and block reads.
-void pauseOneMs()
+// One millisecond of the link's time.
+void pauseOneMs(const DeviceLink &link)
 {
-    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(TimeScale::factor()));
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(link.pace().factor()));
 }
 
 QString latin1(const QByteArray &bytes)
@@ -77,7 +77,7 @@ bool DeviceQueries::ask(const QByteArray &line, const std::function<int()> &wait
                                   .arg(attempt));
         }
         if (pauseFirst)
-            pauseOneMs();
+            pauseOneMs(m_link);
         m_link.discardStaleInput();
         m_link.send_command(line);
         waited = wait();
@@ -390,7 +390,7 @@ bool DeviceQueries::read_settings_memory(SettingsImage &image, bool checkByteReq
             noisy = noisy || m_lastTries > 1;
         } else {
             // Nothing is copied after a failure: one try is enough.
-            pauseOneMs();
+            pauseOneMs(m_link);
             m_link.discardStaleInput();
             m_link.send_command("TR" + address.toLatin1() + kCrLf);
             m_link.wait_block("<", 33);

@@ -36,6 +36,7 @@ LoggerSession::LoggerSession(TransportFactory transport, Options options, QObjec
             const QString latency = w->options.txLatency;
             w->link = std::make_unique<DeviceLink>([latency] { return latency; });
             w->link->setReceiveCoalescing(w->options.gatherMicroseconds);
+            w->link->setPace(w->options.pace);
             w->queries = std::make_unique<DeviceQueries>(*w->link);
             if (w->options.log)
                 w->queries->setRetryReport(w->options.log);

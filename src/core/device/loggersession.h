@@ -1,4 +1,5 @@
 #pragma once
+#include "common/pace.h"
 #include "device/capabilities.h"
 #include "device/devicequeries.h"
 #include "device/maintenanceengine.h"
@@ -189,6 +190,9 @@ struct LoggerSessionOptions {
     // How long the bytes of a reply may gather before a wait looks again
     // (DeviceLink::setReceiveCoalescing); 0: every delivery is looked at.
     int gatherMicroseconds = 0;
+    // How fast the session's link runs (DeviceLink::setPace): real time
+    // unless the maker of the session says otherwise (tests: faster).
+    Pace pace;
     // One line for the event log per repeated query; called on the session's thread.
     std::function<void(const QString &)> log;
 };

@@ -2,7 +2,6 @@
 #include "device/capabilities.h"
 
 #include "common/textnum.h"
-#include "common/waits.h"
 #include "device/connectengine.h"
 #include "link/devicelink.h"
 
@@ -23,7 +22,7 @@ EraseResult MaintenanceEngine::erase(const EraseSteps &steps)
         ++r.attempts;
         tell(EraseStep::AttemptStarting);
         link.waitSeconds(1);
-        // Elapsed time on a monotonic clock, in the program's (possibly scaled) seconds.
+        // Elapsed time on a monotonic clock, in the link's seconds (its pace applies).
         QElapsedTimer clock;
         clock.start();
         tell(EraseStep::Erasing);
@@ -38,7 +37,7 @@ EraseResult MaintenanceEngine::erase(const EraseSteps &steps)
                     link.waitSeconds(1); // at once when the port has gone
             }
         }
-        r.seconds = clock.elapsed() / 1000.0 / TimeScale::factor();
+        r.seconds = link.pace().linkSeconds(clock.elapsed());
         tell(EraseStep::AttemptEnded);
         success = done && r.seconds > 3;
     }

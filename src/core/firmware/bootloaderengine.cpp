@@ -1,6 +1,5 @@
 #include "firmware/bootloaderengine.h"
 
-#include "common/waits.h"
 #include "firmware/firmwareimage.h"
 #include "link/devicelink.h"
 
@@ -56,7 +55,7 @@ void BootloaderEngine::sendByte(quint8 byte)
 {
     // Write errors are not reported here: a missing logger shows as no answer.
     m_link.writeRaw(QByteArray(1, static_cast<char>(byte)));
-    const std::chrono::duration<double, std::micro> pause(m_pauseMs * 1000.0 * TimeScale::factor());
+    const std::chrono::duration<double, std::micro> pause(m_pauseMs * 1000.0 * m_link.pace().factor());
     if (pause.count() >= 1) // shrunk below a microsecond (tests): the sleep call alone would cost more
         std::this_thread::sleep_for(pause);
 }

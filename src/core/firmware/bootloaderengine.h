@@ -8,9 +8,9 @@ namespace trovik {
 class DeviceLink;
 class FirmwareImage;
 
-// How long the bootloader exchange waits for each answer, in seconds before
-// TimeScale. A logger that stops answering ends the run instead of leaving it
-// waiting for ever.
+// How long the bootloader exchange waits for each answer, in seconds of the
+// link's time (its pace applies). A logger that stops answering ends the run
+// instead of leaving it waiting for ever.
 struct BootloaderLimits {
     double erase = 10;        // "E" after "POK"
     double firstRequest = 30; // the first "R": the logger erases its flash meanwhile

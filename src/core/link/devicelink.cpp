@@ -1,7 +1,6 @@
 #include "link/devicelink.h"
 
 #include "common/textnum.h"
-#include "common/waits.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -46,9 +45,19 @@ void DeviceLink::setTransport(std::unique_ptr<Transport> transport)
     m_transport = std::move(transport);
     m_portLost = false;
     if (m_transport) {
+        m_transport->setPace(m_pace);
         connect(m_transport.get(), &Transport::received, this, &DeviceLink::onReceived);
         connect(m_transport.get(), &Transport::lost, this, &DeviceLink::onTransportLost);
     }
+}
+
+void DeviceLink::setPace(Pace pace)
+{
+    m_pace = pace;
+    if (m_transport)
+        m_transport->setPace(m_pace);
+    if (m_idleTimer.isActive())
+        m_idleTimer.start(effectiveTickMs());
 }
 
 void DeviceLink::moveAllToThread(QThread *thread)
@@ -131,7 +140,7 @@ bool DeviceLink::send_command(const QByteArray &text)
     using Clock = std::chrono::steady_clock;
     // Pauses are measured from the start of the command, so the time spent in
     // the write calls does not add up over the characters.
-    const auto pause = std::chrono::duration<double, std::milli>(pauseMs * TimeScale::factor());
+    const auto pause = std::chrono::duration<double, std::milli>(pauseMs * m_pace.factor());
     const auto start = Clock::now();
     for (int i = 0; i < text.size(); ++i) {
         if (!m_transport->write(text.mid(i, 1)))
@@ -164,7 +173,7 @@ void DeviceLink::gatherReply()
         return;
     m_received = false;
     // The port keeps what arrives meanwhile; the next look takes it at once.
-    std::this_thread::sleep_for(std::chrono::duration<double, std::micro>(m_coalesceUs * TimeScale::factor()));
+    std::this_thread::sleep_for(std::chrono::duration<double, std::micro>(m_coalesceUs * m_pace.factor()));
 }
 
 void DeviceLink::setTickMs(int ms)
@@ -176,7 +185,7 @@ void DeviceLink::setTickMs(int ms)
 
 int DeviceLink::effectiveTickMs() const
 {
-    return std::max(1, static_cast<int>(std::lround(m_tickMs * TimeScale::factor())));
+    return std::max(1, static_cast<int>(std::lround(m_tickMs * m_pace.factor())));
 }
 
 void DeviceLink::startIdleTimer()
@@ -315,7 +324,7 @@ DeviceLink::WaitEnd DeviceLink::waitUntil(const std::function<bool()> &done, dou
 {
     QElapsedTimer clock;
     clock.start();
-    const qint64 limitMs = seconds < 0 ? -1 : static_cast<qint64>(seconds * 1000.0 * TimeScale::factor());
+    const qint64 limitMs = seconds < 0 ? -1 : m_pace.realMs(seconds);
     QEventLoop loop;
     QEventLoop *outer = m_loop;
     m_loop = &loop;

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/pace.h"
 #include "link/transport.h"
 
 #include <QByteArray>
@@ -29,6 +30,14 @@ public:
 
     explicit DeviceLink(TextProvider txLatency = {}, QObject *parent = nullptr);
     ~DeviceLink() override;
+
+    // --- The pace -----------------------------------------------------------
+    // How fast the link's time runs (common/pace.h): its ticks, waits, time-outs
+    // and pauses, and what the engines working on it pause and measure. Real
+    // time until set; whoever makes the link sets it (tests: faster). The
+    // transport is told too, now and whenever it is replaced.
+    void setPace(Pace pace);
+    Pace pace() const { return m_pace; }
 
     // --- The port -----------------------------------------------------------
     // The link owns its transport; replacing it closes the old one.
@@ -90,12 +99,12 @@ public:
     QString lostReason() const { return m_lostReason; }
     // How many times a port has gone away under this link.
     int portLossCount() const { return m_lossCount; }
-    // wait_seconds that also ends, returning false, when the port goes away
-    // or cancelWaits() is called.
+    // wait_seconds at the link's pace that also ends, returning false, when
+    // the port goes away or cancelWaits() is called.
     bool waitSeconds(double seconds);
 
     // --- Timers --------------------------------------------------------------
-    // Tick length of both timers before TimeScale; tests shorten it.
+    // Tick length of both timers before the pace applies; tests shorten it.
     void setTickMs(int ms);
     // Lets the bytes of a reply gather for this long (in the program's time)
     // before a wait looks again, instead of waking for each few bytes the
@@ -129,7 +138,7 @@ public:
     void dropReceived(qsizetype count) { rx_buffer.remove(0, count); }
     enum class WaitEnd { Done, Cancelled, TimedOut };
     // Blocks on events until `done` holds (Done), `cancelled` holds
-    // (Cancelled) or `seconds` (TimeScale applies; below 0: no limit) have
+    // (Cancelled) or `seconds` (the link's pace applies; below 0: no limit) have
     // passed (TimedOut). Wakes on received bytes, on wakeWaits() and on the
     // port going away, which ends it at once as a time-out. cancelWaits()
     // does not end it: only its own conditions do.
@@ -159,6 +168,7 @@ private:
     QString m_portError;
     QTimer m_idleTimer;
     int m_tickMs = kDefaultTickMs;
+    Pace m_pace;
     int m_shownActivity = 0; // the level last reported by activityChanged
     QEventLoop *m_loop = nullptr; // innermost running wait
     int m_coalesceUs = 0;

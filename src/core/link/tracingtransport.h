@@ -31,6 +31,7 @@ public:
     QByteArray readAll() override;
     void discardInput() override;
     void moveAllToThread(QThread *thread) override;
+    void setPace(Pace pace) override { m_inner->setPace(pace); }
 
 private:
     // The speed is kept at hand: every chunk of a download carries it.

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/pace.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -45,6 +47,13 @@ public:
     // transports it wraps) to `thread`, whose events it is served by from
     // then on. Called on the thread it lives on, while nothing is sent.
     virtual void moveAllToThread(QThread *thread) { moveToThread(thread); }
+
+    // The pace of the link the transport serves (DeviceLink sets it when it
+    // takes the transport and when its own changes). A real port has nothing
+    // to do with it; a device modelled in-process (the demo's virtual logger)
+    // runs its clock at it, so line times, answers and erase durations shrink
+    // with the link's waits. A transport that wraps another hands it on.
+    virtual void setPace(Pace pace) { (void)pace; }
 
 signals:
     // At least one byte has arrived. Always delivered through the event loop.

@@ -56,37 +56,36 @@ private slots:
 
     void waitSecondsProcessesEventsWithoutSpinning()
     {
-        TimeScale::set(1.0);
+        const Pace pace(1.0);
         int ticks = 0;
         QTimer timer;
         connect(&timer, &QTimer::timeout, [&] { ++ticks; });
         timer.start(20);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(wait_seconds(0.2));
+        QVERIFY(wait_seconds(0.2, pace));
         QVERIFY(clock.elapsed() >= 200);
         QVERIFY(ticks >= 5); // events ran during the wait
     }
 
     void waitSecondsEndsOnCancel()
     {
-        TimeScale::set(1.0);
+        const Pace pace(1.0);
         bool cancel = false;
         QTimer::singleShot(30, [&] { cancel = true; });
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!wait_seconds(5, [&] { return cancel; }));
+        QVERIFY(!wait_seconds(5, pace, [&] { return cancel; }));
         QVERIFY(clock.elapsed() < 2000);
     }
 
     void waitSecondsHonoursTheScale()
     {
-        TimeScale::set(0.01);
+        const Pace pace(0.01);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(wait_seconds(4));
+        QVERIFY(wait_seconds(4, pace));
         QVERIFY(clock.elapsed() < 1000);
-        TimeScale::set(1.0);
     }
 };
 

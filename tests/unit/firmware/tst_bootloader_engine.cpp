@@ -1,6 +1,6 @@
 // The bootloader exchange on its own: a virtual logger in its bootloader, no
 // window, no questions; the typed result and the reported steps.
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/loopbacklogger.h"
 #include "firmware/bootloaderengine.h"
 #include "firmware/firmwareimage.h"
@@ -42,8 +42,8 @@ class TestBootloaderEngine : public QObject
     QTemporaryDir m_dir;
 
 private slots:
-    void init() { TimeScale::set(0.02); }
-    void cleanup() { TimeScale::set(1.0); }
+    void init() { setProgramPace(Pace(0.02)); }
+    void cleanup() { setProgramPace(Pace(1.0)); }
 
     void pass_data()
     {

@@ -1,4 +1,4 @@
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/loopbacklogger.h"
 #include "device/devicequeries.h"
 #include "link/devicelink.h"
@@ -16,7 +16,7 @@ class TestLinkLoopback : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { TimeScale::set(1.0); }
+    void cleanup() { setProgramPace(Pace(1.0)); }
 
     void deliveredThroughTheEventLoop()
     {
@@ -48,7 +48,7 @@ private slots:
     void queriesAgainstTheLogger()
     {
         QFETCH(double, scale);
-        TimeScale::set(scale);
+        setProgramPace(Pace(scale));
         emu::LoggerConfig c;
         c.softwareVersion = 39;
         c.serial = 1234;

@@ -1,7 +1,7 @@
 // Batch Mode on several ports at once, in process: one virtual logger per
 // port, each with its own fault, all served by one run at the same time.
 #include "operations/controlmodel.h"
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "operations/controls/mainwindowcontrols.h"
 #include "demo/loopbacktransport.h"
 #include "fakes/testenv.h"
@@ -112,10 +112,10 @@ class TestFleetRun : public QObject
 private slots:
     void init()
     {
-        TimeScale::set(0.05);
+        setProgramPace(Pace(0.05));
         m_folder = test::freshAppFolder(QStringLiteral("fleet"));
     }
-    void cleanup() { TimeScale::set(1.0); }
+    void cleanup() { setProgramPace(Pace(1.0)); }
 
     // Each port's steps end as its logger lets them; a failing logger ends
     // only its own row, and every row is one line of the report.

@@ -1,6 +1,6 @@
 // The download exchange on its own: a virtual logger, no window, no file; the
 // typed result, the records handed over and the reported steps.
-#include "common/waits.h"
+#include "operations/programpace.h"
 #include "fakes/loopbacklogger.h"
 #include "retrieval/downloadengine.h"
 #include "virtuallogger.h"
@@ -51,8 +51,8 @@ class TestDownloadEngine : public QObject
 private slots:
     // A twentieth of real time: the speed change's waits stay long enough on a
     // machine busy with other tests (the sanitizer build runs several times slower).
-    void init() { TimeScale::set(0.05); }
-    void cleanup() { TimeScale::set(1.0); }
+    void init() { setProgramPace(Pace(0.05)); }
+    void cleanup() { setProgramPace(Pace(1.0)); }
 
     void outcomes_data()
     {
