@@ -6,6 +6,7 @@
 #include "files/appfolder.h"
 #include "files/centersettings.h"
 #include "link/transport.h"
+#include "operations/programpace.h"
 #include "operations/serialtracing.h"
 
 #include <QTextStream>
@@ -39,6 +40,7 @@ CliLogger::CliLogger() : m_appFolder(appFolderPath())
 
     LoggerSession::Options options;
     options.txLatency = m_prefs.txLatencyText();
+    options.pace = programPace();
     const EventLog *log = m_log.get();
     options.log = [log](const QString &line) { log->write_log(line); };
     QString ignored; // connect() reports a missing port
