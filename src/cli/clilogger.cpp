@@ -92,6 +92,7 @@ bool CliLogger::connect(QString *error)
         return false;
     }
     m_warnings = errors;
+    m_messages = messages;
     if (SerialTracing *t = cliTracing())
         t->identified(m_connection.image);
     return true;

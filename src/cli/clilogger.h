@@ -32,8 +32,10 @@ public:
     const QString &appFolder() const { return m_appFolder; }
     void log(const QString &line) const { m_log->write_log(line); }
 
-    // The connect's warnings (error boxes in the window), in order.
+    // The connect's warnings (error boxes in the window) and its other
+    // messages, each in order.
     const QStringList &warnings() const { return m_warnings; }
+    const QStringList &messages() const { return m_messages; }
     // What the main window shows of the logger's status, kept up to date by
     // the operations that read it again.
     trovik::StatusShown shown;
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<trovik::LoggerSession> m_session;
     trovik::ConnectOutcome m_connection;
     QStringList m_warnings;
+    QStringList m_messages;
     bool m_connected = false;
 };
 

@@ -3,6 +3,7 @@
 #include "operations/controls/mainwindowcontrols.h"
 #include "operations/controls/settingscontrols.h"
 #include "cli/clidevice.h"
+#include "cli/clilogger.h"
 #include "cli/clitrace.h"
 #include "cli/command.h"
 #include "operations/connectedlogger.h"
@@ -16,6 +17,7 @@
 #include "operations/settingsfileform.h"
 #include "operations/settingsmodel.h"
 #include "operations/weeklyscheduler.h"
+#include "settings/settingsrules.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -34,16 +36,15 @@ namespace {
 const char *const kName = "settings";
 
 // A settings file to FILE, or standard output for "-" or no name.
-int writeSettings(const SettingsModel &settings, const QString &path)
+int writeSettingsFile(const QByteArray &bytes, const QString &path)
 {
     if (path.isEmpty() || path == QLatin1String("-")) {
-        const QByteArray bytes = SettingsFileForm::save(settings);
         return std::fwrite(bytes.constData(), 1, bytes.size(), stdout) == size_t(bytes.size())
                    ? 0
                    : fail(QStringLiteral("cannot write to standard output."));
     }
     QString error;
-    if (!SettingsFileForm::save(settings, path, &error))
+    if (!SettingsFile::write(path, bytes, &error))
         return fail(QStringLiteral("cannot write %1: %2").arg(path, error));
     noteOutputWritten(path);
     return 0;
@@ -83,7 +84,7 @@ int runDefaults(const QStringList &args)
     if (!p.isSet(outOpt))
         return usageError(QStringLiteral("give the file to write with --out FILE (or --out - for standard output)."));
     FreshSettings fresh;
-    return writeSettings(fresh.settings, p.value(outOpt));
+    return writeSettingsFile(SettingsFileForm::save(fresh.settings), p.value(outOpt));
 }
 
 // Connects as the window does, which reads the logger's settings into the
@@ -107,6 +108,34 @@ bool connectAndRead(CliDevice &device, QString *error)
     return true;
 }
 
+// The same on a logger session: connects and reads the settings as Read
+// Settings does.
+bool connectAndRead(CliLogger &logger, trovik::LoggerSettings *values, QString *error)
+{
+    if (!logger.connect(error))
+        return false;
+    // Software this program does not support: its settings are not read.
+    if (!logger.connection().capabilities.writeSettings) {
+        *error = messageLines(logger.warnings() + logger.messages());
+        return false;
+    }
+    const trovik::ReadSettingsOutcome r = logger.session().readSettings();
+    logger.shown.apply(r.status);
+    if (!r.ok()) {
+        logger.log(QStringLiteral("Read settings failed"));
+        // A logger that went away ends the connect: its message follows.
+        const QString lost = logger.portLostLines();
+        *error = QStringLiteral("Error while transfering") + (lost.isEmpty() ? QString() : QLatin1Char('\n') + lost);
+        return false;
+    }
+    logger.log(QStringLiteral("Reading settings A: ") + trovik::blockDigits(r.image.image_a));
+    logger.log(QStringLiteral("Reading settings B: ") + trovik::blockDigits(r.image.image_b));
+    // As the window shows them: its field rules have run on each value.
+    *values = r.values;
+    trovik::normalise(*values);
+    return true;
+}
+
 int runRead(const QStringList &args)
 {
     CommandLine p(args, QStringLiteral("Connects to the logger (--port or --demo), reads its settings and writes "
@@ -118,12 +147,16 @@ int runRead(const QStringList &args)
     p.requirePort();
     if (const auto done = p.parse())
         return *done;
-    CliDevice device;
+
+    CliLogger logger;
     QString error;
-    if (!connectAndRead(device, &error))
+    trovik::LoggerSettings values;
+    if (!connectAndRead(logger, &values, &error))
         return fail(error);
-    const int rc = writeSettings(*device.ctx.settings, p.value(outOpt));
-    device.disconnect();
+    const QByteArray bytes =
+        SettingsFile::text([&values](const SettingsFile::Entry &e) { return SettingsFile::valueText(values, e); });
+    const int rc = writeSettingsFile(bytes, p.value(outOpt));
+    logger.disconnect();
     return rc;
 }
 

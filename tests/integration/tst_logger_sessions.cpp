@@ -202,6 +202,52 @@ private slots:
         second.disconnectLogger();
     }
 
+    // Read Settings and the clock as values; an exchange asked for while a
+    // download runs is refused, not nested.
+    void settingsClockAndBusy()
+    {
+        LoggerSession session(portAt(m_second.path), scaled());
+        QVERIFY(session.readSettings().kind == ReadSettingsOutcome::Kind::NotConnected);
+        const ConnectOutcome c = session.connectLogger();
+        QVERIFY(c.ok());
+        const ReadSettingsOutcome r = session.readSettings();
+        QCOMPARE(r.kind, ReadSettingsOutcome::Kind::Read);
+        QCOMPARE(r.values.serial, 802.0);
+        QCOMPARE(r.values.name, QStringLiteral("Second"));
+        QCOMPARE(r.values.softwareVersion, QStringLiteral("3.5"));
+        const ClockOutcome clock = session.readClock();
+        QVERIFY(clock.ok());
+        QVERIFY(!clock.fullClock || c.capabilities.fullClock);
+
+        QEventLoop loop;
+        DownloadOutcome download;
+        CsvSink csv;
+        DownloadSink sink = csv.sink(c.identity);
+        ReadSettingsOutcome during;
+        bool asked = false;
+        LoggerSession *s = &session;
+        // Asked from this thread while the download runs on the session's.
+        sink.progress = [&, s](const DownloadProgress &p) {
+            if (p.event == DownloadEngine::Event::PageDone && p.page == 0 && !asked) {
+                asked = true;
+                QMetaObject::invokeMethod(&loop, [&, s] {
+                    during = s->readSettings();
+                    s->stop();
+                }, Qt::QueuedConnection);
+            }
+        };
+        session.downloadAsync(DownloadRequest(), sink, &loop, [&](const DownloadOutcome &d) {
+            download = d;
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(during.kind, ReadSettingsOutcome::Kind::Busy);
+        QCOMPARE(download.kind, DownloadOutcome::Kind::Stopped);
+        QVERIFY(!session.busy());
+        QVERIFY(!session.portLost());
+        session.disconnectLogger();
+    }
+
     // Stop ends a running download after its page: the outcome says so.
     void stopEndsAfterThePage()
     {

@@ -12,6 +12,9 @@
 #include "operations/settingsmodel.h"
 #include "operations/weeklyscheduler.h"
 #include "operations/readsettings.h"
+#include "operations/settingsfileform.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsrules.h"
 #include "virtuallogger.h"
 
 #include <QtTest>
@@ -81,6 +84,21 @@ void writeBlocks(DeviceLink &link, const SettingsImage &img)
     }
 }
 
+// The settings file of what was read is the same from the decoded values,
+// with the field rules applied, as from the window's fields.
+void sameFileFromValues(DeviceFixture &f)
+{
+    LoggerSettings decoded = decodeSettings(f.ctx.logger.image.image_a, f.ctx.logger.image.image_b);
+    normalise(decoded);
+    const QByteArray fromValues =
+        SettingsFile::text([&](const SettingsFile::Entry &e) { return SettingsFile::valueText(decoded, e); });
+    const QList<QByteArray> values = fromValues.split('\n');
+    const QList<QByteArray> window = SettingsFileForm::save(*f.settings).split('\n');
+    QCOMPARE(values.size(), window.size());
+    for (int i = 0; i < values.size(); ++i)
+        QVERIFY2(values[i] == window[i], qPrintable(values[i] + " from the values, " + window[i] + " in the window"));
+}
+
 } // namespace
 
 class ReadSettingsLoggerTest : public QObject
@@ -89,10 +107,35 @@ class ReadSettingsLoggerTest : public QObject
 private slots:
     void showsEveryField_data();
     void showsEveryField();
+    void factorySettingsFileFromValues_data();
+    void factorySettingsFileFromValues();
     void loggerFallsSilentMidRead();
     void identityReplacesVersionBytes_data();
     void identityReplacesVersionBytes();
 };
+
+// A logger as it leaves the factory, whose retry delay is longer than its
+// interval: the window's rules shorten it, and so do the values' rules.
+void ReadSettingsLoggerTest::factorySettingsFileFromValues_data()
+{
+    QTest::addColumn<int>("software");
+    for (int software : {24, 30, 35, 50, 62, 68})
+        QTest::newRow(qPrintable(QString::number(software))) << software;
+}
+
+void ReadSettingsLoggerTest::factorySettingsFileFromValues()
+{
+    QFETCH(int, software);
+    emu::LoggerConfig cfg;
+    cfg.softwareVersion = software;
+    DeviceFixture f(cfg);
+    f.link->setTransport(std::make_unique<LoopbackTransport>(f.logger));
+    QVERIFY(f.link->openPort());
+    f.link->idle_poll = true;
+    But_ReadSet_Click(f.ctx);
+    QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|')));
+    TROVIK_CHECKED(sameFileFromValues(f));
+}
 
 void ReadSettingsLoggerTest::showsEveryField_data()
 {
@@ -100,6 +143,9 @@ void ReadSettingsLoggerTest::showsEveryField_data()
     QTest::newRow("3.5") << 35;
     QTest::newRow("6.2") << 62;
     QTest::newRow("2.4") << 24;
+    QTest::newRow("3.0") << 30;
+    QTest::newRow("5.0") << 50;
+    QTest::newRow("6.8") << 68;
 }
 
 void ReadSettingsLoggerTest::showsEveryField()
@@ -171,6 +217,7 @@ void ReadSettingsLoggerTest::showsEveryField()
     But_ReadSet_Click(f.ctx);
 
     QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|')));
+    TROVIK_CHECKED(sameFileFromValues(f));
     QCOMPARE(enabled, (QList<bool>{false, true}));
     QCOMPARE(waitShown, (QList<bool>{true, false}));
     QVERIFY(f.link->idle_poll);

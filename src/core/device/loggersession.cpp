@@ -140,6 +140,12 @@ void LoggerSession::connectAsync(QObject *context, std::function<void(const Conn
                              std::move(done));
 }
 
+ReadSettingsOutcome LoggerSession::readSettings()
+{
+    return runBlocking<ReadSettingsOutcome>([this] { return doReadSettings(); },
+                                            busyOutcome<ReadSettingsOutcome>());
+}
+
 DownloadOutcome LoggerSession::download(const DownloadRequest &request, const DownloadSink &sink)
 {
     return runBlocking<DownloadOutcome>([&] { return doDownload(request, sink); }, busyOutcome<DownloadOutcome>());
@@ -260,6 +266,32 @@ ConnectOutcome LoggerSession::doConnect()
     o.kind = ConnectOutcome::Kind::Connected;
     o.identity = id;
     o.capabilities = w.capabilities;
+    return o;
+}
+
+ReadSettingsOutcome LoggerSession::doReadSettings()
+{
+    Worker &w = *m_worker;
+    ReadSettingsOutcome o;
+    if (!w.connected)
+        return o;
+    DeviceLink &link = *w.link;
+    link.idle_poll = false;
+    // The logger's own software judges the blocks beside the one they show.
+    o.result = SettingsEngine(*w.queries, {true, w.identity.software.text()}).read(w.image);
+    if (o.result.identityAsked)
+        w.identity.identified = o.result.identity_ok;
+    o.image = w.image;
+    if (o.result.ok()) {
+        o.kind = ReadSettingsOutcome::Kind::Read;
+        o.values = decodeSettings(w.image.image_a, w.image.image_b);
+    } else {
+        o.kind = ReadSettingsOutcome::Kind::NotRead;
+    }
+    o.status = w.queries->read_status(w.identity.software.text(), w.identity.identified);
+    link.idle_poll = true;
+    if (link.portLost())
+        w.connected = false;
     return o;
 }
 

@@ -135,6 +135,24 @@ struct ClockOutcome
     bool ok() const { return kind == Kind::Done && reading.read; }
 };
 
+// Read Settings: the blocks read again, judged and decoded.
+struct ReadSettingsOutcome
+{
+    enum class Kind {
+        Read,         // blocks read and trusted
+        NotRead,      // a block did not come, or came without the check bytes its software carries
+        NotConnected, // no logger connected on this session
+        Busy,         // another exchange of this session is running
+    };
+    Kind kind = Kind::NotConnected;
+    SettingsReadResult result;
+    SettingsImage image;     // as read (the identity in block A when it answered)
+    LoggerSettings values;   // decoded, when read
+    // Battery, memory and clock read again after the read.
+    DeviceQueries::Status status;
+    bool ok() const { return kind == Kind::Read; }
+};
+
 // The GPS almanac acquisition ("GPO").
 struct AlmanacOutcome
 {
@@ -217,6 +235,7 @@ public:
 
     // Blocking calls: never from the session's own thread (a sink's callback).
     ConnectOutcome connectLogger();
+    ReadSettingsOutcome readSettings();
     DownloadOutcome download(const DownloadRequest &request, const DownloadSink &sink);
     // `steps` is called on the session's thread as each attempt goes.
     EraseOutcome erase(const MaintenanceEngine::EraseSteps &steps = {});
@@ -254,6 +273,7 @@ private:
     void runAsync(std::function<R()> job, R busy, QObject *context, std::function<void(const R &)> done);
 
     ConnectOutcome doConnect();
+    ReadSettingsOutcome doReadSettings();
     DownloadOutcome doDownload(const DownloadRequest &request, const DownloadSink &sink);
     EraseOutcome doErase(const MaintenanceEngine::EraseSteps &steps);
     ClockOutcome doReadClock();
