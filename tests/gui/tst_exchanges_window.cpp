@@ -1,0 +1,152 @@
+// The main window's Connect and Erase Data: their exchanges run on the
+// exchange thread while the window's own event loop goes on.
+#include "demo/transportfactory.h"
+#include "fakes/scriptedprompts.h"
+#include "fakes/testenv.h"
+#include "fakes/windowpress.h"
+#include "link/devicelink.h"
+#include "loggerconfig.h"
+#include "operations/controlmodel.h"
+#include "operations/programpace.h"
+#include "operations/sessiontexts.h"
+#include "ui/formwait.h"
+#include "ui/maincontroller.h"
+#include "ui/mainwindow.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+using namespace trovik;
+
+namespace {
+
+// The main window on the demo logger (400 positions), at a fiftieth of real time.
+// `silent`: the logger answers nothing.
+std::unique_ptr<MainController> onTheDemo(test::ScriptedPrompts &prompts, bool silent = false)
+{
+    emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
+    config.positions = 400;
+    if (silent)
+        config.lateCommands.insert("*", -1);
+    return test::demoWindow(prompts, config);
+}
+
+// Counts a zero-interval timer's ticks that came while the link was on the
+// exchange thread, with the loop level each ran at.
+struct WindowLoop {
+    explicit WindowLoop(MainController &c) : c(c)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (this->c.link().thread() != this->c.exchangeThread())
+                return;
+            ++ticksAway;
+            levels << QThread::currentThread()->loopLevel();
+        });
+        timer.start(0);
+    }
+    MainController &c;
+    QTimer timer;
+    int ticksAway = 0;
+    QList<int> levels;
+};
+
+} // namespace
+
+class TestExchangesWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        setProgramPace(Pace(1.0));
+        TransportFactory::setDemoConfig(TransportFactory::defaultDemoConfig());
+    }
+
+    // Connect returns at once; the window's own loop (not one nested in a
+    // wait) handles its timer while the logger is identified, a second press
+    // meanwhile does nothing, and the window ends as it always did.
+    void connectOffTheWindowThread()
+    {
+        test::ScriptedPrompts prompts;
+        const std::unique_ptr<MainController> window = onTheDemo(prompts);
+        MainController &c = *window;
+        const int topLevel = QThread::currentThread()->loopLevel();
+        WindowLoop loop(c);
+
+        c.mainWindow()->button("But_Connect")->click();
+        QVERIFY(c.busy());
+        QVERIFY(!c.mainWindow()->isEnabled());
+        QVERIFY(c.formWait()->isVisible());
+        c.mainWindow()->button("But_Connect")->click(); // refused: still connecting
+        QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 60000);
+        loop.timer.stop();
+
+        QVERIFY(loop.ticksAway > 0);
+        for (int level : loop.levels)
+            QCOMPARE(level, topLevel);
+        QVERIFY(c.link().thread() == QThread::currentThread());
+        QVERIFY2(c.context().logger.connected, qPrintable(prompts.texts().join('|')));
+        QVERIFY(prompts.shown.isEmpty());
+        QCOMPARE(c.mainWindow()->button("But_Connect")->text(), QString("Disconnect"));
+        QCOMPARE(c.mainModel().text("Text_SW"), QString("6.2"));
+        QCOMPARE(c.mainModel().text("Text_DevName"), QString("Trovik Demo"));
+        QVERIFY(c.mainWindow()->isEnabled());
+        QVERIFY(!c.formWait()->isVisible());
+        for (const char *b : {"But_Connect", "But_ReadSet", "But_EraseData", "But_ReadData"})
+            QVERIFY2(c.mainWindow()->button(b)->isEnabled(), b);
+        QVERIFY(!c.mainWindow()->button("But_Exit")->isEnabled());
+        QVERIFY(c.mainWindow()->findChild<QWidget *>("Label_memvolt")->isVisible());
+
+        // Disconnect runs the same way.
+        WindowLoop again(c);
+        c.mainWindow()->button("But_Connect")->click();
+        QVERIFY(c.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 60000);
+        QVERIFY(again.ticksAway > 0);
+        QVERIFY(!c.context().logger.connected);
+        QCOMPARE(c.mainWindow()->button("But_Connect")->text(), QString("Connect"));
+        QCOMPARE(c.mainModel().text("Text_SW"), QString("n/a"));
+        QVERIFY(c.mainWindow()->button("But_Exit")->isEnabled());
+        QVERIFY(!c.link().isOpen());
+    }
+
+    // A logger that does not answer: the one notice as ever, and the window
+    // usable for another try.
+    void connectWithoutAnAnswer()
+    {
+        test::ScriptedPrompts prompts;
+        const std::unique_ptr<MainController> window = onTheDemo(prompts, true);
+        MainController &c = *window;
+        test::press(c, "But_Connect");
+        QVERIFY(!c.context().logger.connected);
+        QCOMPARE(prompts.texts(), QStringList{failedToConnectNotice().text});
+        QCOMPARE(c.mainWindow()->button("But_Connect")->text(), QString("Connect"));
+        QVERIFY(c.mainWindow()->button("But_Connect")->isEnabled());
+        QVERIFY(c.mainWindow()->portCombo()->isEnabled());
+        QVERIFY(c.mainWindow()->isEnabled());
+        QVERIFY(!c.formWait()->isVisible());
+    }
+
+    // Closing the window while it connects: it closes once the connect has
+    // ended, ending the connection as a close always does.
+    void closedDuringTheConnect()
+    {
+        test::ScriptedPrompts prompts;
+        const std::unique_ptr<MainController> window = onTheDemo(prompts);
+        MainController &c = *window;
+        c.mainWindow()->button("But_Connect")->click();
+        QVERIFY(c.busy());
+        QVERIFY(!c.mainWindow()->close());
+        QVERIFY(c.mainWindow()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 60000);
+        QTRY_VERIFY(!c.mainWindow()->isVisible());
+        QVERIFY(!c.context().logger.connected);
+        QVERIFY(!c.link().isOpen());
+    }
+};
+
+QTEST_MAIN(TestExchangesWindow)
+#include "tst_exchanges_window.moc"
