@@ -10,6 +10,9 @@
 #include "operations/loggerstore.h"
 #include "operations/sessiontexts.h"
 #include "operations/statusline.h"
+#include "operations/exchangethread.h"
+
+#include <memory>
 
 namespace trovik {
 
@@ -35,45 +38,98 @@ Notice eraseMessage(const EraseResult &r)
             QStringLiteral("Problem occured"), Icon::Error};
 }
 
+namespace {
+
+// One "Erase Data": the question on the window's thread, the erase and the
+// status read (which may run on another thread), then what it ends with.
+class EraseJob
+{
+public:
+    explicit EraseJob(AppContext &c) : c(c) {}
+
+    void begin()
+    {
+        c.shell->setMainWindowEnabled(false);
+        const Notice question = eraseQuestion();
+        run.confirmed = c.batch_state == BatchState::Running
+                        || c.prompts->askYesNoDefaultNo(question.text, question.title, question.icon);
+        c.link->idle_poll = false;
+        software = c.logger.identity.software.text();
+        identity_ok = c.logger.identity_ok;
+    }
+
+    void exchanges()
+    {
+        if (run.confirmed)
+            run.result = MaintenanceEngine(*c.queries).erase([this](EraseStep step) {
+                onThreadOf(m_home, [&] {
+                    if (step == EraseStep::Erasing)
+                        c.write_log(QStringLiteral("Data erase start"));
+                    else
+                        c.shell->showWaitWindow(step == EraseStep::AttemptStarting);
+                });
+            });
+        c.link->idle_poll = true;
+        status = c.queries->read_status(software, identity_ok);
+    }
+
+    void end()
+    {
+        bool failed = false;
+        if (run.confirmed) {
+            const EraseResult &r = run.result;
+            const Notice shown = eraseMessage(r);
+            if (r.ok()) {
+                // Only now: an unconfirmed erase may have left the data in place.
+                clearConnectedLoggerStore(c);
+                if (c.batch_state != BatchState::Running)
+                    c.prompts->message(shown.text, shown.title, shown.icon);
+                c.write_log(QStringLiteral("Data erased successfully"));
+            } else {
+                c.prompts->message(shown.text, shown.title, shown.icon);
+                c.write_log(QStringLiteral("Data erase failed"));
+                failed = true;
+            }
+        }
+        if (!failed)
+            c.operation_ok = true;
+        c.link->idle_poll = true;
+        c.shell->setMainWindowEnabled(true);
+        showDeviceStatus(*c.main, status);
+        handle_port_lost(c);
+    }
+
+    QObject &home() { return m_home; }
+    EraseRun run;
+
+private:
+    AppContext &c;
+    QObject m_home;
+    QString software;
+    bool identity_ok = false;
+    DeviceQueries::Status status;
+};
+
+} // namespace
+
 EraseRun eraseData(AppContext &c)
 {
-    DeviceLink &link = *c.link;
-    c.shell->setMainWindowEnabled(false);
-    bool failed = false;
-    EraseRun run;
-    const Notice question = eraseQuestion();
-    const bool yes = c.batch_state == BatchState::Running
-                     || c.prompts->askYesNoDefaultNo(question.text, question.title, question.icon);
-    run.confirmed = yes;
-    link.idle_poll = false;
-    if (yes) {
-        const EraseResult r = MaintenanceEngine(*c.queries).erase([&c](EraseStep step) {
-            if (step == EraseStep::Erasing)
-                c.write_log(QStringLiteral("Data erase start"));
-            else
-                c.shell->showWaitWindow(step == EraseStep::AttemptStarting);
-        });
-        run.result = r;
-        const Notice shown = eraseMessage(r);
-        if (r.ok()) {
-            // Only now: an unconfirmed erase may have left the data in place.
-            clearConnectedLoggerStore(c);
-            if (c.batch_state != BatchState::Running)
-                c.prompts->message(shown.text, shown.title, shown.icon);
-            c.write_log(QStringLiteral("Data erased successfully"));
-        } else {
-            c.prompts->message(shown.text, shown.title, shown.icon);
-            c.write_log(QStringLiteral("Data erase failed"));
-            failed = true;
-        }
-    }
-    if (!failed)
-        c.operation_ok = true;
-    link.idle_poll = true;
-    c.shell->setMainWindowEnabled(true);
-    refresh_status(*c.queries, *c.main, c.logger.identity.software.text(), c.logger.identity_ok);
-    handle_port_lost(c);
-    return run;
+    EraseJob job(c);
+    job.begin();
+    job.exchanges();
+    job.end();
+    return job.run;
+}
+
+void eraseDataOn(AppContext &c, QObject *worker, std::function<void(const EraseRun &)> done)
+{
+    auto job = std::make_shared<EraseJob>(c);
+    job->begin();
+    runExchangesOn(*c.link, worker, job->home(), [job] { job->exchanges(); },
+                   [job, done = std::move(done)] {
+                       job->end();
+                       done(job->run);
+                   });
 }
 
 ClockComparison But_Check_Time_Click(AppContext &c)

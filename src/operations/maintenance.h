@@ -4,6 +4,10 @@
 #include "device/clockcomparison.h"
 #include "device/maintenanceengine.h"
 
+#include <functional>
+
+class QObject;
+
 namespace trovik {
 
 struct AppContext;
@@ -25,6 +29,9 @@ Notice eraseQuestion();
 // The four buttons that act on a connected logger without touching its settings.
 EraseRun eraseData(AppContext &ctx);
 inline void But_EraseData_Click(AppContext &ctx) { eraseData(ctx); }
+// The same with the erase on the thread of `worker`: returns after the
+// question, and `done` is called on this thread when the window is usable again.
+void eraseDataOn(AppContext &ctx, QObject *worker, std::function<void(const EraseRun &)> done);
 // "Check T": shows the logger's clock beside the computer's and returns what
 // it compared (`made` false: no device time was shown).
 ClockComparison But_Check_Time_Click(AppContext &ctx);

@@ -222,8 +222,12 @@ void MainController::connectButtons()
                           traceIdentified();
                   });
     });
+    connect(m_main->button("But_EraseData"), &QPushButton::clicked, this, [this] {
+        offThread([this](std::function<void()> done) {
+            eraseDataOn(m_ctx, m_exchanges, [done = std::move(done)](const EraseRun &) { done(); });
+        });
+    });
     const std::pair<const char *, void (*)(AppContext &)> handlers[] = {
-        {"But_EraseData", &But_EraseData_Click},
         {"But_GPS", &But_GPS_Click},
         // The window shows the comparison in its message only.
         {"But_Check_Time", [](AppContext &c) { But_Check_Time_Click(c); }},

@@ -51,7 +51,7 @@ private slots:
             escapeButton = box->escapeButton() == box->button(QMessageBox::No) ? "No" : "not No";
             QTest::keyClick(box, Qt::Key(key));
         };
-        controller.mainWindow()->button("But_EraseData")->click();
+        test::press(controller, "But_EraseData");
 
         QCOMPARE(driver.messages, QStringList{"Are you sure you want to erase the data in the device?"});
         QCOMPARE(defaultButton, QString("No"));

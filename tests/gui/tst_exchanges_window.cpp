@@ -6,7 +6,9 @@
 #include "fakes/windowpress.h"
 #include "link/devicelink.h"
 #include "loggerconfig.h"
+#include "virtuallogger.h"
 #include "operations/controlmodel.h"
+#include "operations/maintenance.h"
 #include "operations/programpace.h"
 #include "operations/sessiontexts.h"
 #include "ui/formwait.h"
@@ -128,6 +130,47 @@ private slots:
         QVERIFY(c.mainWindow()->portCombo()->isEnabled());
         QVERIFY(c.mainWindow()->isEnabled());
         QVERIFY(!c.formWait()->isVisible());
+    }
+
+    // Erase Data asks on the window's thread and returns; the erase runs on
+    // the exchange thread while the window's own loop goes on, and ends with
+    // the same message, an empty logger and the window usable.
+    void eraseOffTheWindowThread()
+    {
+        test::ScriptedPrompts prompts;
+        const std::unique_ptr<MainController> window = onTheDemo(prompts);
+        MainController &c = *window;
+        test::press(c, "But_Connect");
+        QVERIFY(c.context().logger.connected);
+        QVERIFY(TransportFactory::demoLogger()->data().recordCount() > 0);
+        prompts.clear();
+        prompts.answers.enqueue(true);
+        const int topLevel = QThread::currentThread()->loopLevel();
+        WindowLoop loop(c);
+        bool waitShown = false;
+        QObject::connect(&loop.timer, &QTimer::timeout, [&] { waitShown = waitShown || c.formWait()->isVisible(); });
+
+        c.mainWindow()->button("But_EraseData")->click();
+        QVERIFY(c.busy());
+        QCOMPARE(prompts.texts(), QStringList{eraseQuestion().text});
+        c.mainWindow()->button("But_EraseData")->click(); // refused: still erasing
+        QCOMPARE(prompts.shown.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 60000);
+        loop.timer.stop();
+
+        QVERIFY(loop.ticksAway > 0);
+        for (int level : loop.levels)
+            QCOMPARE(level, topLevel);
+        QVERIFY(waitShown);
+        QVERIFY(c.link().thread() == QThread::currentThread());
+        QCOMPARE(prompts.texts(), (QStringList{eraseQuestion().text, "Data successfully erased."}));
+        QCOMPARE(TransportFactory::demoLogger()->data().recordCount(), 0);
+        QVERIFY(c.context().operation_ok);
+        QVERIFY(c.mainWindow()->isEnabled());
+        QVERIFY(!c.formWait()->isVisible());
+        QVERIFY(c.mainWindow()->findChild<QWidget *>("Label_memvolt")->isVisible());
+        QVERIFY(c.mainWindow()->button("But_EraseData")->isEnabled());
+        test::press(c, "But_Connect");
     }
 
     // Closing the window while it connects: it closes once the connect has
