@@ -37,5 +37,11 @@ void eraseDataOn(AppContext &ctx, QObject *worker, std::function<void(const Eras
 ClockComparison But_Check_Time_Click(AppContext &ctx);
 void But_GPS_Click(AppContext &ctx);
 void But_Unbrick_Click(AppContext &ctx);
+// The same three with their exchanges on the thread of `worker`: each returns
+// after what it asks first, and `done` is called on this thread when the
+// window is usable again (GPS: after the disconnect that follows).
+void But_Check_Time_ClickOn(AppContext &ctx, QObject *worker, std::function<void(const ClockComparison &)> done);
+void But_GPS_ClickOn(AppContext &ctx, QObject *worker, std::function<void()> done);
+void But_Unbrick_ClickOn(AppContext &ctx, QObject *worker, std::function<void()> done);
 
 } // namespace trovik

@@ -227,11 +227,20 @@ void MainController::connectButtons()
             eraseDataOn(m_ctx, m_exchanges, [done = std::move(done)](const EraseRun &) { done(); });
         });
     });
-    const std::pair<const char *, void (*)(AppContext &)> handlers[] = {
-        {"But_GPS", &But_GPS_Click},
+    connect(m_main->button("But_Check_Time"), &QPushButton::clicked, this, [this] {
         // The window shows the comparison in its message only.
-        {"But_Check_Time", [](AppContext &c) { But_Check_Time_Click(c); }},
-        {"But_Unbrick", &But_Unbrick_Click},       {"But_ReadSet", &But_ReadSet_Click},
+        offThread([this](std::function<void()> done) {
+            But_Check_Time_ClickOn(m_ctx, m_exchanges, [done = std::move(done)](const ClockComparison &) { done(); });
+        });
+    });
+    connect(m_main->button("But_GPS"), &QPushButton::clicked, this, [this] {
+        offThread([this](std::function<void()> done) { But_GPS_ClickOn(m_ctx, m_exchanges, std::move(done)); });
+    });
+    connect(m_main->button("But_Unbrick"), &QPushButton::clicked, this, [this] {
+        offThread([this](std::function<void()> done) { But_Unbrick_ClickOn(m_ctx, m_exchanges, std::move(done)); });
+    });
+    const std::pair<const char *, void (*)(AppContext &)> handlers[] = {
+        {"But_ReadSet", &But_ReadSet_Click},
         {"But_WriteSet", &But_WriteSet_Click},
     };
     for (const auto &[name, handler] : handlers) {

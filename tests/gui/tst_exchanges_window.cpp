@@ -1,5 +1,5 @@
-// The main window's Connect and Erase Data: their exchanges run on the
-// exchange thread while the window's own event loop goes on.
+// The main window's Connect, Erase Data, Check Time and GPS: their exchanges
+// run on the exchange thread while the window's own event loop goes on.
 #include "demo/transportfactory.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
@@ -26,20 +26,21 @@ using namespace trovik;
 namespace {
 
 // The main window on the demo logger (400 positions), at a fiftieth of real time.
-// `silent`: the logger answers nothing.
-std::unique_ptr<MainController> onTheDemo(test::ScriptedPrompts &prompts, bool silent = false)
+// `late`: milliseconds (of the logger's time) each answer comes late; -1:
+// the logger answers nothing.
+std::unique_ptr<MainController> onTheDemo(test::ScriptedPrompts &prompts, int late = 0)
 {
     emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
     config.positions = 400;
-    if (silent)
-        config.lateCommands.insert("*", -1);
+    if (late != 0)
+        config.lateCommands.insert("*", late);
     return test::demoWindow(prompts, config);
 }
 
 // Counts a zero-interval timer's ticks that came while the link was on the
 // exchange thread, with the loop level each ran at.
 struct WindowLoop {
-    explicit WindowLoop(MainController &c) : c(c)
+    explicit WindowLoop(MainController &c) : c(c), topLevel(QThread::currentThread()->loopLevel())
     {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             if (this->c.link().thread() != this->c.exchangeThread())
@@ -49,7 +50,18 @@ struct WindowLoop {
         });
         timer.start(0);
     }
+    // Waits for the run to end: true when it did, the link is home again,
+    // and the window's own loop (not one nested in a wait) came round while
+    // the link was away.
+    bool endedAtTopLevel()
+    {
+        const bool ended = QTest::qWaitFor([this] { return !c.busy(); }, 60000);
+        timer.stop();
+        return ended && ticksAway > 0 && levels.count(topLevel) == levels.size()
+               && c.link().thread() == QThread::currentThread();
+    }
     MainController &c;
+    const int topLevel;
     QTimer timer;
     int ticksAway = 0;
     QList<int> levels;
@@ -75,7 +87,6 @@ private slots:
         test::ScriptedPrompts prompts;
         const std::unique_ptr<MainController> window = onTheDemo(prompts);
         MainController &c = *window;
-        const int topLevel = QThread::currentThread()->loopLevel();
         WindowLoop loop(c);
 
         c.mainWindow()->button("But_Connect")->click();
@@ -83,13 +94,7 @@ private slots:
         QVERIFY(!c.mainWindow()->isEnabled());
         QVERIFY(c.formWait()->isVisible());
         c.mainWindow()->button("But_Connect")->click(); // refused: still connecting
-        QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 60000);
-        loop.timer.stop();
-
-        QVERIFY(loop.ticksAway > 0);
-        for (int level : loop.levels)
-            QCOMPARE(level, topLevel);
-        QVERIFY(c.link().thread() == QThread::currentThread());
+        QVERIFY(loop.endedAtTopLevel());
         QVERIFY2(c.context().logger.connected, qPrintable(prompts.texts().join('|')));
         QVERIFY(prompts.shown.isEmpty());
         QCOMPARE(c.mainWindow()->button("But_Connect")->text(), QString("Disconnect"));
@@ -106,8 +111,7 @@ private slots:
         WindowLoop again(c);
         c.mainWindow()->button("But_Connect")->click();
         QVERIFY(c.busy());
-        QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 60000);
-        QVERIFY(again.ticksAway > 0);
+        QVERIFY(again.endedAtTopLevel());
         QVERIFY(!c.context().logger.connected);
         QCOMPARE(c.mainWindow()->button("But_Connect")->text(), QString("Connect"));
         QCOMPARE(c.mainModel().text("Text_SW"), QString("n/a"));
@@ -120,7 +124,7 @@ private slots:
     void connectWithoutAnAnswer()
     {
         test::ScriptedPrompts prompts;
-        const std::unique_ptr<MainController> window = onTheDemo(prompts, true);
+        const std::unique_ptr<MainController> window = onTheDemo(prompts, -1);
         MainController &c = *window;
         test::press(c, "But_Connect");
         QVERIFY(!c.context().logger.connected);
@@ -145,7 +149,6 @@ private slots:
         QVERIFY(TransportFactory::demoLogger()->data().recordCount() > 0);
         prompts.clear();
         prompts.answers.enqueue(true);
-        const int topLevel = QThread::currentThread()->loopLevel();
         WindowLoop loop(c);
         bool waitShown = false;
         QObject::connect(&loop.timer, &QTimer::timeout, [&] { waitShown = waitShown || c.formWait()->isVisible(); });
@@ -155,14 +158,8 @@ private slots:
         QCOMPARE(prompts.texts(), QStringList{eraseQuestion().text});
         c.mainWindow()->button("But_EraseData")->click(); // refused: still erasing
         QCOMPARE(prompts.shown.size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 60000);
-        loop.timer.stop();
-
-        QVERIFY(loop.ticksAway > 0);
-        for (int level : loop.levels)
-            QCOMPARE(level, topLevel);
+        QVERIFY(loop.endedAtTopLevel());
         QVERIFY(waitShown);
-        QVERIFY(c.link().thread() == QThread::currentThread());
         QCOMPARE(prompts.texts(), (QStringList{eraseQuestion().text, "Data successfully erased."}));
         QCOMPARE(TransportFactory::demoLogger()->data().recordCount(), 0);
         QVERIFY(c.context().operation_ok);
@@ -171,6 +168,49 @@ private slots:
         QVERIFY(c.mainWindow()->findChild<QWidget *>("Label_memvolt")->isVisible());
         QVERIFY(c.mainWindow()->button("But_EraseData")->isEnabled());
         test::press(c, "But_Connect");
+    }
+
+    // Check Time and GPS the same way: back from the press at once, the
+    // window's loop going on meanwhile, and the end as before.
+    void maintenanceOffTheWindowThread_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("texts"); // empty: one message, whatever it says
+        QTest::addColumn<bool>("connectedAfter");
+        QTest::newRow("Check Time") << "But_Check_Time" << false << QStringList() << true;
+        QTest::newRow("GPS, yes") << "But_GPS" << true
+                                  << QStringList{almanacQuestion().text, almanacStartedNotice().text} << false;
+    }
+    void maintenanceOffTheWindowThread()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, connectedAfter);
+        test::ScriptedPrompts prompts;
+        // Answers late enough that the window's loop comes round while they are awaited.
+        const std::unique_ptr<MainController> window = onTheDemo(prompts, 1000);
+        MainController &c = *window;
+        test::press(c, "But_Connect");
+        QVERIFY(c.context().logger.connected);
+        prompts.clear();
+        prompts.answers.enqueue(answer);
+        WindowLoop loop(c);
+
+        const QByteArray name = button.toLatin1();
+        c.mainWindow()->button(name.constData())->click();
+        QVERIFY(c.busy());
+        QVERIFY(loop.endedAtTopLevel());
+        if (texts.isEmpty())
+            QCOMPARE(prompts.texts().size(), 1);
+        else
+            QCOMPARE(prompts.texts(), texts);
+        QCOMPARE(c.context().logger.connected, connectedAfter);
+        QVERIFY(c.mainWindow()->isEnabled());
+        QVERIFY(c.mainWindow()->button("But_Connect")->isEnabled());
+        if (connectedAfter)
+            test::press(c, "But_Connect");
     }
 
     // Closing the window while it connects: it closes once the connect has
