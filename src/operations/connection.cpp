@@ -27,8 +27,8 @@ using Icon = Prompts::Icon;
 const char *const kDeviceButtons[] = {"But_ReadSet", "But_WriteSet", "But_EraseData", "But_ReadData",
                                       "But_Check_Time", "But_Unbrick", "But_GPS"};
 
-// One press of "Connect" or "Disconnect": the window part before, the
-// exchanges (which may run on another thread), and the window part after.
+// One press of "Connect" or "Disconnect": the window's steps before, the
+// exchanges (which may run on another thread), and the window's steps after.
 class ConnectionRun
 {
 public:

@@ -25,7 +25,7 @@ void But_Connect_Click(AppContext &ctx);
 // The same without the question about unwritten settings (asked already).
 void toggleConnection(AppContext &ctx);
 // The same with the exchanges on the thread of `worker`: returns once the
-// window part before them is done (at once after a No), and `done` is called
+// window's steps before them are done (at once after a No), and `done` is called
 // on this thread when the window is usable again.
 void But_Connect_ClickOn(AppContext &ctx, QObject *worker, std::function<void()> done);
 void toggleConnectionOn(AppContext &ctx, QObject *worker, std::function<void()> done);

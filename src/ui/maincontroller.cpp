@@ -186,7 +186,7 @@ MainController::~MainController()
     // A download still running ends after its page and brings its link
     // home; its questions and texts come to this thread meanwhile, so this
     // thread serves them instead of blocking on the exchange thread. Any
-    // other run on the exchange thread ends as well, its window part after
+    // other run on the exchange thread ends as well, its window steps after
     // included.
     if (m_busy && m_offThread) {
         m_ctx.stop_requested = true;
