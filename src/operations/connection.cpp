@@ -13,6 +13,11 @@
 #include "operations/appcontext.h"
 #include "operations/sessiontexts.h"
 #include "operations/statusline.h"
+#include "operations/exchangethread.h"
+
+#include <QThread>
+
+#include <memory>
 
 namespace trovik {
 
@@ -22,52 +27,106 @@ using Icon = Prompts::Icon;
 const char *const kDeviceButtons[] = {"But_ReadSet", "But_WriteSet", "But_EraseData", "But_ReadData",
                                       "But_Check_Time", "But_Unbrick", "But_GPS"};
 
-void failureStep(AppContext &c)
+// One press of "Connect" or "Disconnect": the window's steps before, the
+// exchanges (which may run on another thread), and the window's steps after.
+class ConnectionRun
 {
-    showNotice(*c.prompts, failedToConnectNotice());
-    c.main->setText("But_Connect", QStringLiteral("Connect"));
-    c.link->closePort(); // errors ignored
-}
+public:
+    explicit ConnectionRun(AppContext &c) : c(c), connecting(!c.logger.connected) {}
 
-void connectSteps(AppContext &c)
+    // The window disabled and "Please Wait" up; a connect takes the port chosen.
+    void begin();
+    // The second before the logger is spoken to, then the exchanges.
+    void exchanges(bool blockingPause);
+    // What the exchanges found shown, and the window usable again.
+    void end();
+
+    QObject &home() { return m_home; }
+
+private:
+    void connected();
+    void notConnected();
+    // Runs `fn` on the thread the run was made on: the windows, the prompts,
+    // the shell and the event log live there.
+    void onHome(const std::function<void()> &fn) { onThreadOf(m_home, fn); }
+
+    AppContext &c;
+    const bool connecting;
+    QObject m_home;
+    // A connect: whether a port was chosen, and what the admin typed.
+    bool transportSet = false;
+    bool admin = false;
+    Identity typed;
+    SettingsImage image;
+    ConnectOutcome outcome;
+    // A disconnect: whether the port closed without error.
+    bool closed = true;
+};
+
+void ConnectionRun::begin()
 {
     ControlModel &m = *c.main;
-    DeviceLink &link = *c.link;
-    DeviceQueries &q = *c.queries;
-
+    c.shell->setMainWindowEnabled(false);
+    for (const char *b : {"But_Connect", "But_Scan", "Combo1"})
+        m.setEnabled(b, false);
+    c.link->idle_poll = false;
+    c.shell->showWaitWindow(true);
+    if (!connecting)
+        return;
     std::unique_ptr<Transport> transport = c.selectedTransport();
-    if (!transport) {
-        showNotice(*c.prompts, noPortNotice());
+    transportSet = transport != nullptr;
+    if (transportSet)
+        c.link->setTransport(std::move(transport));
+    admin = c.admin_mode;
+    typed = c.logger.identity;
+    image = c.logger.image;
+}
+
+void ConnectionRun::exchanges(bool blockingPause)
+{
+    DeviceLink &link = *c.link;
+    if (blockingPause)
+        QThread::msleep(static_cast<unsigned long>(link.pace().realMs(1)));
+    else
+        wait_seconds(1, link.pace());
+    if (!connecting) {
+        link.clearReceived();
+        closed = link.closePort();
         return;
     }
-    link.setTransport(std::move(transport));
-    const bool opened = link.openPort();
-    if (!opened)
-        showNotice(*c.prompts, portNotOpenedNotice(link.portError()));
+    if (!transportSet)
+        return;
+    outcome = connectOnLink(link, *c.queries, image, admin ? &typed : nullptr, [this, &link](bool opened) {
+        onHome([&] {
+            if (!opened)
+                showNotice(*c.prompts, portNotOpenedNotice(link.portError()));
+            c.main->setText("But_Connect", QStringLiteral("Waiting..."));
+        });
+    });
+    if (!outcome.ok())
+        link.closePort(); // errors ignored
+}
 
-    link.clearReceived();
-    m.setText("But_Connect", QStringLiteral("Waiting..."));
-
-    // A port that did not open cannot answer: no point waiting for it.
-    ConnectEngine engine(q);
-    const ConnectResult r = opened ? engine.identify(c.logger.image) : ConnectResult();
+void ConnectionRun::notConnected()
+{
+    c.logger.image = outcome.image;
+    const ConnectResult &r = outcome.found;
     if (r.identityAsked)
         c.logger.identity_ok = r.identity_ok;
-    if (!r.ok()) {
-        if (r.outcome != ConnectResult::Outcome::NoAnswer)
-            showNotice(*c.prompts, deviceInfoUnreadableNotice());
-        failureStep(c);
-        return;
-    }
+    using Kind = ConnectOutcome::Kind;
+    if (outcome.kind != Kind::NoAnswer && outcome.kind != Kind::PortNotOpened)
+        showNotice(*c.prompts, deviceInfoUnreadableNotice());
+    showNotice(*c.prompts, failedToConnectNotice());
+    c.main->setText("But_Connect", QStringLiteral("Connect"));
+}
 
-    // In admin mode the versions and the name stay as the administrator typed them.
-    Identity found = r.identity();
-    if (c.admin_mode) {
-        found.hardware = c.logger.identity.hardware;
-        found.software = c.logger.identity.software;
-        found.name = c.logger.identity.name;
-    }
-    c.logger.identity = found;
+void ConnectionRun::connected()
+{
+    ControlModel &m = *c.main;
+    const ConnectResult &r = outcome.found;
+    c.logger.image = outcome.image;
+    c.logger.identity_ok = r.identity_ok;
+    c.logger.identity = outcome.identity;
     if (!c.admin_mode)
         m.setText("Text_HW", r.hardware);
     c.write_log(QStringLiteral("Connected Device HW: ") + r.hardware);
@@ -79,9 +138,7 @@ void connectSteps(AppContext &c)
         m.setText("Text_DevName", r.name);
     m.setEnabled("Text_DevName", true);
 
-    const Capabilities caps = c.capabilities();
-    const QByteArray &repair = caps.repairOnConnect;
-    if (!repair.isEmpty() && !engine.sendCommand(repair))
+    if (outcome.repairSent && !outcome.repairAnswered)
         showNotice(*c.prompts, repairFailedNotice());
 
     GatingTargets targets{c.main, c.settings ? &c.settings->config() : nullptr,
@@ -92,7 +149,7 @@ void connectSteps(AppContext &c)
         m.setText("Text_Ser", QString::number(r.serial));
     c.write_log(QStringLiteral("Connected Device Serial: ") + QString::number(r.serial));
 
-    refresh_status(q, m, c.logger.identity.software.text(), c.logger.identity_ok);
+    showDeviceStatus(m, outcome.status);
 
     m.setText("But_Connect", QStringLiteral("Disconnect"));
     c.logger.connected = true;
@@ -104,7 +161,7 @@ void connectSteps(AppContext &c)
         for (const char *t : {"Text_HW", "Text_SW", "Text_Ser"})
             m.setEnabled(t, true);
 
-    if (!caps.writeSettings) {
+    if (!outcome.capabilities.writeSettings) {
         m.setEnabled("But_WriteSet", false);
         showNotice(*c.prompts, unsupportedSoftwareNotice(c.updateUrl));
         c.operation_ok = false;
@@ -113,12 +170,12 @@ void connectSteps(AppContext &c)
     }
 }
 
-void disconnectSteps(AppContext &c, bool portGone = false)
+// What "Disconnect" shows once the port is closed (`closed`: without error).
+void disconnectShown(AppContext &c, bool closed, bool portGone)
 {
     ControlModel &m = *c.main;
     c.logger.settingsInLogger.clear();
     c.write_log(QStringLiteral("Disconnected"));
-    c.link->clearReceived();
     m.setText("But_Connect", QStringLiteral("Connect"));
     c.logger.connected = false;
     m.setEnabled("But_Exit", true);
@@ -137,8 +194,37 @@ void disconnectSteps(AppContext &c, bool portGone = false)
     c.link->activity_level = 0;
     c.operation_ok = !portGone;
     // A port that went away is closed already; there is nothing to report.
-    if (!c.link->closePort() && !portGone)
+    if (!closed && !portGone)
         c.prompts->message(QStringLiteral("Error closing COM port"), QStringLiteral("Error"), Icon::Error);
+}
+
+void disconnectSteps(AppContext &c, bool portGone)
+{
+    c.link->clearReceived();
+    disconnectShown(c, c.link->closePort(), portGone);
+}
+
+void ConnectionRun::end()
+{
+    ControlModel &m = *c.main;
+    if (!connecting)
+        disconnectShown(c, closed, false);
+    else if (!transportSet)
+        showNotice(*c.prompts, noPortNotice());
+    else if (outcome.ok())
+        connected();
+    else
+        notConnected();
+
+    c.shell->setMainWindowEnabled(true);
+    c.shell->showWaitWindow(false);
+    m.setEnabled("But_Connect", true);
+    c.link->idle_poll = true;
+    if (!c.logger.connected) {
+        m.setEnabled("But_Scan", true);
+        m.setEnabled("Combo1", true);
+    }
+    handle_port_lost(c);
 }
 
 } // namespace
@@ -190,28 +276,30 @@ void But_Connect_Click(AppContext &c)
 
 void toggleConnection(AppContext &c)
 {
-    ControlModel &m = *c.main;
-    c.shell->setMainWindowEnabled(false);
-    for (const char *b : {"But_Connect", "But_Scan", "Combo1"})
-        m.setEnabled(b, false);
-    c.link->idle_poll = false;
-    c.shell->showWaitWindow(true);
-    wait_seconds(1, c.link->pace());
+    ConnectionRun run(c);
+    run.begin();
+    run.exchanges(false);
+    run.end();
+}
 
-    if (!c.logger.connected)
-        connectSteps(c);
-    else
-        disconnectSteps(c);
-
-    c.shell->setMainWindowEnabled(true);
-    c.shell->showWaitWindow(false);
-    m.setEnabled("But_Connect", true);
-    c.link->idle_poll = true;
-    if (!c.logger.connected) {
-        m.setEnabled("But_Scan", true);
-        m.setEnabled("Combo1", true);
+void But_Connect_ClickOn(AppContext &c, QObject *worker, std::function<void()> done)
+{
+    if (c.logger.connected && !confirmLeavingEdits(c)) {
+        done();
+        return;
     }
-    handle_port_lost(c);
+    toggleConnectionOn(c, worker, std::move(done));
+}
+
+void toggleConnectionOn(AppContext &c, QObject *worker, std::function<void()> done)
+{
+    auto run = std::make_shared<ConnectionRun>(c);
+    run->begin();
+    runExchangesOn(*c.link, worker, run->home(), [run] { run->exchanges(true); },
+                   [run, done = std::move(done)] {
+                       run->end();
+                       done();
+                   });
 }
 
 } // namespace trovik

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace trovik {
 
 struct AppContext;
@@ -20,6 +24,11 @@ bool confirmLeavingEdits(AppContext &ctx);
 void But_Connect_Click(AppContext &ctx);
 // The same without the question about unwritten settings (asked already).
 void toggleConnection(AppContext &ctx);
+// The same with the exchanges on the thread of `worker`: returns once the
+// window's steps before them are done (at once after a No), and `done` is called
+// on this thread when the window is usable again.
+void But_Connect_ClickOn(AppContext &ctx, QObject *worker, std::function<void()> done);
+void toggleConnectionOn(AppContext &ctx, QObject *worker, std::function<void()> done);
 
 // The end of every device operation: when the port went away during it (the
 // cable pulled, the adapter unplugged), says that the logger was disconnected

@@ -185,8 +185,10 @@ MainController::~MainController()
 {
     // A download still running ends after its page and brings its link
     // home; its questions and texts come to this thread meanwhile, so this
-    // thread serves them instead of blocking on the exchange thread.
-    if (m_busy && m_link->thread() != thread()) {
+    // thread serves them instead of blocking on the exchange thread. Any
+    // other run on the exchange thread ends as well, its window steps after
+    // included.
+    if (m_busy && m_offThread) {
         m_ctx.stop_requested = true;
         while (m_busy)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -211,38 +213,47 @@ void MainController::connectButtons()
     connect(m_ports.get(), &PortList::changed, this, &MainController::showPortList);
     connect(m_main->portCombo(), QOverload<int>::of(&QComboBox::activated), this,
             [this](int index) { m_ports->select(index); });
-    const std::pair<const char *, void (*)(AppContext &)> handlers[] = {
-        {"But_Connect", &But_Connect_Click},       {"But_EraseData", &But_EraseData_Click},
-        {"But_GPS", &But_GPS_Click},
+    // These run their exchanges on the exchange thread; the window goes on
+    // with its own events meanwhile and is busy until the run has ended.
+    connect(m_main->button("But_Connect"), &QPushButton::clicked, this, [this] {
+        offThread([this](std::function<void()> done) { But_Connect_ClickOn(m_ctx, m_exchanges, std::move(done)); },
+                  [this] {
+                      if (m_ctx.logger.connected)
+                          traceIdentified();
+                  });
+    });
+    connect(m_main->button("But_EraseData"), &QPushButton::clicked, this, [this] {
+        offThread([this](std::function<void()> done) {
+            eraseDataOn(m_ctx, m_exchanges, [done = std::move(done)](const EraseRun &) { done(); });
+        });
+    });
+    connect(m_main->button("But_Check_Time"), &QPushButton::clicked, this, [this] {
         // The window shows the comparison in its message only.
-        {"But_Check_Time", [](AppContext &c) { But_Check_Time_Click(c); }},
-        {"But_Unbrick", &But_Unbrick_Click},       {"But_ReadSet", &But_ReadSet_Click},
+        offThread([this](std::function<void()> done) {
+            But_Check_Time_ClickOn(m_ctx, m_exchanges, [done = std::move(done)](const ClockComparison &) { done(); });
+        });
+    });
+    connect(m_main->button("But_GPS"), &QPushButton::clicked, this, [this] {
+        offThread([this](std::function<void()> done) { But_GPS_ClickOn(m_ctx, m_exchanges, std::move(done)); });
+    });
+    connect(m_main->button("But_Unbrick"), &QPushButton::clicked, this, [this] {
+        offThread([this](std::function<void()> done) { But_Unbrick_ClickOn(m_ctx, m_exchanges, std::move(done)); });
+    });
+    const std::pair<const char *, void (*)(AppContext &)> handlers[] = {
+        {"But_ReadSet", &But_ReadSet_Click},
         {"But_WriteSet", &But_WriteSet_Click},
     };
     for (const auto &[name, handler] : handlers) {
         auto fn = handler;
-        const bool connects = fn == &But_Connect_Click;
-        connect(m_main->button(name), &QPushButton::clicked, this, [this, fn, connects] {
-            guarded([this, fn] { fn(m_ctx); });
-            if (connects && m_ctx.logger.connected)
-                traceIdentified();
-        });
+        connect(m_main->button(name), &QPushButton::clicked, this, [this, fn] { guarded([this, fn] { fn(m_ctx); }); });
     }
-    // The download runs on the exchange thread; the window goes on with its
-    // own events meanwhile and is busy until the run has ended.
     connect(m_main->button("But_ReadData"), &QPushButton::clicked, this, [this] {
-        if (m_busy)
-            return;
-        m_busy = true;
-        But_ReadData_ClickOn(m_ctx, m_exchanges, [this](const ReadDataResult &result) {
-            m_lastReadData = result;
-            m_busy = false;
-            emit readDataFinished();
-            if (m_closeWhenDone) {
-                m_closeWhenDone = false;
-                m_main->close();
-            }
-        });
+        offThread([this](std::function<void()> done) {
+            But_ReadData_ClickOn(m_ctx, m_exchanges, [this, done = std::move(done)](const ReadDataResult &result) {
+                m_lastReadData = result;
+                done();
+            });
+        }, [this] { emit readDataFinished(); });
     });
     connect(m_main->button("But_Updater"), &QPushButton::clicked, this,
             [this] { guarded([this] { m_updater->But_Updater_Click(m_ctx); }); });
@@ -278,6 +289,25 @@ void MainController::guarded(const std::function<void()> &handler)
     m_busy = true;
     handler();
     m_busy = false;
+}
+
+void MainController::offThread(const std::function<void(std::function<void()>)> &start,
+                               std::function<void()> ended)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_offThread = true;
+    start([this, ended = std::move(ended)] {
+        m_busy = false;
+        m_offThread = false;
+        if (ended)
+            ended();
+        if (m_closeWhenDone) {
+            m_closeWhenDone = false;
+            m_main->close();
+        }
+    });
 }
 
 void MainController::showPortList()

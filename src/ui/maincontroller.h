@@ -109,6 +109,10 @@ private:
     void traceIdentified();
     // Runs a handler unless another exchange is already running.
     void guarded(const std::function<void()> &handler);
+    // Starts a handler whose exchanges run on the exchange thread, unless
+    // another runs: `start` gets the function to call at its end, on this
+    // thread; `ended` runs then, and a close asked for meanwhile follows.
+    void offThread(const std::function<void(std::function<void()>)> &start, std::function<void()> ended = {});
 
     MainOptions m_options;
     std::unique_ptr<Prompts> m_ownPrompts;
@@ -144,6 +148,9 @@ private:
     bool m_busy = false;
     // Closing was asked for while a download ran: it ends first.
     bool m_closeWhenDone = false;
+    // The running operation is one of those whose exchanges run on the
+    // exchange thread (it ends through the window's events).
+    bool m_offThread = false;
     // Long exchanges run here, away from the window's events; `m_exchanges`
     // lives on it and takes their jobs.
     QThread m_exchangeThread;

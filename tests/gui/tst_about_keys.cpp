@@ -7,6 +7,7 @@
 #include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"
 
@@ -66,14 +67,14 @@ private slots:
             return at;
         };
         const QList<QPoint> before = places();
-        c.mainWindow()->button("But_Connect")->click();
+        test::press(c, "But_Connect");
         QVERIFY(c.context().logger.connected);
         QCoreApplication::processEvents();
         QCOMPARE(places(), before);
         c.context().main->setVisible("But_Updater", true);
         QCoreApplication::processEvents();
         QCOMPARE(places(), before);
-        c.mainWindow()->button("But_Connect")->click();
+        test::press(c, "But_Connect");
     }
 
     // Every main button has a key of its own; the captions stay as they are.

@@ -2,6 +2,7 @@
 #include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 #include "operations/batchrun.h"
 #include "ui/fleetpanel.h"
 #include "ui/formbatch.h"
@@ -169,7 +170,7 @@ private slots:
     {
         Program p;
         p.click("But_Cancel");
-        p.c.mainWindow()->button("But_Connect")->click();
+        test::press(p.c, "But_Connect");
         QVERIFY(p.c.context().logger.connected);
         p.c.mainWindow()->button("But_Batch")->click();
         for (const char *c : {"Check_Connect", "Check_Disconnect"})

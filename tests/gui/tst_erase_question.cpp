@@ -3,6 +3,7 @@
 #include "demo/transportfactory.h"
 #include "fakes/modaldriver.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"
 #include "ui/qtprompts.h"
@@ -38,7 +39,7 @@ private slots:
         QComboBox *combo = controller.mainWindow()->portCombo();
         combo->setCurrentIndex(0);
         emit combo->activated(0);
-        controller.mainWindow()->button("But_Connect")->click();
+        test::press(controller, "But_Connect");
         QVERIFY(controller.context().logger.connected);
         const int records = TransportFactory::demoLogger()->data().recordCount();
         QVERIFY(records > 0);
@@ -50,7 +51,7 @@ private slots:
             escapeButton = box->escapeButton() == box->button(QMessageBox::No) ? "No" : "not No";
             QTest::keyClick(box, Qt::Key(key));
         };
-        controller.mainWindow()->button("But_EraseData")->click();
+        test::press(controller, "But_EraseData");
 
         QCOMPARE(driver.messages, QStringList{"Are you sure you want to erase the data in the device?"});
         QCOMPARE(defaultButton, QString("No"));

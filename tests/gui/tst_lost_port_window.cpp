@@ -5,6 +5,7 @@
 #include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 #include "link/devicelink.h"
 #include "demo/loopbacktransport.h"
 #include "loggerconfig.h"
@@ -85,7 +86,7 @@ struct Window {
     ControlModel &m() { return controller->mainModel(); }
     void connectLogger()
     {
-        w()->button("But_Connect")->click();
+        test::press(*controller, "But_Connect");
         QVERIFY(controller->context().logger.connected);
         QCOMPARE(m().text("Text_SW"), QStringLiteral("6.2"));
         prompts.clear();

@@ -5,6 +5,7 @@
 #include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 #include "demo/transportfactory.h"
 #include "loggerconfig.h"
 #include "ui/formbatch.h"
@@ -54,7 +55,7 @@ private slots:
         QComboBox *combo = main->portCombo();
         combo->setCurrentIndex(0);
         emit combo->activated(0);
-        main->button("But_Connect")->click();
+        test::press(c, "But_Connect");
         QVERIFY(c.context().logger.connected);
         prompts.clear();
 
@@ -96,7 +97,7 @@ private slots:
         main->button("But_Estimate")->click();
         QVERIFY(c.formEstimate()->isVisible());
         QVERIFY(ownedBy(c.formEstimate(), main));
-        main->button("But_Connect")->click();
+        test::press(c, "But_Connect");
         TransportFactory::setDemoConfig(TransportFactory::defaultDemoConfig());
     }
 };

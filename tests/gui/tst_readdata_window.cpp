@@ -3,6 +3,7 @@
 #include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 #include "demo/transportfactory.h"
 #include "link/devicelink.h"
 #include "loggerconfig.h"
@@ -30,18 +31,10 @@ namespace {
 // The main window connected to the demo logger (400 positions), at a fiftieth of real time.
 std::unique_ptr<MainController> connectedToTheDemo(test::ScriptedPrompts &prompts)
 {
-    setProgramPace(Pace(0.02));
-    test::freshAppFolder();
     emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
     config.positions = 400;
-    TransportFactory::setDemoConfig(config);
-    MainOptions options;
-    options.demo = true;
-    auto c = std::make_unique<MainController>(&prompts, options);
-    c->startup();
-    c->mainWindow()->portCombo()->setCurrentIndex(0);
-    emit c->mainWindow()->portCombo()->activated(0);
-    c->mainWindow()->button("But_Connect")->click();
+    auto c = test::demoWindow(prompts, config);
+    test::press(*c, "But_Connect");
     return c;
 }
 
@@ -259,7 +252,7 @@ private slots:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().endsWith("</gpx>\r\n"));
-        c.mainWindow()->button("But_Connect")->click();
+        test::press(c, "But_Connect");
         TransportFactory::setDemoConfig(TransportFactory::defaultDemoConfig());
     }
 };

@@ -4,6 +4,7 @@
 #include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 #include "demo/transportfactory.h"
 #include "loggerconfig.h"
 #include "ui/formbatch.h"
@@ -38,12 +39,12 @@ struct Program {
     // Runs Read Data into `file`; the folder the dialog offered.
     QString readData(const QString &file)
     {
-        c->mainWindow()->button("But_Connect")->click();
+        test::press(*c, "But_Connect");
         prompts.clear();
         prompts.files.enqueue({file, 0});
         c->mainWindow()->button("But_ReadData")->click();
         QTest::qWaitFor([this] { return !c->busy(); }, 120000);
-        c->mainWindow()->button("But_Connect")->click();
+        test::press(*c, "But_Connect");
         return prompts.shown.isEmpty() ? QString() : prompts.shown.first().request.initialFolder;
     }
     QString setFolder(const QString &file)

@@ -5,6 +5,7 @@
 #include "operations/programpace.h"
 #include "fakes/modaldriver.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 #include "demo/transportfactory.h"
 #include "loggerconfig.h"
 #include "operations/batchrun.h"
@@ -123,7 +124,7 @@ private slots:
         QFETCH(QByteArray, start);
         test::freshAppFolder();
         Program p;
-        p.c.mainWindow()->button("But_Connect")->click();
+        test::press(p.c, "But_Connect");
         QVERIFY(p.c.context().logger.connected);
         QTemporaryDir dir;
         const QByteArray tag = QTest::currentDataTag();
@@ -153,7 +154,7 @@ private slots:
         QFile f(dir.filePath(file));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().startsWith(start));
-        p.c.mainWindow()->button("But_Connect")->click();
+        test::press(p.c, "But_Connect");
     }
 
     void batchSetFolder_data()

@@ -4,6 +4,7 @@
 #include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 #include "operations/preferences.h"
 #include "link/devicelink.h"
 #include "ui/formwait.h"
@@ -37,7 +38,7 @@ private slots:
         QComboBox *combo = c.mainWindow()->portCombo();
         combo->setCurrentIndex(0);
         emit combo->activated(0);
-        c.mainWindow()->button("But_Connect")->click();
+        test::press(c, "But_Connect");
         QVERIFY2(c.context().logger.connected, qPrintable(prompts.texts().join('|')));
         QVERIFY(c.mainWindow()->button("But_WriteSet")->isEnabled());
 
@@ -71,7 +72,7 @@ private slots:
 
         c.mainWindow()->resize(c.mainWindow()->sizeHint());
         QVERIFY(c.mainWindow()->grab().save(test::testOutputDir() + "/main-window-settings-loaded.png"));
-        c.mainWindow()->button("But_Connect")->click();
+        test::press(c, "But_Connect");
     }
 
     // "Settings from File" with a file of which not one line is a setting says

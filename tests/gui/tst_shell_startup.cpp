@@ -2,6 +2,7 @@
 #include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 #include "operations/preferences.h"
 #include "link/portlist.h"
 #include "ui/maincontroller.h"
@@ -401,7 +402,7 @@ private slots:
         // Preselected: pressing Connect right away reaches the virtual logger.
         QCOMPARE(combo->currentIndex(), 0);
         QCOMPARE(c.portList().selectedItem(), QString("Virtual logger (demo)"));
-        c.mainWindow()->button("But_Connect")->click();
+        test::press(c, "But_Connect");
         QVERIFY2(c.context().logger.connected, qPrintable(prompts.texts().join('|')));
         QCOMPARE(c.mainWindow()->button("But_Connect")->text(), QString("Disconnect"));
         QVERIFY(c.mainWindow()->isEnabled());
@@ -413,7 +414,7 @@ private slots:
         QVERIFY(!readAll(folder + "logfile.txt").contains("Read settings failed"));
         c.mainWindow()->resize(c.mainWindow()->sizeHint());
         QVERIFY(c.mainWindow()->grab().save(test::testOutputDir() + "/main-window-connected.png"));
-        c.mainWindow()->button("But_Connect")->click();
+        test::press(c, "But_Connect");
         QVERIFY(!c.context().logger.connected);
     }
 

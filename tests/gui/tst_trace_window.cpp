@@ -5,6 +5,7 @@
 #include "operations/programpace.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 #include "operations/preferences.h"
 #include "ui/formbatch.h"
 #include "ui/formsetup.h"
@@ -57,7 +58,7 @@ struct Window {
         c.formSetup()->findChild<QCheckBox *>("Check_Trace")->click();
     }
     void closeSetup() { c.formSetup()->findChild<QPushButton *>("Command1")->click(); }
-    void press(const char *button) { c.mainWindow()->button(button)->click(); }
+    void press(const char *button) { test::press(c, button); }
     MainController c;
 };
 } // namespace

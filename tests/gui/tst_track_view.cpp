@@ -3,6 +3,7 @@
 // and pans; "Export..." writes every format; bad files are said so.
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 
 #include "operations/programpace.h"
 #include "datamemory.h"
@@ -98,7 +99,7 @@ private slots:
         options.demo = true;
         MainController c(&prompts, options);
         c.startup();
-        c.mainWindow()->button("But_Connect")->click();
+        test::press(c, "But_Connect");
         QVERIFY(c.context().logger.connected);
         prompts.clear();
         QTemporaryDir dir;
@@ -137,7 +138,7 @@ private slots:
             QCOMPARE(w->track().source, QDir::toNativeSeparators(file));
             QCOMPARE(w->track().deviceName, QString("Trovik Demo"));
         }
-        c.mainWindow()->button("But_Connect")->click();
+        test::press(c, "But_Connect");
     }
 
     // --open FILE: the window shows the virtual logger's track, and looks right.

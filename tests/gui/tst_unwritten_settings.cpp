@@ -8,6 +8,7 @@
 #include "loggerconfig.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"
 
@@ -41,7 +42,7 @@ struct Window {
         combo->setCurrentIndex(0);
         emit combo->activated(0);
     }
-    void press(const char *name) { c.mainWindow()->button(name)->click(); }
+    void press(const char *name) { test::press(c, name); }
     bool connected() { return c.context().logger.connected; }
     QStringList questions() const
     {

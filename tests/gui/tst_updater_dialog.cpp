@@ -3,6 +3,7 @@
 #include "fakes/modaldriver.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
+#include "fakes/windowpress.h"
 #include "demo/transportfactory.h"
 #include "loggerconfig.h"
 #include "operations/firmwareupdate.h"
@@ -43,7 +44,7 @@ struct DemoWindow {
         QComboBox *combo = controller->mainWindow()->portCombo();
         combo->setCurrentIndex(0);
         emit combo->activated(0);
-        controller->mainWindow()->button("But_Connect")->click();
+        test::press(*controller, "But_Connect");
         prompts.clear();
         controller->mainModel().setVisible("But_Updater", true); // as the "updater" word does
     }

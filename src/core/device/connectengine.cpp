@@ -85,4 +85,47 @@ bool ConnectEngine::sendCommand(const QByteArray &command)
     return m_queries.link().sendAndWaitReply(command) == 1;
 }
 
+ConnectOutcome connectOnLink(DeviceLink &link, DeviceQueries &queries, SettingsImage image, const Identity *typed,
+                             const std::function<void(bool)> &portOpened)
+{
+    ConnectOutcome o;
+    const bool opened = link.openPort();
+    link.clearReceived();
+    if (portOpened)
+        portOpened(opened);
+    if (!opened) {
+        o.kind = ConnectOutcome::Kind::PortNotOpened;
+        o.portError = link.portError();
+        o.image = std::move(image);
+        return o;
+    }
+    ConnectEngine engine(queries);
+    const ConnectResult r = engine.identify(image);
+    o.found = r;
+    o.image = std::move(image);
+    switch (r.outcome) {
+    case ConnectResult::Outcome::Identified: o.kind = ConnectOutcome::Kind::Connected; break;
+    case ConnectResult::Outcome::NoAnswer: o.kind = ConnectOutcome::Kind::NoAnswer; break;
+    case ConnectResult::Outcome::SettingsUnreadable: o.kind = ConnectOutcome::Kind::SettingsUnreadable; break;
+    case ConnectResult::Outcome::SettingsUntrusted: o.kind = ConnectOutcome::Kind::SettingsUntrusted; break;
+    }
+    if (!r.ok())
+        return o;
+
+    Identity id = r.identity();
+    if (typed) {
+        id.hardware = typed->hardware;
+        id.software = typed->software;
+        id.name = typed->name;
+    }
+    o.identity = id;
+    o.capabilities = capabilitiesFor(id, typed != nullptr);
+    if (!o.capabilities.repairOnConnect.isEmpty()) {
+        o.repairSent = true;
+        o.repairAnswered = engine.sendCommand(o.capabilities.repairOnConnect);
+    }
+    o.status = queries.read_status(id.software.text(), r.identity_ok);
+    return o;
+}
+
 } // namespace trovik

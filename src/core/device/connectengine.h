@@ -1,15 +1,17 @@
 #pragma once
 #include "device/capabilities.h"
+#include "device/devicequeries.h"
 #include "settings/settingsimage.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <array>
+#include <functional>
 
 namespace trovik {
 
-class DeviceQueries;
+class DeviceLink;
 
 // What identifying a logger on an open port found.
 struct ConnectResult
@@ -55,5 +57,45 @@ public:
 private:
     DeviceQueries &m_queries;
 };
+
+// How a connect ended, and what it found.
+struct ConnectOutcome
+{
+    enum class Kind {
+        Connected,          // probed, settings read and trusted, identified
+        NoPort,             // the transport factory named no port
+        PortNotOpened,      // the port did not open (portError says why)
+        NoAnswer,           // no "TRDY" to the probe
+        SettingsUnreadable, // a settings block did not come
+        SettingsUntrusted,  // blocks without their check bytes, also when asked again
+        Busy,               // another exchange of this session is running
+    };
+    Kind kind = Kind::NoAnswer;
+    QString portError;
+    // What the logger said of itself, as its texts (hardware, software, serial, name).
+    ConnectResult found;
+    // The identity kept: the one found, or with the typed versions and name in admin mode.
+    Identity identity;
+    Capabilities capabilities;
+    SettingsImage image;
+    // The repair write of early software: whether one was sent and answered.
+    bool repairSent = false;
+    bool repairAnswered = false;
+    // Battery, memory and clock, for software that reports them.
+    DeviceQueries::Status status;
+
+    bool ok() const { return kind == Kind::Connected; }
+};
+
+// The whole connect exchange on a link whose transport is set: the port
+// opened, the logger identified into `image` (the blocks known before stay
+// where none came), the repair write its software needs and its status read.
+// With `typed` (admin mode) the versions and the name stay as typed there and
+// the capabilities are admin mode's. `portOpened` is told whether the port
+// opened before the logger is asked anything. Shows and logs nothing; runs on
+// the link's thread.
+ConnectOutcome connectOnLink(DeviceLink &link, DeviceQueries &queries, SettingsImage image,
+                             const Identity *typed = nullptr,
+                             const std::function<void(bool opened)> &portOpened = {});
 
 } // namespace trovik

@@ -219,53 +219,31 @@ ConnectOutcome LoggerSession::doConnect()
 {
     Worker &w = *m_worker;
     DeviceLink &link = *w.link;
-    ConnectOutcome o;
     w.connected = false;
     link.closePort();
     std::unique_ptr<Transport> transport = w.makeTransport ? w.makeTransport() : nullptr;
     if (!transport) {
+        ConnectOutcome o;
         o.kind = ConnectOutcome::Kind::NoPort;
         return o;
     }
     link.setTransport(std::move(transport));
-    if (!link.openPort()) {
-        o.kind = ConnectOutcome::Kind::PortNotOpened;
-        o.portError = link.portError();
+    ConnectOutcome o = connectOnLink(link, *w.queries, SettingsImage(), nullptr, [&link](bool opened) {
+        if (opened)
+            link.idle_poll = false;
+    });
+    w.image = o.image;
+    if (o.kind == ConnectOutcome::Kind::PortNotOpened)
         return o;
-    }
-    link.idle_poll = false;
-    link.clearReceived();
-    ConnectEngine engine(*w.queries);
-    w.image = SettingsImage();
-    const ConnectResult r = engine.identify(w.image);
-    o.image = w.image;
-    switch (r.outcome) {
-    case ConnectResult::Outcome::Identified: break;
-    case ConnectResult::Outcome::NoAnswer: o.kind = ConnectOutcome::Kind::NoAnswer; break;
-    case ConnectResult::Outcome::SettingsUnreadable: o.kind = ConnectOutcome::Kind::SettingsUnreadable; break;
-    case ConnectResult::Outcome::SettingsUntrusted: o.kind = ConnectOutcome::Kind::SettingsUntrusted; break;
-    }
-    if (!r.ok()) {
-        link.idle_poll = true;
+    link.idle_poll = true;
+    if (!o.ok()) {
         link.closePort();
         return o;
     }
-
-    Identity &id = w.identity;
-    id = r.identity();
-    w.capabilities = capabilitiesFor(id, false);
-    if (!w.capabilities.repairOnConnect.isEmpty()) {
-        o.repairSent = true;
-        o.repairAnswered = engine.sendCommand(w.capabilities.repairOnConnect);
-    }
-    o.status = w.queries->read_status(id.software.text(), id.identified);
-    id.memoryPages = w.queries->mem_total;
-    link.idle_poll = true;
-
+    o.identity.memoryPages = w.queries->mem_total;
+    w.identity = o.identity;
+    w.capabilities = o.capabilities;
     w.connected = true;
-    o.kind = ConnectOutcome::Kind::Connected;
-    o.identity = id;
-    o.capabilities = w.capabilities;
     return o;
 }
 

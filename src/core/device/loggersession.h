@@ -1,6 +1,7 @@
 #pragma once
 #include "common/pace.h"
 #include "device/capabilities.h"
+#include "device/connectengine.h"
 #include "device/devicequeries.h"
 #include "device/maintenanceengine.h"
 #include "device/settingsengine.h"
@@ -22,32 +23,6 @@ namespace trovik {
 
 class DeviceLink;
 class Transport;
-
-// How a connect ended, and what it found.
-struct ConnectOutcome
-{
-    enum class Kind {
-        Connected,          // probed, settings read and trusted, identified
-        NoPort,             // the transport factory named no port
-        PortNotOpened,      // the port did not open (portError says why)
-        NoAnswer,           // no "TRDY" to the probe
-        SettingsUnreadable, // a settings block did not come
-        SettingsUntrusted,  // blocks without their check bytes, also when asked again
-        Busy,               // another exchange of this session is running
-    };
-    Kind kind = Kind::NoAnswer;
-    QString portError;
-    Identity identity;
-    Capabilities capabilities;
-    SettingsImage image;
-    // The repair write of early software: whether one was sent and answered.
-    bool repairSent = false;
-    bool repairAnswered = false;
-    // Battery, memory and clock, for software that reports them.
-    DeviceQueries::Status status;
-
-    bool ok() const { return kind == Kind::Connected; }
-};
 
 // What a download should do beyond what the logger's capabilities decide.
 struct DownloadRequest
