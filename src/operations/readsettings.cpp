@@ -8,6 +8,7 @@
 #include "operations/settingsmodel.h"
 #include "operations/appcontext.h"
 #include "operations/connection.h"
+#include "operations/exchangethread.h"
 #include "operations/settingsform.h"
 #include "operations/statusline.h"
 
@@ -31,30 +32,87 @@ bool settings_read_trusted(const AppContext &c)
     return SettingsEngine(*c.queries, settingsReadOptions(c)).blocksTrusted(c.logger.image);
 }
 
-void But_ReadSet_Click(AppContext &c)
-{
-    c.shell->setMainWindowEnabled(false);
-    c.link->idle_poll = false;
-    c.shell->showWaitWindow(true);
+namespace {
 
-    const SettingsReadResult r = SettingsEngine(*c.queries, settingsReadOptions(c)).read(c.logger.image);
-    if (r.identityAsked)
-        c.logger.identity_ok = r.identity_ok;
-    if (!r.ok()) {
-        c.prompts->message(QStringLiteral("Error while transfering"));
-        c.write_log(QStringLiteral("Read settings failed"));
-    } else {
-        decode_settings(*c.settings, c.logger.image);
-        c.logger.settingsInLogger = SettingsFileForm::save(*c.settings);
-        c.write_log(QStringLiteral("Reading settings A: ") + blockDigits(c.logger.image.image_a));
-        c.write_log(QStringLiteral("Reading settings B: ") + blockDigits(c.logger.image.image_b));
+// One "Read Settings": the window part before, the exchanges (which may run
+// on another thread) and the window part after.
+class ReadSettingsJob
+{
+public:
+    explicit ReadSettingsJob(AppContext &c)
+        : c(c), options(settingsReadOptions(c)), software(c.logger.identity.software.text()),
+          identity_ok(c.logger.identity_ok), image(c.logger.image)
+    {
     }
 
-    refresh_status(*c.queries, *c.main, c.logger.identity.software.text(), c.logger.identity_ok);
-    c.shell->showWaitWindow(false);
-    c.shell->setMainWindowEnabled(true);
-    c.link->idle_poll = true;
-    handle_port_lost(c);
+    void begin()
+    {
+        c.shell->setMainWindowEnabled(false);
+        c.link->idle_poll = false;
+        c.shell->showWaitWindow(true);
+    }
+
+    void exchanges()
+    {
+        result = SettingsEngine(*c.queries, options).read(image);
+        if (result.identityAsked)
+            identity_ok = result.identity_ok;
+        status = c.queries->read_status(software, identity_ok);
+    }
+
+    void end()
+    {
+        c.logger.image = image;
+        if (result.identityAsked)
+            c.logger.identity_ok = result.identity_ok;
+        if (!result.ok()) {
+            c.prompts->message(QStringLiteral("Error while transfering"));
+            c.write_log(QStringLiteral("Read settings failed"));
+        } else {
+            decode_settings(*c.settings, c.logger.image);
+            c.logger.settingsInLogger = SettingsFileForm::save(*c.settings);
+            c.write_log(QStringLiteral("Reading settings A: ") + blockDigits(c.logger.image.image_a));
+            c.write_log(QStringLiteral("Reading settings B: ") + blockDigits(c.logger.image.image_b));
+        }
+        showDeviceStatus(*c.main, status);
+        c.shell->showWaitWindow(false);
+        c.shell->setMainWindowEnabled(true);
+        c.link->idle_poll = true;
+        handle_port_lost(c);
+    }
+
+    QObject &home() { return m_home; }
+
+private:
+    AppContext &c;
+    QObject m_home;
+    const SettingsReadOptions options;
+    const QString software;
+    bool identity_ok;
+    SettingsImage image;
+    SettingsReadResult result;
+    DeviceQueries::Status status;
+};
+
+} // namespace
+
+void But_ReadSet_Click(AppContext &c)
+{
+    ReadSettingsJob job(c);
+    job.begin();
+    job.exchanges();
+    job.end();
+}
+
+void But_ReadSet_ClickOn(AppContext &c, QObject *worker, std::function<void()> done)
+{
+    auto job = std::make_shared<ReadSettingsJob>(c);
+    job->begin();
+    runExchangesOn(*c.link, worker, job->home(), [job] { job->exchanges(); },
+                   [job, done = std::move(done)] {
+                       job->end();
+                       done();
+                   });
 }
 
 } // namespace trovik

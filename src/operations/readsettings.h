@@ -1,6 +1,10 @@
 #pragma once
 #include "device/settingsengine.h"
 
+#include <functional>
+
+class QObject;
+
 namespace trovik {
 
 struct AppContext;
@@ -15,6 +19,10 @@ SettingsReadOptions settingsReadOptions(const AppContext &ctx);
 // shows "Error while transfering" and changes no field. Every path ends with
 // the window enabled, "Please Wait" hidden and the idle poll back on.
 void But_ReadSet_Click(AppContext &ctx);
+// The same for the window: the exchanges run on the thread of `worker` (the
+// link goes there for them and comes back), so this returns at once and the
+// window goes on with its own events; `done` is called on this thread at the end.
+void But_ReadSet_ClickOn(AppContext &ctx, QObject *worker, std::function<void()> done);
 
 // Whether the blocks of the last settings read can be taken. From software
 // "3.0" on every block carries its check byte, so one that came with ">" in

@@ -239,14 +239,11 @@ void MainController::connectButtons()
     connect(m_main->button("But_Unbrick"), &QPushButton::clicked, this, [this] {
         offThread([this](std::function<void()> done) { But_Unbrick_ClickOn(m_ctx, m_exchanges, std::move(done)); });
     });
-    const std::pair<const char *, void (*)(AppContext &)> handlers[] = {
-        {"But_ReadSet", &But_ReadSet_Click},
-        {"But_WriteSet", &But_WriteSet_Click},
-    };
-    for (const auto &[name, handler] : handlers) {
-        auto fn = handler;
-        connect(m_main->button(name), &QPushButton::clicked, this, [this, fn] { guarded([this, fn] { fn(m_ctx); }); });
-    }
+    connect(m_main->button("But_ReadSet"), &QPushButton::clicked, this, [this] {
+        offThread([this](std::function<void()> done) { But_ReadSet_ClickOn(m_ctx, m_exchanges, std::move(done)); });
+    });
+    connect(m_main->button("But_WriteSet"), &QPushButton::clicked, this,
+            [this] { guarded([this] { But_WriteSet_Click(m_ctx); }); });
     connect(m_main->button("But_ReadData"), &QPushButton::clicked, this, [this] {
         offThread([this](std::function<void()> done) {
             But_ReadData_ClickOn(m_ctx, m_exchanges, [this, done = std::move(done)](const ReadDataResult &result) {

@@ -213,6 +213,30 @@ private slots:
             test::press(c, "But_Connect");
     }
 
+    // Read Settings: the fields come back to what the logger holds, with no
+    // message, while the window's own loop goes on.
+    void readSettingsOffTheWindowThread()
+    {
+        test::ScriptedPrompts prompts;
+        const std::unique_ptr<MainController> window = onTheDemo(prompts, 1000);
+        MainController &c = *window;
+        test::press(c, "But_Connect");
+        QVERIFY(c.context().logger.connected);
+        const QString held = c.mainModel().text("Text_T_A");
+        c.mainModel().setText("Text_T_A", held == QLatin1String("77") ? "78" : "77");
+        prompts.clear();
+        WindowLoop loop(c);
+
+        c.mainWindow()->button("But_ReadSet")->click();
+        QVERIFY(c.busy());
+        QVERIFY(loop.endedAtTopLevel());
+        QVERIFY2(prompts.texts().isEmpty(), qPrintable(prompts.texts().join('|')));
+        QCOMPARE(c.mainModel().text("Text_T_A"), held);
+        QVERIFY(c.mainWindow()->isEnabled());
+        QVERIFY(c.context().logger.connected);
+        test::press(c, "But_Connect");
+    }
+
     // Closing the window while it connects: it closes once the connect has
     // ended, ending the connection as a close always does.
     void closedDuringTheConnect()
