@@ -25,10 +25,12 @@ inline void press(MainController &c, const char *button)
 }
 
 // The main window in a fresh application folder with the demo logger as
-// `config` says chosen, at a fiftieth of real time; not connected yet.
-inline std::unique_ptr<MainController> demoWindow(Prompts &prompts, const emu::LoggerConfig &config)
+// `config` says chosen, at `pace` (a fiftieth of real time unless given);
+// not connected yet.
+inline std::unique_ptr<MainController> demoWindow(Prompts &prompts, const emu::LoggerConfig &config,
+                                                  Pace pace = Pace(0.02))
 {
-    setProgramPace(Pace(0.02));
+    setProgramPace(pace);
     freshAppFolder();
     TransportFactory::setDemoConfig(config);
     MainOptions options;

@@ -28,13 +28,13 @@ namespace {
 // The main window on the demo logger (400 positions), at a fiftieth of real time.
 // `late`: milliseconds (of the logger's time) each answer comes late; -1:
 // the logger answers nothing.
-std::unique_ptr<MainController> onTheDemo(test::ScriptedPrompts &prompts, int late = 0)
+std::unique_ptr<MainController> onTheDemo(test::ScriptedPrompts &prompts, int late = 0, double pace = 0.02)
 {
     emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
     config.positions = 400;
     if (late != 0)
         config.lateCommands.insert("*", late);
-    return test::demoWindow(prompts, config);
+    return test::demoWindow(prompts, config, Pace(pace));
 }
 
 // Counts a zero-interval timer's ticks that came while the link was on the
@@ -189,8 +189,9 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(bool, connectedAfter);
         test::ScriptedPrompts prompts;
-        // Answers late enough that the window's loop comes round while they are awaited.
-        const std::unique_ptr<MainController> window = onTheDemo(prompts, 1000);
+        // Answers late enough, at a fifth of real time, that the window's loop
+        // comes round while they are awaited also on a machine busy with other work.
+        const std::unique_ptr<MainController> window = onTheDemo(prompts, 1000, 0.2);
         MainController &c = *window;
         test::press(c, "But_Connect");
         QVERIFY(c.context().logger.connected);
@@ -218,7 +219,7 @@ private slots:
     void readSettingsOffTheWindowThread()
     {
         test::ScriptedPrompts prompts;
-        const std::unique_ptr<MainController> window = onTheDemo(prompts, 1000);
+        const std::unique_ptr<MainController> window = onTheDemo(prompts, 1000, 0.2);
         MainController &c = *window;
         test::press(c, "But_Connect");
         QVERIFY(c.context().logger.connected);
