@@ -79,13 +79,11 @@ bool CliLogger::connect(QString *error)
     }
     // The port may go away during the connect, also at its very end.
     if (m_session->portLost()) {
-        log(QStringLiteral("Connection lost: ") + m_session->lostReason());
         errors << portLostNotice(m_session->lostReason(), QString(), againAfterPortLostText()).text;
-        if (m_connected) {
-            log(QStringLiteral("Disconnected"));
-            m_connected = false;
-            m_session->disconnectLogger();
-        }
+        if (m_connected)
+            disconnect(); // logs the loss
+        else
+            log(QStringLiteral("Connection lost: ") + m_session->lostReason());
     }
     if (!m_connected) {
         *error = messageLines(messages + errors);
@@ -103,6 +101,9 @@ void CliLogger::disconnect()
     if (!m_connected)
         return;
     m_connected = false;
+    // A port that went away during the command is logged as the window logs it.
+    if (m_session->portLost())
+        log(QStringLiteral("Connection lost: ") + m_session->lostReason());
     log(QStringLiteral("Disconnected"));
     m_session->disconnectLogger();
 }

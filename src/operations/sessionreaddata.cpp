@@ -162,7 +162,8 @@ void SessionReadRun::onProgress(const DownloadProgress &p)
         if (p.errorPage >= 0) {
             setStatus(readDataStatusText(p.event, p.page, p.tries, true));
             // A pulled cable is logged once at the end, with what was kept.
-            log(QStringLiteral("Error reading data to file"));
+            if (!p.portLost)
+                log(QStringLiteral("Error reading data to file"));
         }
         progress.pagesDone = p.page + 1;
         report();

@@ -306,6 +306,7 @@ DownloadOutcome LoggerSession::doDownload(const DownloadRequest &request, const 
             progress.fromStore = now.fromStore;
             progress.errorPage = now.errorPage;
         }
+        progress.portLost = w.link->portLost();
         if (sink.progress)
             sink.progress(progress);
     };

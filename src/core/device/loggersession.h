@@ -54,6 +54,8 @@ struct DownloadProgress
     int pagesFromStore = 0;
     bool fromStore = false;
     int errorPage = -1;
+    // The port went away (the error page's cause, then).
+    bool portLost = false;
 };
 
 struct DownloadOutcome;
