@@ -25,10 +25,12 @@ using namespace trovik;
 
 namespace {
 
-// The main window on the demo logger (400 positions), at a fiftieth of real time.
+// The main window on the demo logger (400 positions), at a fifth of real
+// time: slow enough that the window's loop comes round while the link is
+// away also on a machine busy with other work (and under the sanitizers).
 // `late`: milliseconds (of the logger's time) each answer comes late; -1:
 // the logger answers nothing.
-std::unique_ptr<MainController> onTheDemo(test::ScriptedPrompts &prompts, int late = 0, double pace = 0.02)
+std::unique_ptr<MainController> onTheDemo(test::ScriptedPrompts &prompts, int late = 0, double pace = 0.2)
 {
     emu::LoggerConfig config = TransportFactory::defaultDemoConfig();
     config.positions = 400;
@@ -189,9 +191,8 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(bool, connectedAfter);
         test::ScriptedPrompts prompts;
-        // Answers late enough, at a fifth of real time, that the window's loop
-        // comes round while they are awaited also on a machine busy with other work.
-        const std::unique_ptr<MainController> window = onTheDemo(prompts, 1000, 0.2);
+        // Answers late enough that the window's loop comes round while they are awaited.
+        const std::unique_ptr<MainController> window = onTheDemo(prompts, 1000);
         MainController &c = *window;
         test::press(c, "But_Connect");
         QVERIFY(c.context().logger.connected);
@@ -219,7 +220,7 @@ private slots:
     void readSettingsOffTheWindowThread()
     {
         test::ScriptedPrompts prompts;
-        const std::unique_ptr<MainController> window = onTheDemo(prompts, 1000, 0.2);
+        const std::unique_ptr<MainController> window = onTheDemo(prompts, 1000);
         MainController &c = *window;
         test::press(c, "But_Connect");
         QVERIFY(c.context().logger.connected);
