@@ -76,6 +76,25 @@ QString FirmwareUpdate::bootloaderText()
     return QStringLiteral("The logger stays in its bootloader: run the update again with a good image.");
 }
 
+Notice FirmwareUpdate::eraseQuestion()
+{
+    return {QStringLiteral("Are you sure you want to start erasing and updating device?"),
+            QStringLiteral("Erase Memory"), Icon::Question};
+}
+
+Notice FirmwareUpdate::repeatQuestion()
+{
+    return {QStringLiteral("Checksum mismatch. Repeat update process?"), QStringLiteral("Repeat Update"),
+            Icon::Question};
+}
+
+int FirmwareUpdate::bytePauseMs(const QString &txLatency)
+{
+    // The bootloader needs a pause after every byte, also without "TX_latency".
+    const int pause = DeviceLink::pauseForLatencyText(txLatency);
+    return pause == 0 ? 1 : pause;
+}
+
 void FirmwareUpdate::set_update_start()
 {
     update_start_requested = true;
@@ -131,8 +150,8 @@ bool FirmwareUpdate::eraseConfirmed(AppContext &c)
 {
     if (m_request && m_request->eraseConfirmed)
         return true;
-    return c.prompts->askYesNoDefaultNo(QStringLiteral("Are you sure you want to start erasing and updating device?"),
-                                        QStringLiteral("Erase Memory"), Icon::Question);
+    const Notice question = eraseQuestion();
+    return c.prompts->askYesNoDefaultNo(question.text, question.title, question.icon);
 }
 
 bool FirmwareUpdate::repeatAfterMismatch(AppContext &c)
@@ -143,8 +162,8 @@ bool FirmwareUpdate::repeatAfterMismatch(AppContext &c)
         --m_request->repeats;
         return true;
     }
-    return c.prompts->askYesNo(QStringLiteral("Checksum mismatch. Repeat update process?"),
-                               QStringLiteral("Repeat Update"), Icon::Question);
+    const Notice question = repeatQuestion();
+    return c.prompts->askYesNo(question.text, question.title, question.icon);
 }
 
 void FirmwareUpdate::runImage(AppContext &c, const QString &path)
@@ -171,13 +190,10 @@ void FirmwareUpdate::runImage(AppContext &c, const QString &path)
         endSequence(c, image, Outcome::WrongSize);
         return;
     }
-    m_pauseMs = DeviceLink::pauseForLatencyText(c.prefs ? c.prefs->txLatencyText() : QString());
-    if (m_pauseMs == 0)
-        m_pauseMs = 1;
+    m_pauseMs = bytePauseMs(c.prefs ? c.prefs->txLatencyText() : QString());
 
     update_start_requested = false;
     update_cancel_requested = false;
-    m_erased = false;
     m_count = 0;
     m_checksum = 0;
     setStatus(QStringLiteral("Status: "));
@@ -199,18 +215,14 @@ void FirmwareUpdate::runImage(AppContext &c, const QString &path)
     m_model.setEnabled(QStringLiteral("But_Start"), false);
 
     BootloaderEngine engine(link, m_limits, m_pauseMs, engineEvents(c));
-
-    if (!engine.enter()) {
-        setStatus(QStringLiteral("Device rejecting attempt."));
-        endSequence(c, image, Outcome::Rejected);
-        return;
-    }
-    while (runPass(c, engine, image)) {
-    }
-    endSequence(c, image, m_outcome);
+    const FirmwareRun run = engine.update(image);
+    if (run.outcome == FirmwareRun::Outcome::Completed)
+        c.prompts->message(QStringLiteral("Update Completed!"));
+    setStatus(statusText(run));
+    endSequence(c, image, outcomeOf(run.outcome));
 }
 
-// What the bootloader exchange reports, as the window shows it.
+// What the bootloader exchange reports and asks, as the window shows and asks it.
 BootloaderEngine::Events FirmwareUpdate::engineEvents(AppContext &c)
 {
     BootloaderEngine::Events events;
@@ -218,83 +230,73 @@ BootloaderEngine::Events FirmwareUpdate::engineEvents(AppContext &c)
         if (c.queries)
             c.queries->last_command = command;
     };
-    events.step = [this](BootloaderEngine::Step step) {
-        using Step = BootloaderEngine::Step;
-        switch (step) {
-        case Step::EraseStarted: setStatus(QStringLiteral("Flash Erase started")); break;
-        case Step::ReadyForData: setStatus(QStringLiteral("Device ready to receive Flash data")); break;
-        case Step::TransferCompleted: setStatus(QStringLiteral("Transfer Completed")); break;
-        case Step::Rebooting: setStatus(QStringLiteral("Update completed, device is rebooting.")); break;
-        case Step::ChecksumMismatch: setStatus(QStringLiteral("Update failed due to checksum mismatch.")); break;
-        }
-    };
+    events.step = [this](BootloaderEngine::Step step) { setStatus(stepText(step)); };
     events.progress = [this](int count, int checksum) {
         m_count = count;
         m_checksum = checksum;
-        m_model.setText(QStringLiteral("Label2"), progressText(m_count, m_checksum));
+        // (0, 0): a repeated pass starts; the last figure stays until a byte is taken.
+        if (count != 0)
+            m_model.setText(QStringLiteral("Label2"), progressText(m_count, m_checksum));
         emit progressChanged(m_count, m_checksum);
     };
+    events.confirmErase = [this, &c] { return eraseConfirmed(c); };
+    events.repeatAfterMismatch = [this, &c](const FirmwareResult &) { return repeatAfterMismatch(c); };
     events.stopRequested = [this] { return update_cancel_requested; };
     return events;
 }
 
-bool FirmwareUpdate::runPass(AppContext &c, BootloaderEngine &engine, FirmwareImage &image)
+QString FirmwareUpdate::stepText(BootloaderStep step)
 {
-    setStatus(QStringLiteral("Entering Bootloader"));
-    if (!eraseConfirmed(c)) {
-        setStatus(QStringLiteral("Update stopped"));
-        m_outcome = Outcome::Declined;
-        return false;
+    switch (step) {
+    case BootloaderStep::EnteringBootloader: return QStringLiteral("Entering Bootloader");
+    case BootloaderStep::EraseStarted: return QStringLiteral("Flash Erase started");
+    case BootloaderStep::ReadyForData: return QStringLiteral("Device ready to receive Flash data");
+    case BootloaderStep::TransferCompleted: return QStringLiteral("Transfer Completed");
+    case BootloaderStep::Rebooting: return QStringLiteral("Update completed, device is rebooting.");
+    case BootloaderStep::ChecksumMismatch: return QStringLiteral("Update failed due to checksum mismatch.");
     }
-    image.rewind();
-    if (m_count != 0 || m_checksum != 0) {
-        m_count = 0;
-        m_checksum = 0;
-        emit progressChanged(0, 0);
-    }
+    return QString();
+}
 
-    const FirmwareResult pass = engine.runPass(image);
-    m_erased = m_erased || pass.erased;
-    using Result = FirmwareResult::Outcome;
-    switch (pass.outcome) {
-    case Result::Stopped:
-        setStatus(QStringLiteral("Update stopped"));
-        m_outcome = Outcome::Stopped;
-        return false;
-    case Result::TimedOut:
-        setStatus(stoppedAnsweringText());
-        m_outcome = Outcome::TimedOut;
-        return false;
-    case Result::FileTooShort:
-        setStatus(fileTooShortText());
-        m_outcome = Outcome::FileTooShort;
-        return false;
-    case Result::Completed:
-        c.prompts->message(QStringLiteral("Update Completed!"));
-        m_outcome = Outcome::Completed;
-        return false;
-    case Result::Mismatch:
-        break;
+QString FirmwareUpdate::statusText(const FirmwareRun &run)
+{
+    using Run = FirmwareRun::Outcome;
+    QString status;
+    switch (run.outcome) {
+    case Run::Completed: return stepText(BootloaderStep::Rebooting);
+    case Run::Rejected: status = QStringLiteral("Device rejecting attempt."); break;
+    case Run::Declined:
+    case Run::Stopped: status = QStringLiteral("Update stopped"); break;
+    case Run::TimedOut: status = stoppedAnsweringText(); break;
+    case Run::FileTooShort: status = fileTooShortText(); break;
+    case Run::Mismatch: status = stepText(BootloaderStep::ChecksumMismatch); break;
     }
-    m_outcome = Outcome::Mismatch;
-    if (repeatAfterMismatch(c))
-        return !update_cancel_requested;
-    return false;
+    // Once its flash is erased the logger has no firmware but its bootloader
+    // until an update completes.
+    if (!run.erased)
+        return status;
+    if (!status.endsWith(QLatin1Char('.')))
+        status += QLatin1Char('.');
+    return status + QLatin1Char(' ') + bootloaderText();
+}
+
+FirmwareUpdate::Outcome FirmwareUpdate::outcomeOf(FirmwareRun::Outcome run)
+{
+    switch (run) {
+    case FirmwareRun::Outcome::Rejected: return Outcome::Rejected;
+    case FirmwareRun::Outcome::Declined: return Outcome::Declined;
+    case FirmwareRun::Outcome::Stopped: return Outcome::Stopped;
+    case FirmwareRun::Outcome::TimedOut: return Outcome::TimedOut;
+    case FirmwareRun::Outcome::FileTooShort: return Outcome::FileTooShort;
+    case FirmwareRun::Outcome::Mismatch: return Outcome::Mismatch;
+    case FirmwareRun::Outcome::Completed: return Outcome::Completed;
+    }
+    return Outcome::None;
 }
 
 void FirmwareUpdate::endSequence(AppContext &c, FirmwareImage &image, Outcome outcome)
 {
     image.close();
-    // Once its flash is erased the logger has no firmware but its bootloader
-    // until an update completes.
-    if (m_erased && outcome != Outcome::Completed)
-    {
-        QString status = m_model.text(QStringLiteral("Label1"));
-        if (!status.endsWith(QLatin1Char('.')))
-            status += QLatin1Char('.');
-        setStatus(status + QLatin1Char(' ') + bootloaderText());
-    }
-    m_erased = false;
     m_link = nullptr;
     m_request.reset();
     m_model.setText(QStringLiteral("But_Cancel"), QStringLiteral("Close"));

@@ -1,5 +1,6 @@
 #pragma once
 #include "operations/controlmodel.h"
+#include "operations/sessiontexts.h"
 #include "firmware/bootloaderengine.h"
 
 #include <QByteArray>
@@ -99,6 +100,16 @@ public:
     static QString wrongSizeStoppedText(qint64 bytes);
     // Added to the status of an update that failed after the flash was erased.
     static QString bootloaderText();
+    // The status (Label1) as an update that reached the logger ended.
+    static QString statusText(const FirmwareRun &run);
+    // The status while the update is at `step`.
+    static QString stepText(BootloaderStep step);
+    static Outcome outcomeOf(FirmwareRun::Outcome run);
+    // Before each pass (default No), and after a checksum mismatch.
+    static Notice eraseQuestion();
+    static Notice repeatQuestion();
+    // The pause after each byte sent for the "TX_latency" text of Setup.
+    static int bytePauseMs(const QString &txLatency);
 
 signals:
     // After every accepted byte, and with 0 when a pass starts.
@@ -113,8 +124,6 @@ private:
     bool repeatAfterMismatch(AppContext &ctx);
     void setStatus(const QString &text);
     BootloaderEngine::Events engineEvents(AppContext &ctx);
-    // One pass from the erase question on; true when another pass follows.
-    bool runPass(AppContext &ctx, BootloaderEngine &engine, FirmwareImage &image);
     void endSequence(AppContext &ctx, FirmwareImage &image, Outcome outcome);
 
     ControlModel m_model{QStringLiteral("Form_Updater")};
@@ -124,7 +133,6 @@ private:
     int m_count = 0;
     int m_checksum = 0;
     int m_pauseMs = 1;
-    bool m_erased = false; // "POK" went out: the logger's flash is (being) erased
     DeviceLink *m_link = nullptr; // the link of the run now going on
     // The run now going on answers from a request instead of asking.
     std::optional<Request> m_request;
