@@ -20,8 +20,9 @@ class FirmwareImage;
 // The firmware updater: the values of its window "Form_Updater" and the update
 // run behind the main window's "Updater" button, which loads an image file
 // into the logger through its bootloader. Widget-free: the window binds to
-// model() and calls set_update_start / set_update_cancel; the command-line tool
-// presses Start itself.
+// model() and calls set_update_start / set_update_cancel; run() presses Start
+// itself. The exchange is the bootloader engine's; its texts and the status
+// an outcome leaves (statusText) are this updater's, also for trovikctl.
 class FirmwareUpdate : public QObject
 {
     Q_OBJECT
@@ -104,7 +105,6 @@ public:
     static QString statusText(const FirmwareRun &run);
     // The status while the update is at `step`.
     static QString stepText(BootloaderStep step);
-    static Outcome outcomeOf(FirmwareRun::Outcome run);
     // Before each pass (default No), and after a checksum mismatch.
     static Notice eraseQuestion();
     static Notice repeatQuestion();
@@ -124,6 +124,7 @@ private:
     bool repeatAfterMismatch(AppContext &ctx);
     void setStatus(const QString &text);
     BootloaderEngine::Events engineEvents(AppContext &ctx);
+    static Outcome outcomeOf(FirmwareRun::Outcome run);
     void endSequence(AppContext &ctx, FirmwareImage &image, Outcome outcome);
 
     ControlModel m_model{QStringLiteral("Form_Updater")};
