@@ -7,8 +7,10 @@
 #include "link/devicelink.h"
 #include "operations/appcontext.h"
 #include "operations/connection.h"
+#include "operations/exchangethread.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 namespace trovik {
 
@@ -98,15 +100,28 @@ int FirmwareUpdate::bytePauseMs(const QString &txLatency)
 void FirmwareUpdate::set_update_start()
 {
     update_start_requested = true;
-    if (m_link)
-        m_link->wakeWaits();
+    wakeLink();
+    afterStart();
 }
 
 void FirmwareUpdate::set_update_cancel()
 {
     update_cancel_requested = true;
-    if (m_link)
-        m_link->wakeWaits();
+    m_cancel = true;
+    wakeLink();
+    afterStart();
+}
+
+void FirmwareUpdate::wakeLink()
+{
+    DeviceLink *link = m_link;
+    if (!link)
+        return;
+    // The link may be on the exchange thread: its waits are woken there.
+    if (QThread::currentThread() == link->thread())
+        link->wakeWaits();
+    else
+        QMetaObject::invokeMethod(link, [link] { link->wakeWaits(); }, Qt::QueuedConnection);
 }
 
 void FirmwareUpdate::setStatus(const QString &text)
@@ -118,6 +133,13 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
 {
     if (m_running)
         return;
+    const QString path = chooseImage(c);
+    if (!path.isEmpty())
+        runImage(c, path);
+}
+
+QString FirmwareUpdate::chooseImage(AppContext &c)
+{
     Prompts::FileRequest request;
     request.title = QStringLiteral("Load New Firmware");
     request.initialName = QStringLiteral("sample.bin");
@@ -125,10 +147,7 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
     request.filter = QStringLiteral("Firmware (*.bin)|*.bin");
     request.defaultExtension = QStringLiteral("bin");
     request.overwritePrompt = false;
-    const QString path = c.prompts->openFile(request).path;
-    if (path.isEmpty())
-        return;
-    runImage(c, path);
+    return c.prompts->openFile(request).path;
 }
 
 void FirmwareUpdate::run(AppContext &c, const Request &request)
@@ -166,19 +185,20 @@ bool FirmwareUpdate::repeatAfterMismatch(AppContext &c)
     return c.prompts->askYesNo(question.text, question.title, question.icon);
 }
 
-void FirmwareUpdate::runImage(AppContext &c, const QString &path)
+bool FirmwareUpdate::prepare(AppContext &c, const QString &path)
 {
     m_running = true;
     m_link = c.link; // Start and Cancel wake its waits
     c.shell->setMainWindowEnabled(false);
-    FirmwareImage image;
+    m_image = std::make_unique<FirmwareImage>();
+    FirmwareImage &image = *m_image;
     if (!image.open(path)) {
         // Nothing is sent; the window says why instead of closing silently.
         setStatus(fileErrorText(path, image.errorString()));
         m_model.setText(QStringLiteral("Label2"), QStringLiteral("Bytes Sent: "));
         c.shell->showUpdaterWindow();
-        endSequence(c, image, Outcome::FileError);
-        return;
+        endSequence(c, Outcome::FileError);
+        return false;
     }
     // The logger takes whatever it is sent until it has a whole image, and its
     // flash is erased first: a file of another size would leave it without
@@ -187,13 +207,14 @@ void FirmwareUpdate::runImage(AppContext &c, const QString &path)
         setStatus(wrongSizeStoppedText(image.size()));
         m_model.setText(QStringLiteral("Label2"), QStringLiteral("Bytes Sent: 0"));
         c.shell->showUpdaterWindow();
-        endSequence(c, image, Outcome::WrongSize);
-        return;
+        endSequence(c, Outcome::WrongSize);
+        return false;
     }
     m_pauseMs = bytePauseMs(c.prefs ? c.prefs->txLatencyText() : QString());
 
     update_start_requested = false;
     update_cancel_requested = false;
+    m_cancel = false;
     m_count = 0;
     m_checksum = 0;
     setStatus(QStringLiteral("Status: "));
@@ -204,22 +225,82 @@ void FirmwareUpdate::runImage(AppContext &c, const QString &path)
     c.shell->showUpdaterWindow();
     if (m_request) // no window to press Start in
         update_start_requested = true;
+    return true;
+}
 
-    DeviceLink &link = *c.link;
-    link.waitUntil([this] { return update_start_requested || update_cancel_requested; }, -1);
+bool FirmwareUpdate::started(AppContext &c)
+{
     if (!update_start_requested) {
-        endSequence(c, image, Outcome::Cancelled);
-        return;
+        endSequence(c, Outcome::Cancelled);
+        return false;
     }
     // One run per window: further presses of Start change nothing.
     m_model.setEnabled(QStringLiteral("But_Start"), false);
+    return true;
+}
 
-    BootloaderEngine engine(link, m_limits, m_pauseMs, engineEvents(c));
-    const FirmwareRun run = engine.update(image);
+void FirmwareUpdate::runImage(AppContext &c, const QString &path)
+{
+    if (!prepare(c, path))
+        return;
+    c.link->waitUntil([this] { return update_start_requested || update_cancel_requested; }, -1);
+    if (!started(c))
+        return;
+    finishRun(c, BootloaderEngine(*c.link, m_limits, m_pauseMs, engineEvents(c)).update(*m_image));
+}
+
+void FirmwareUpdate::But_Updater_ClickOn(AppContext &c, QObject *worker, std::function<void()> done)
+{
+    const QString path = m_running ? QString() : chooseImage(c);
+    if (path.isEmpty() || !prepare(c, path)) {
+        done();
+        return;
+    }
+    // Start or Cancel goes on from here.
+    m_afterStart = [this, &c, worker, done = std::move(done)]() mutable {
+        if (!started(c)) {
+            done();
+            return;
+        }
+        auto run = std::make_shared<FirmwareRun>();
+        DeviceLink &link = *c.link;
+        runExchangesOn(
+            link, worker, *this,
+            [this, &link, run, events = engineEvents(c)] {
+                *run = BootloaderEngine(link, m_limits, m_pauseMs, events).update(*m_image);
+            },
+            [this, &c, run, done = std::move(done)] {
+                finishRun(c, *run);
+                done();
+            });
+    };
+    if (update_start_requested || update_cancel_requested)
+        afterStart();
+}
+
+void FirmwareUpdate::afterStart()
+{
+    if (!m_afterStart)
+        return;
+    const std::function<void()> next = std::move(m_afterStart);
+    m_afterStart = nullptr;
+    next();
+}
+
+void FirmwareUpdate::finishRun(AppContext &c, const FirmwareRun &run)
+{
     if (run.outcome == FirmwareRun::Outcome::Completed)
         c.prompts->message(QStringLiteral("Update Completed!"));
     setStatus(statusText(run));
-    endSequence(c, image, outcomeOf(run.outcome));
+    endSequence(c, outcomeOf(run.outcome));
+}
+
+void FirmwareUpdate::onHome(std::function<void()> fn)
+{
+    if (QThread::currentThread() == thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
 
 // What the bootloader exchange reports and asks, as the window shows and asks it.
@@ -230,18 +311,31 @@ BootloaderEngine::Events FirmwareUpdate::engineEvents(AppContext &c)
         if (c.queries)
             c.queries->last_command = command;
     };
-    events.step = [this](BootloaderEngine::Step step) { setStatus(stepText(step)); };
+    // The window shows what the exchange reports once its own events come
+    // round (at once when the exchange runs on the window's thread); the
+    // questions wait for their answers there.
+    events.step = [this](BootloaderEngine::Step step) { onHome([this, step] { setStatus(stepText(step)); }); };
     events.progress = [this](int count, int checksum) {
-        m_count = count;
-        m_checksum = checksum;
-        // (0, 0): a repeated pass starts; the last figure stays until a byte is taken.
-        if (count != 0)
-            m_model.setText(QStringLiteral("Label2"), progressText(m_count, m_checksum));
-        emit progressChanged(m_count, m_checksum);
+        onHome([this, count, checksum] {
+            m_count = count;
+            m_checksum = checksum;
+            // (0, 0): a repeated pass starts; the last figure stays until a byte is taken.
+            if (count != 0)
+                m_model.setText(QStringLiteral("Label2"), progressText(m_count, m_checksum));
+            emit progressChanged(m_count, m_checksum);
+        });
     };
-    events.confirmErase = [this, &c] { return eraseConfirmed(c); };
-    events.repeatAfterMismatch = [this, &c](const FirmwareResult &) { return repeatAfterMismatch(c); };
-    events.stopRequested = [this] { return update_cancel_requested; };
+    events.confirmErase = [this, &c] {
+        bool yes = false;
+        onThreadOf(*this, [&] { yes = eraseConfirmed(c); });
+        return yes;
+    };
+    events.repeatAfterMismatch = [this, &c](const FirmwareResult &) {
+        bool yes = false;
+        onThreadOf(*this, [&] { yes = repeatAfterMismatch(c); });
+        return yes;
+    };
+    events.stopRequested = [this] { return m_cancel.load(); };
     return events;
 }
 
@@ -294,14 +388,15 @@ FirmwareUpdate::Outcome FirmwareUpdate::outcomeOf(FirmwareRun::Outcome run)
     return Outcome::None;
 }
 
-void FirmwareUpdate::endSequence(AppContext &c, FirmwareImage &image, Outcome outcome)
+void FirmwareUpdate::endSequence(AppContext &c, Outcome outcome)
 {
-    image.close();
+    m_image.reset();
     m_link = nullptr;
     m_request.reset();
     m_model.setText(QStringLiteral("But_Cancel"), QStringLiteral("Close"));
     m_model.setEnabled(QStringLiteral("But_Start"), false);
     update_cancel_requested = false;
+    m_cancel = false;
     m_outcome = outcome;
     m_running = false;
     // The window stays open with the final status until the user closes it.

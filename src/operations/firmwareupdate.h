@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace trovik {
@@ -68,6 +70,11 @@ public:
     // The "Updater" button of the main window: the whole update, the image
     // chosen in the file dialog and every question asked.
     void But_Updater_Click(AppContext &ctx);
+    // The same with the exchanges on `worker`'s thread: returns once the
+    // window waits for Start (or at once when nothing is to be sent); the
+    // questions of the run are asked on this thread, and `done` is called
+    // here after the end sequence.
+    void But_Updater_ClickOn(AppContext &ctx, QObject *worker, std::function<void()> done);
     // The same update on `request`; it starts at once, without Start.
     void run(AppContext &ctx, const Request &request);
     // "Start Update".
@@ -118,14 +125,25 @@ signals:
     void finished(trovik::FirmwareUpdate::Outcome outcome);
 
 private:
+    QString chooseImage(AppContext &ctx);
     void runImage(AppContext &ctx, const QString &path);
+    // Opens the image and shows the window waiting for Start; false when
+    // the run has ended already (nothing sent).
+    bool prepare(AppContext &ctx, const QString &path);
+    // After Start or Cancel: false when cancelled (the run has ended).
+    bool started(AppContext &ctx);
+    void afterStart();
+    void finishRun(AppContext &ctx, const FirmwareRun &run);
+    void wakeLink();
+    // Runs `fn` on this object's thread: at once when called there.
+    void onHome(std::function<void()> fn);
     bool loadWrongSize(AppContext &ctx, qint64 bytes);
     bool eraseConfirmed(AppContext &ctx);
     bool repeatAfterMismatch(AppContext &ctx);
     void setStatus(const QString &text);
     BootloaderEngine::Events engineEvents(AppContext &ctx);
     static Outcome outcomeOf(FirmwareRun::Outcome run);
-    void endSequence(AppContext &ctx, FirmwareImage &image, Outcome outcome);
+    void endSequence(AppContext &ctx, Outcome outcome);
 
     ControlModel m_model{QStringLiteral("Form_Updater")};
     Limits m_limits;
@@ -135,6 +153,12 @@ private:
     int m_checksum = 0;
     int m_pauseMs = 1;
     DeviceLink *m_link = nullptr; // the link of the run now going on
+    std::unique_ptr<FirmwareImage> m_image; // the image of the run now going on
+    // Cancel as the exchange reads it, also on the exchange thread.
+    std::atomic<bool> m_cancel{false};
+    // While the window waits for Start with the exchanges to run elsewhere:
+    // what Start or Cancel goes on with.
+    std::function<void()> m_afterStart;
     // The run now going on answers from a request instead of asking.
     std::optional<Request> m_request;
 };
