@@ -1,15 +1,12 @@
 // trovikctl firmware: loads a firmware image into the logger through its
 // bootloader, running the same update as the window's "Updater" button.
-#include "cli/clidevice.h"
+#include "cli/clilogger.h"
 #include "cli/cliprogress.h"
 #include "cli/command.h"
-#include "operations/connectedlogger.h"
 #include "cli/commandline.h"
 
 #include "firmware/firmwareimage.h"
 #include "operations/firmwareupdate.h"
-
-#include <QFileInfo>
 
 using namespace trovikctl;
 using trovik::FirmwareUpdate;
@@ -43,60 +40,65 @@ int runFirmware(const QStringList &args)
     const int repeats = p.value(repeat).toInt(&ok);
     if (!ok || repeats < 0)
         return usageError(QStringLiteral("--repeat needs a whole number of 0 or more."));
-    {
-        // Say so before connecting rather than after.
-        trovik::FirmwareImage check;
-        if (!check.open(image))
-            return fail(FirmwareUpdate::fileErrorText(image, check.errorString()));
-        if (check.size() != FirmwareUpdate::kImageBytes && !p.isSet(anySize))
-            return fail(QStringLiteral("%1 holds %2 bytes, a firmware image holds %3; nothing was sent "
-                                       "(--any-size loads it anyway).")
-                            .arg(image)
-                            .arg(check.size())
-                            .arg(FirmwareUpdate::kImageBytes));
-    }
+    // Said before connecting rather than after.
+    trovik::FirmwareImage file;
+    if (!file.open(image))
+        return fail(FirmwareUpdate::fileErrorText(image, file.errorString()));
+    if (file.size() != FirmwareUpdate::kImageBytes && !p.isSet(anySize))
+        return fail(QStringLiteral("%1 holds %2 bytes, a firmware image holds %3; nothing was sent "
+                                   "(--any-size loads it anyway).")
+                        .arg(image)
+                        .arg(file.size())
+                        .arg(FirmwareUpdate::kImageBytes));
+    const QByteArray imageBytes = file.readAll();
+    file.close();
 
-    CliDevice device;
-    device.prompts.assumeYes = p.isSet(yes);
+    CliLogger logger;
     QString error;
-    if (!device.connect(&error))
+    if (!logger.connect(&error))
         return fail(error);
     // The window offers the updater only where the logger's software allows it.
-    const trovik::ConnectedLogger logger = trovik::connectedLogger(device.main);
-    if (!logger.canUpdateFirmware) {
-        const QString sw = logger.software;
-        device.disconnect();
-        return fail(QStringLiteral("the logger's software %1 cannot be updated with this program.").arg(sw));
+    const trovik::ConnectOutcome &connection = logger.connection();
+    if (!connection.capabilities.firmwareUpdate) {
+        logger.disconnect();
+        return fail(QStringLiteral("the logger's software %1 cannot be updated with this program.")
+                        .arg(connection.found.software));
     }
 
-    // The image comes from the command line, the erase question is asked
-    // unless --yes, "Repeat Update" is answered Yes as often as --repeat allows.
-    FirmwareUpdate::Request request;
-    request.imagePath = QFileInfo(image).absoluteFilePath();
-    request.repeats = repeats;
-    request.anySize = p.isSet(anySize);
-    request.eraseConfirmed = p.isSet(yes);
-    FirmwareUpdate update;
+    // The erase question is asked unless --yes, "Repeat Update" is answered
+    // Yes as often as --repeat allows.
+    const bool assumeYes = p.isSet(yes);
+    int repeatsLeft = repeats;
     CliProgress progress;
-    QObject::connect(&update, &FirmwareUpdate::progressChanged, [&](int count, int checksum) {
+    trovik::FirmwareEvents events;
+    events.progress = [&progress](int count, int checksum) {
         if (count > 0)
             progress.update(FirmwareUpdate::progressText(count, checksum));
         else
             progress.finish(); // a repeated pass: the last one's final state stays on its own line
-    });
-    update.run(device.ctx, request);
+    };
+    if (!assumeYes)
+        events.confirmErase = [] { return askOnTerminal(FirmwareUpdate::eraseQuestion(), false); };
+    events.repeatAfterMismatch = [&repeatsLeft](const trovik::FirmwareResult &) { return repeatsLeft-- > 0; };
+    trovik::FirmwareRequest request;
+    request.image = imageBytes;
+    request.bytePauseMs = FirmwareUpdate::bytePauseMs(logger.preferences().txLatencyText());
+    const trovik::FirmwareOutcome outcome = logger.session().updateFirmware(request, events);
     progress.finish();
 
-    const FirmwareUpdate::Outcome outcome = update.outcome();
-    const QString status = update.model().text(QStringLiteral("Label1"));
-    device.disconnect();
-    if (outcome == FirmwareUpdate::Outcome::Completed) {
+    const QString status = FirmwareUpdate::statusText(outcome.run);
+    // A logger that went away says so beside the updater's own status.
+    QStringList errors;
+    for (const QString &lines : {messageLines(logger.warnings()), logger.portLostLines()})
+        if (!lines.isEmpty())
+            errors << lines;
+    logger.disconnect();
+    if (outcome.ok()) {
         out(status);
         return 0;
     }
-    // A logger that went away says so beside the updater's own status.
-    const QString errors = messageLines(device.prompts.errors);
-    return fail(status + (errors.isEmpty() ? QString() : QLatin1Char('\n') + errors));
+    errors.prepend(status);
+    return fail(errors.join(QLatin1Char('\n')));
 }
 
 Registration reg({"firmware", "load a firmware image through the bootloader (asks unless --yes)", &runFirmware});

@@ -7,8 +7,10 @@
 #include "link/devicelink.h"
 #include "operations/appcontext.h"
 #include "operations/connection.h"
+#include "operations/exchangethread.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 namespace trovik {
 
@@ -76,18 +78,50 @@ QString FirmwareUpdate::bootloaderText()
     return QStringLiteral("The logger stays in its bootloader: run the update again with a good image.");
 }
 
+Notice FirmwareUpdate::eraseQuestion()
+{
+    return {QStringLiteral("Are you sure you want to start erasing and updating device?"),
+            QStringLiteral("Erase Memory"), Icon::Question};
+}
+
+Notice FirmwareUpdate::repeatQuestion()
+{
+    return {QStringLiteral("Checksum mismatch. Repeat update process?"), QStringLiteral("Repeat Update"),
+            Icon::Question};
+}
+
+int FirmwareUpdate::bytePauseMs(const QString &txLatency)
+{
+    // The bootloader needs a pause after every byte, also without "TX_latency".
+    const int pause = DeviceLink::pauseForLatencyText(txLatency);
+    return pause == 0 ? 1 : pause;
+}
+
 void FirmwareUpdate::set_update_start()
 {
     update_start_requested = true;
-    if (m_link)
-        m_link->wakeWaits();
+    wakeLink();
+    afterStart();
 }
 
 void FirmwareUpdate::set_update_cancel()
 {
     update_cancel_requested = true;
-    if (m_link)
-        m_link->wakeWaits();
+    m_cancel = true;
+    wakeLink();
+    afterStart();
+}
+
+void FirmwareUpdate::wakeLink()
+{
+    DeviceLink *link = m_link;
+    if (!link)
+        return;
+    // The link may be on the exchange thread: its waits are woken there.
+    if (QThread::currentThread() == link->thread())
+        link->wakeWaits();
+    else
+        QMetaObject::invokeMethod(link, [link] { link->wakeWaits(); }, Qt::QueuedConnection);
 }
 
 void FirmwareUpdate::setStatus(const QString &text)
@@ -99,6 +133,13 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
 {
     if (m_running)
         return;
+    const QString path = chooseImage(c);
+    if (!path.isEmpty())
+        runImage(c, path);
+}
+
+QString FirmwareUpdate::chooseImage(AppContext &c)
+{
     Prompts::FileRequest request;
     request.title = QStringLiteral("Load New Firmware");
     request.initialName = QStringLiteral("sample.bin");
@@ -106,10 +147,7 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
     request.filter = QStringLiteral("Firmware (*.bin)|*.bin");
     request.defaultExtension = QStringLiteral("bin");
     request.overwritePrompt = false;
-    const QString path = c.prompts->openFile(request).path;
-    if (path.isEmpty())
-        return;
-    runImage(c, path);
+    return c.prompts->openFile(request).path;
 }
 
 void FirmwareUpdate::run(AppContext &c, const Request &request)
@@ -131,8 +169,8 @@ bool FirmwareUpdate::eraseConfirmed(AppContext &c)
 {
     if (m_request && m_request->eraseConfirmed)
         return true;
-    return c.prompts->askYesNoDefaultNo(QStringLiteral("Are you sure you want to start erasing and updating device?"),
-                                        QStringLiteral("Erase Memory"), Icon::Question);
+    const Notice question = eraseQuestion();
+    return c.prompts->askYesNoDefaultNo(question.text, question.title, question.icon);
 }
 
 bool FirmwareUpdate::repeatAfterMismatch(AppContext &c)
@@ -143,23 +181,24 @@ bool FirmwareUpdate::repeatAfterMismatch(AppContext &c)
         --m_request->repeats;
         return true;
     }
-    return c.prompts->askYesNo(QStringLiteral("Checksum mismatch. Repeat update process?"),
-                               QStringLiteral("Repeat Update"), Icon::Question);
+    const Notice question = repeatQuestion();
+    return c.prompts->askYesNo(question.text, question.title, question.icon);
 }
 
-void FirmwareUpdate::runImage(AppContext &c, const QString &path)
+bool FirmwareUpdate::prepare(AppContext &c, const QString &path)
 {
     m_running = true;
     m_link = c.link; // Start and Cancel wake its waits
     c.shell->setMainWindowEnabled(false);
-    FirmwareImage image;
+    m_image = std::make_unique<FirmwareImage>();
+    FirmwareImage &image = *m_image;
     if (!image.open(path)) {
         // Nothing is sent; the window says why instead of closing silently.
         setStatus(fileErrorText(path, image.errorString()));
         m_model.setText(QStringLiteral("Label2"), QStringLiteral("Bytes Sent: "));
         c.shell->showUpdaterWindow();
-        endSequence(c, image, Outcome::FileError);
-        return;
+        endSequence(c, Outcome::FileError);
+        return false;
     }
     // The logger takes whatever it is sent until it has a whole image, and its
     // flash is erased first: a file of another size would leave it without
@@ -168,16 +207,14 @@ void FirmwareUpdate::runImage(AppContext &c, const QString &path)
         setStatus(wrongSizeStoppedText(image.size()));
         m_model.setText(QStringLiteral("Label2"), QStringLiteral("Bytes Sent: 0"));
         c.shell->showUpdaterWindow();
-        endSequence(c, image, Outcome::WrongSize);
-        return;
+        endSequence(c, Outcome::WrongSize);
+        return false;
     }
-    m_pauseMs = DeviceLink::pauseForLatencyText(c.prefs ? c.prefs->txLatencyText() : QString());
-    if (m_pauseMs == 0)
-        m_pauseMs = 1;
+    m_pauseMs = bytePauseMs(c.prefs ? c.prefs->txLatencyText() : QString());
 
     update_start_requested = false;
     update_cancel_requested = false;
-    m_erased = false;
+    m_cancel = false;
     m_count = 0;
     m_checksum = 0;
     setStatus(QStringLiteral("Status: "));
@@ -188,29 +225,85 @@ void FirmwareUpdate::runImage(AppContext &c, const QString &path)
     c.shell->showUpdaterWindow();
     if (m_request) // no window to press Start in
         update_start_requested = true;
+    return true;
+}
 
-    DeviceLink &link = *c.link;
-    link.waitUntil([this] { return update_start_requested || update_cancel_requested; }, -1);
+bool FirmwareUpdate::started(AppContext &c)
+{
     if (!update_start_requested) {
-        endSequence(c, image, Outcome::Cancelled);
-        return;
+        endSequence(c, Outcome::Cancelled);
+        return false;
     }
     // One run per window: further presses of Start change nothing.
     m_model.setEnabled(QStringLiteral("But_Start"), false);
-
-    BootloaderEngine engine(link, m_limits, m_pauseMs, engineEvents(c));
-
-    if (!engine.enter()) {
-        setStatus(QStringLiteral("Device rejecting attempt."));
-        endSequence(c, image, Outcome::Rejected);
-        return;
-    }
-    while (runPass(c, engine, image)) {
-    }
-    endSequence(c, image, m_outcome);
+    return true;
 }
 
-// What the bootloader exchange reports, as the window shows it.
+void FirmwareUpdate::runImage(AppContext &c, const QString &path)
+{
+    if (!prepare(c, path))
+        return;
+    c.link->waitUntil([this] { return update_start_requested || update_cancel_requested; }, -1);
+    if (!started(c))
+        return;
+    finishRun(c, BootloaderEngine(*c.link, m_limits, m_pauseMs, engineEvents(c)).update(*m_image));
+}
+
+void FirmwareUpdate::But_Updater_ClickOn(AppContext &c, QObject *worker, std::function<void()> done)
+{
+    const QString path = m_running ? QString() : chooseImage(c);
+    if (path.isEmpty() || !prepare(c, path)) {
+        done();
+        return;
+    }
+    // Start or Cancel goes on from here.
+    m_afterStart = [this, &c, worker, done = std::move(done)]() mutable {
+        if (!started(c)) {
+            done();
+            return;
+        }
+        auto run = std::make_shared<FirmwareRun>();
+        DeviceLink &link = *c.link;
+        runExchangesOn(
+            link, worker, *this,
+            [this, &link, run, events = engineEvents(c)] {
+                *run = BootloaderEngine(link, m_limits, m_pauseMs, events).update(*m_image);
+            },
+            [this, &c, run, done = std::move(done)] {
+                finishRun(c, *run);
+                done();
+            });
+    };
+    if (update_start_requested || update_cancel_requested)
+        afterStart();
+}
+
+void FirmwareUpdate::afterStart()
+{
+    if (!m_afterStart)
+        return;
+    const std::function<void()> next = std::move(m_afterStart);
+    m_afterStart = nullptr;
+    next();
+}
+
+void FirmwareUpdate::finishRun(AppContext &c, const FirmwareRun &run)
+{
+    if (run.outcome == FirmwareRun::Outcome::Completed)
+        c.prompts->message(QStringLiteral("Update Completed!"));
+    setStatus(statusText(run));
+    endSequence(c, outcomeOf(run.outcome));
+}
+
+void FirmwareUpdate::onHome(std::function<void()> fn)
+{
+    if (QThread::currentThread() == thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+// What the bootloader exchange reports and asks, as the window shows and asks it.
 BootloaderEngine::Events FirmwareUpdate::engineEvents(AppContext &c)
 {
     BootloaderEngine::Events events;
@@ -218,88 +311,92 @@ BootloaderEngine::Events FirmwareUpdate::engineEvents(AppContext &c)
         if (c.queries)
             c.queries->last_command = command;
     };
-    events.step = [this](BootloaderEngine::Step step) {
-        using Step = BootloaderEngine::Step;
-        switch (step) {
-        case Step::EraseStarted: setStatus(QStringLiteral("Flash Erase started")); break;
-        case Step::ReadyForData: setStatus(QStringLiteral("Device ready to receive Flash data")); break;
-        case Step::TransferCompleted: setStatus(QStringLiteral("Transfer Completed")); break;
-        case Step::Rebooting: setStatus(QStringLiteral("Update completed, device is rebooting.")); break;
-        case Step::ChecksumMismatch: setStatus(QStringLiteral("Update failed due to checksum mismatch.")); break;
-        }
-    };
+    // The window shows what the exchange reports once its own events come
+    // round (at once when the exchange runs on the window's thread); the
+    // questions wait for their answers there.
+    events.step = [this](BootloaderEngine::Step step) { onHome([this, step] { setStatus(stepText(step)); }); };
     events.progress = [this](int count, int checksum) {
-        m_count = count;
-        m_checksum = checksum;
-        m_model.setText(QStringLiteral("Label2"), progressText(m_count, m_checksum));
-        emit progressChanged(m_count, m_checksum);
+        onHome([this, count, checksum] {
+            m_count = count;
+            m_checksum = checksum;
+            // (0, 0): a repeated pass starts; the last figure stays until a byte is taken.
+            if (count != 0)
+                m_model.setText(QStringLiteral("Label2"), progressText(m_count, m_checksum));
+            emit progressChanged(m_count, m_checksum);
+        });
     };
-    events.stopRequested = [this] { return update_cancel_requested; };
+    events.confirmErase = [this, &c] {
+        bool yes = false;
+        onThreadOf(*this, [&] { yes = eraseConfirmed(c); });
+        return yes;
+    };
+    events.repeatAfterMismatch = [this, &c](const FirmwareResult &) {
+        bool yes = false;
+        onThreadOf(*this, [&] { yes = repeatAfterMismatch(c); });
+        return yes;
+    };
+    events.stopRequested = [this] { return m_cancel.load(); };
     return events;
 }
 
-bool FirmwareUpdate::runPass(AppContext &c, BootloaderEngine &engine, FirmwareImage &image)
+QString FirmwareUpdate::stepText(BootloaderStep step)
 {
-    setStatus(QStringLiteral("Entering Bootloader"));
-    if (!eraseConfirmed(c)) {
-        setStatus(QStringLiteral("Update stopped"));
-        m_outcome = Outcome::Declined;
-        return false;
+    switch (step) {
+    case BootloaderStep::EnteringBootloader: return QStringLiteral("Entering Bootloader");
+    case BootloaderStep::EraseStarted: return QStringLiteral("Flash Erase started");
+    case BootloaderStep::ReadyForData: return QStringLiteral("Device ready to receive Flash data");
+    case BootloaderStep::TransferCompleted: return QStringLiteral("Transfer Completed");
+    case BootloaderStep::Rebooting: return QStringLiteral("Update completed, device is rebooting.");
+    case BootloaderStep::ChecksumMismatch: return QStringLiteral("Update failed due to checksum mismatch.");
     }
-    image.rewind();
-    if (m_count != 0 || m_checksum != 0) {
-        m_count = 0;
-        m_checksum = 0;
-        emit progressChanged(0, 0);
-    }
-
-    const FirmwareResult pass = engine.runPass(image);
-    m_erased = m_erased || pass.erased;
-    using Result = FirmwareResult::Outcome;
-    switch (pass.outcome) {
-    case Result::Stopped:
-        setStatus(QStringLiteral("Update stopped"));
-        m_outcome = Outcome::Stopped;
-        return false;
-    case Result::TimedOut:
-        setStatus(stoppedAnsweringText());
-        m_outcome = Outcome::TimedOut;
-        return false;
-    case Result::FileTooShort:
-        setStatus(fileTooShortText());
-        m_outcome = Outcome::FileTooShort;
-        return false;
-    case Result::Completed:
-        c.prompts->message(QStringLiteral("Update Completed!"));
-        m_outcome = Outcome::Completed;
-        return false;
-    case Result::Mismatch:
-        break;
-    }
-    m_outcome = Outcome::Mismatch;
-    if (repeatAfterMismatch(c))
-        return !update_cancel_requested;
-    return false;
+    return QString();
 }
 
-void FirmwareUpdate::endSequence(AppContext &c, FirmwareImage &image, Outcome outcome)
+QString FirmwareUpdate::statusText(const FirmwareRun &run)
 {
-    image.close();
+    using Run = FirmwareRun::Outcome;
+    QString status;
+    switch (run.outcome) {
+    case Run::Completed: return stepText(BootloaderStep::Rebooting);
+    case Run::Rejected: status = QStringLiteral("Device rejecting attempt."); break;
+    case Run::Declined:
+    case Run::Stopped: status = QStringLiteral("Update stopped"); break;
+    case Run::TimedOut: status = stoppedAnsweringText(); break;
+    case Run::FileTooShort: status = fileTooShortText(); break;
+    case Run::Mismatch: status = stepText(BootloaderStep::ChecksumMismatch); break;
+    }
     // Once its flash is erased the logger has no firmware but its bootloader
     // until an update completes.
-    if (m_erased && outcome != Outcome::Completed)
-    {
-        QString status = m_model.text(QStringLiteral("Label1"));
-        if (!status.endsWith(QLatin1Char('.')))
-            status += QLatin1Char('.');
-        setStatus(status + QLatin1Char(' ') + bootloaderText());
+    if (!run.erased)
+        return status;
+    if (!status.endsWith(QLatin1Char('.')))
+        status += QLatin1Char('.');
+    return status + QLatin1Char(' ') + bootloaderText();
+}
+
+FirmwareUpdate::Outcome FirmwareUpdate::outcomeOf(FirmwareRun::Outcome run)
+{
+    switch (run) {
+    case FirmwareRun::Outcome::Rejected: return Outcome::Rejected;
+    case FirmwareRun::Outcome::Declined: return Outcome::Declined;
+    case FirmwareRun::Outcome::Stopped: return Outcome::Stopped;
+    case FirmwareRun::Outcome::TimedOut: return Outcome::TimedOut;
+    case FirmwareRun::Outcome::FileTooShort: return Outcome::FileTooShort;
+    case FirmwareRun::Outcome::Mismatch: return Outcome::Mismatch;
+    case FirmwareRun::Outcome::Completed: return Outcome::Completed;
     }
-    m_erased = false;
+    return Outcome::None;
+}
+
+void FirmwareUpdate::endSequence(AppContext &c, Outcome outcome)
+{
+    m_image.reset();
     m_link = nullptr;
     m_request.reset();
     m_model.setText(QStringLiteral("But_Cancel"), QStringLiteral("Close"));
     m_model.setEnabled(QStringLiteral("But_Start"), false);
     update_cancel_requested = false;
+    m_cancel = false;
     m_outcome = outcome;
     m_running = false;
     // The window stays open with the final status until the user closes it.

@@ -1,5 +1,6 @@
 #pragma once
 #include "operations/controlmodel.h"
+#include "operations/sessiontexts.h"
 #include "firmware/bootloaderengine.h"
 
 #include <QByteArray>
@@ -7,7 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace trovik {
@@ -19,8 +22,9 @@ class FirmwareImage;
 // The firmware updater: the values of its window "Form_Updater" and the update
 // run behind the main window's "Updater" button, which loads an image file
 // into the logger through its bootloader. Widget-free: the window binds to
-// model() and calls set_update_start / set_update_cancel; the command-line tool
-// presses Start itself.
+// model() and calls set_update_start / set_update_cancel; run() presses Start
+// itself. The exchange is the bootloader engine's; its texts and the status
+// an outcome leaves (statusText) are this updater's, also for trovikctl.
 class FirmwareUpdate : public QObject
 {
     Q_OBJECT
@@ -66,6 +70,11 @@ public:
     // The "Updater" button of the main window: the whole update, the image
     // chosen in the file dialog and every question asked.
     void But_Updater_Click(AppContext &ctx);
+    // The same with the exchanges on `worker`'s thread: returns once the
+    // window waits for Start (or at once when nothing is to be sent); the
+    // questions of the run are asked on this thread, and `done` is called
+    // here after the end sequence.
+    void But_Updater_ClickOn(AppContext &ctx, QObject *worker, std::function<void()> done);
     // The same update on `request`; it starts at once, without Start.
     void run(AppContext &ctx, const Request &request);
     // "Start Update".
@@ -99,6 +108,15 @@ public:
     static QString wrongSizeStoppedText(qint64 bytes);
     // Added to the status of an update that failed after the flash was erased.
     static QString bootloaderText();
+    // The status (Label1) as an update that reached the logger ended.
+    static QString statusText(const FirmwareRun &run);
+    // The status while the update is at `step`.
+    static QString stepText(BootloaderStep step);
+    // Before each pass (default No), and after a checksum mismatch.
+    static Notice eraseQuestion();
+    static Notice repeatQuestion();
+    // The pause after each byte sent for the "TX_latency" text of Setup.
+    static int bytePauseMs(const QString &txLatency);
 
 signals:
     // After every accepted byte, and with 0 when a pass starts.
@@ -107,15 +125,25 @@ signals:
     void finished(trovik::FirmwareUpdate::Outcome outcome);
 
 private:
+    QString chooseImage(AppContext &ctx);
     void runImage(AppContext &ctx, const QString &path);
+    // Opens the image and shows the window waiting for Start; false when
+    // the run has ended already (nothing sent).
+    bool prepare(AppContext &ctx, const QString &path);
+    // After Start or Cancel: false when cancelled (the run has ended).
+    bool started(AppContext &ctx);
+    void afterStart();
+    void finishRun(AppContext &ctx, const FirmwareRun &run);
+    void wakeLink();
+    // Runs `fn` on this object's thread: at once when called there.
+    void onHome(std::function<void()> fn);
     bool loadWrongSize(AppContext &ctx, qint64 bytes);
     bool eraseConfirmed(AppContext &ctx);
     bool repeatAfterMismatch(AppContext &ctx);
     void setStatus(const QString &text);
     BootloaderEngine::Events engineEvents(AppContext &ctx);
-    // One pass from the erase question on; true when another pass follows.
-    bool runPass(AppContext &ctx, BootloaderEngine &engine, FirmwareImage &image);
-    void endSequence(AppContext &ctx, FirmwareImage &image, Outcome outcome);
+    static Outcome outcomeOf(FirmwareRun::Outcome run);
+    void endSequence(AppContext &ctx, Outcome outcome);
 
     ControlModel m_model{QStringLiteral("Form_Updater")};
     Limits m_limits;
@@ -124,8 +152,13 @@ private:
     int m_count = 0;
     int m_checksum = 0;
     int m_pauseMs = 1;
-    bool m_erased = false; // "POK" went out: the logger's flash is (being) erased
     DeviceLink *m_link = nullptr; // the link of the run now going on
+    std::unique_ptr<FirmwareImage> m_image; // the image of the run now going on
+    // Cancel as the exchange reads it, also on the exchange thread.
+    std::atomic<bool> m_cancel{false};
+    // While the window waits for Start with the exchanges to run elsewhere:
+    // what Start or Cancel goes on with.
+    std::function<void()> m_afterStart;
     // The run now going on answers from a request instead of asking.
     std::optional<Request> m_request;
 };

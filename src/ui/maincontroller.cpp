@@ -190,6 +190,7 @@ MainController::~MainController()
     // included.
     if (m_busy && m_offThread) {
         m_ctx.stop_requested = true;
+        m_updater->set_update_cancel(); // a firmware update waiting for Start, or running
         while (m_busy)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -252,8 +253,13 @@ void MainController::connectButtons()
             });
         }, [this] { emit readDataFinished(); });
     });
-    connect(m_main->button("But_Updater"), &QPushButton::clicked, this,
-            [this] { guarded([this] { m_updater->But_Updater_Click(m_ctx); }); });
+    // The updater's window stays with the user until Start; the exchanges then
+    // run on the exchange thread, its questions come back here.
+    connect(m_main->button("But_Updater"), &QPushButton::clicked, this, [this] {
+        offThread([this](std::function<void()> done) {
+            m_updater->But_Updater_ClickOn(m_ctx, m_exchanges, std::move(done));
+        });
+    });
     connect(m_main->button("But_Estimate"), &QPushButton::clicked, this, [this] { m_estimate->But_Estimate_Click(); });
     connect(m_main->button("But_Advance"), &QPushButton::clicked, this, [this] { m_config->But_Advance_Click(); });
     connect(m_main->button("But_camera"), &QPushButton::clicked, this, [this] { m_camera->But_camera_Click(); });

@@ -112,7 +112,7 @@ private slots:
             for (int i = 0; i < 3; ++i)
                 s.formButton("But_Start")->click();
         });
-        s.updaterButton()->click();
+        test::press(*s.controller, "But_Updater");
         QVERIFY(shownAndMainDisabled);
         QCOMPARE(s.controller->firmwareUpdate().outcome(), FirmwareUpdate::Outcome::Completed);
         QCOMPARE(TransportFactory::demoLogger()->bootPasses(), 1);
@@ -141,7 +141,7 @@ private slots:
         s.prompts.files.enqueue({s.image(16), 0});
         s.prompts.answers.enqueue(true); // load a 16-byte file
         QTimer::singleShot(0, [&] { s.form()->close(); });
-        s.updaterButton()->click();
+        test::press(*s.controller, "But_Updater");
         QCOMPARE(s.controller->firmwareUpdate().outcome(), FirmwareUpdate::Outcome::Cancelled);
         QVERIFY(!s.form()->isVisible());
         QVERIFY(s.controller->mainWindow()->isEnabled());
@@ -157,7 +157,7 @@ private slots:
         DemoWindow s(16);
         const int passes = TransportFactory::demoLogger()->bootPasses();
         s.prompts.files.enqueue({s.image(100), 0});
-        s.updaterButton()->click(); // unscripted: No
+        test::press(*s.controller, "But_Updater"); // unscripted: No
         QCOMPARE(s.controller->firmwareUpdate().outcome(), FirmwareUpdate::Outcome::WrongSize);
         QCOMPARE(s.prompts.shown.size(), 2);
         QCOMPARE(s.prompts.shown.at(1).text, FirmwareUpdate::wrongSizeQuestion(100));
@@ -213,7 +213,7 @@ private slots:
                     s.form()->close();
             });
         };
-        s.updaterButton()->click();
+        test::press(*s.controller, "But_Updater");
         QCOMPARE(driver.fileDialogs, QStringList{"Load New Firmware"});
         QCOMPARE(driver.messages, QStringList{FirmwareUpdate::wrongSizeQuestion(100)});
         QCOMPARE(s.controller->firmwareUpdate().outcome(), FirmwareUpdate::Outcome::WrongSize);
@@ -249,7 +249,7 @@ private slots:
             escapeButton = box->escapeButton() == box->button(QMessageBox::No) ? "No" : "not No";
             QTest::keyClick(box, Qt::Key(key));
         };
-        s.updaterButton()->click();
+        test::press(*s.controller, "But_Updater");
         QVERIFY(!driver.messages.isEmpty());
         QCOMPARE(driver.messages.last(), QString("Are you sure you want to start erasing and updating device?"));
         QCOMPARE(defaultButton, QString("No"));
@@ -266,7 +266,7 @@ private slots:
         s.prompts.answers.enqueue(true);  // load a 16-byte file
         s.prompts.answers.enqueue(false); // No to the erase question
         QTimer::singleShot(0, [&] { s.formButton("But_Start")->click(); });
-        s.updaterButton()->click();
+        test::press(*s.controller, "But_Updater");
         QCOMPARE(s.label("Label1"), QString("Update stopped"));
         QVERIFY(s.form()->isVisible());
         s.form()->close();

@@ -3,6 +3,7 @@
 // Two sessions download at the same time, and each file is the file of that
 // logger read alone.
 #include "device/loggersession.h"
+#include "fakes/firmwarebytes.h"
 #include "fakes/ptylogger.h"
 #include "link/serialtransport.h"
 #include "retrieval/exportcontext.h"
@@ -16,6 +17,8 @@
 
 using namespace trovik;
 using trovik::test::PtyLogger;
+
+Q_DECLARE_METATYPE(trovik::FirmwareOutcome::Kind)
 
 namespace {
 
@@ -301,6 +304,94 @@ private slots:
         QCOMPARE(d.kind, DownloadOutcome::Kind::Stopped);
         QCOMPARE(d.result.pagesDone, 2);
         QVERIFY(d.result.datapoints < recordsOf(kFirst));
+        session.disconnectLogger();
+    }
+
+    void firmwareUpdate_data()
+    {
+        QTest::addColumn<QStringList>("loggerOptions");
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<int>("stopAfter");
+        QTest::addColumn<FirmwareOutcome::Kind>("kind");
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<int>("accepted");
+        QTest::newRow("completed") << QStringList{"--firmware-bytes", "40"} << 0 << -1
+                                   << FirmwareOutcome::Kind::Completed << 1 << 40;
+        QTest::newRow("mismatch, repeated once")
+            << QStringList{"--firmware-bytes", "4", "--wrong-checksum"} << 1 << -1 << FirmwareOutcome::Kind::Mismatch
+            << 2 << 4;
+        QTest::newRow("stopped") << QStringList{"--firmware-bytes", "40"} << 0 << 10 << FirmwareOutcome::Kind::Stopped
+                                 << 1 << 10;
+    }
+
+    // A firmware update as values: the questions between passes and the
+    // progress come on the session's thread, the outcome says how it ended.
+    void firmwareUpdate()
+    {
+        QFETCH(QStringList, loggerOptions);
+        QFETCH(int, repeats);
+        QFETCH(int, stopAfter);
+        QFETCH(FirmwareOutcome::Kind, kind);
+        QFETCH(int, passes);
+        QFETCH(int, accepted);
+        PtyLogger logger;
+        QVERIFY(logger.start(loggerOptions, trovik::test::kPtyTimeScale));
+        LoggerSession session(portAt(logger.path), scaled());
+        FirmwareRequest request;
+        request.image = test::firmwareBytes(40);
+        QCOMPARE(session.updateFirmware(request).kind, FirmwareOutcome::Kind::NotConnected);
+        QVERIFY(session.connectLogger().ok());
+
+        QList<QThread *> threads;
+        int eraseQuestions = 0;
+        QList<FirmwareResult> mismatches;
+        QList<QPair<int, int>> progress;
+        QList<BootloaderStep> steps;
+        LoggerSession *s = &session;
+        FirmwareEvents events;
+        events.step = [&](BootloaderStep step) { steps << step; };
+        events.progress = [&, s](int count, int checksum) {
+            threads << QThread::currentThread();
+            progress << qMakePair(count, checksum);
+            if (count == stopAfter)
+                s->stop();
+        };
+        events.confirmErase = [&] {
+            threads << QThread::currentThread();
+            ++eraseQuestions;
+            return true;
+        };
+        events.repeatAfterMismatch = [&](const FirmwareResult &pass) {
+            threads << QThread::currentThread();
+            mismatches << pass;
+            return mismatches.size() <= repeats;
+        };
+        const FirmwareOutcome o = session.updateFirmware(request, events);
+
+        QCOMPARE(o.kind, kind);
+        QCOMPARE(o.run.passes, passes);
+        QVERIFY(o.run.erased);
+        QCOMPARE(o.run.bytesAccepted, accepted);
+        QCOMPARE(o.run.checksum, test::checksumOf(request.image.left(accepted)));
+        QCOMPARE(eraseQuestions, passes);
+        QCOMPARE(int(steps.count(BootloaderStep::EnteringBootloader)), passes);
+        QVERIFY(threads.count(session.sessionThread()) == threads.size());
+        QCOMPARE(progress.last(), qMakePair(accepted, o.run.checksum));
+        if (kind == FirmwareOutcome::Kind::Mismatch) {
+            // Asked after each mismatch; the last No ends the run.
+            QCOMPARE(mismatches.size(), repeats + 1);
+            for (const FirmwareResult &pass : mismatches)
+                QCOMPARE(pass.deviceChecksum, (pass.checksum + 1) & 0xFF);
+            // Each repeated pass counts from 0 again.
+            QCOMPARE(int(progress.count(qMakePair(0, 0))), repeats);
+        } else {
+            QVERIFY(mismatches.isEmpty());
+            QVERIFY(!progress.contains(qMakePair(0, 0)));
+        }
+        QCOMPARE(o.run.deviceChecksum, kind == FirmwareOutcome::Kind::Completed ? o.run.checksum
+                                       : kind == FirmwareOutcome::Kind::Mismatch ? (o.run.checksum + 1) & 0xFF
+                                                                                  : -1);
+        QVERIFY(!session.busy());
         session.disconnectLogger();
     }
 };

@@ -1,6 +1,7 @@
 #include "device/loggersession.h"
 
 #include "device/connectengine.h"
+#include "firmware/firmwareimage.h"
 #include "link/devicelink.h"
 #include "link/transport.h"
 #include "retrieval/downloadplan.h"
@@ -204,6 +205,27 @@ QByteArray WriteSettingsOutcome::writtenBytes() const
     for (const SettingsImage::Block *block : {&writtenA, &writtenB})
         bytes.append(reinterpret_cast<const char *>(block->data() + 1), 64);
     return bytes;
+}
+
+FirmwareOutcome LoggerSession::updateFirmware(const FirmwareRequest &request, const FirmwareEvents &events)
+{
+    return runBlocking<FirmwareOutcome>([&] { return doUpdateFirmware(request, events); },
+                                        busyOutcome<FirmwareOutcome>());
+}
+
+void LoggerSession::stop()
+{
+    m_stop = true;
+    if (!m_wakeOnStop)
+        return;
+    Worker *w = m_worker.get();
+    QMetaObject::invokeMethod(
+        m_context,
+        [w] {
+            if (w->link)
+                w->link->wakeWaits();
+        },
+        Qt::QueuedConnection);
 }
 
 void LoggerSession::disconnectLogger()
@@ -448,6 +470,42 @@ void LoggerSession::writeOnLink(const WriteSettingsRequest &request, WriteSettin
     case SettingsWriteResult::Outcome::CompareMismatch: o.kind = WriteSettingsOutcome::Kind::CompareMismatch; break;
     case SettingsWriteResult::Outcome::NoAnswer: o.kind = WriteSettingsOutcome::Kind::NoAnswer; break;
     }
+}
+
+FirmwareOutcome LoggerSession::doUpdateFirmware(const FirmwareRequest &request, const FirmwareEvents &events)
+{
+    Worker &w = *m_worker;
+    FirmwareOutcome o;
+    if (!w.connected || w.link->portLost())
+        return o;
+    DeviceLink &link = *w.link;
+    FirmwareImage image;
+    image.open(request.image);
+    BootloaderEngine::Events engineEvents;
+    static_cast<FirmwareEvents &>(engineEvents) = events;
+    engineEvents.commandSent = [&w](const QByteArray &command) { w.queries->last_command = command; };
+    engineEvents.stopRequested = [this] { return m_stop.load(); };
+    m_wakeOnStop = true;
+    o.run = BootloaderEngine(link, request.limits, request.bytePauseMs, engineEvents).update(image);
+    m_wakeOnStop = false;
+    link.idle_poll = true;
+    using Run = FirmwareRun::Outcome;
+    using Kind = FirmwareOutcome::Kind;
+    switch (o.run.outcome) {
+    case Run::Rejected: o.kind = Kind::Rejected; break;
+    case Run::Declined: o.kind = Kind::Declined; break;
+    case Run::Stopped: o.kind = Kind::Stopped; break;
+    case Run::TimedOut: o.kind = Kind::TimedOut; break;
+    case Run::FileTooShort: o.kind = Kind::FileTooShort; break;
+    case Run::Mismatch: o.kind = Kind::Mismatch; break;
+    case Run::Completed: o.kind = Kind::Completed; break;
+    }
+    if (link.portLost()) {
+        w.connected = false;
+        if (!o.ok())
+            o.kind = Kind::PortLost;
+    }
+    return o;
 }
 
 } // namespace trovik

@@ -5,6 +5,7 @@
 #include "device/devicequeries.h"
 #include "device/maintenanceengine.h"
 #include "device/settingsengine.h"
+#include "firmware/bootloaderengine.h"
 #include "retrieval/downloadengine.h"
 #include "settings/loggersettings.h"
 #include "settings/settingsimage.h"
@@ -183,6 +184,37 @@ struct WriteSettingsOutcome
     bool ok() const { return kind == Kind::Written; }
 };
 
+// A firmware update: the image and how the bootloader exchange is paced.
+struct FirmwareRequest
+{
+    // The image file's bytes; the logger decides how many it takes.
+    QByteArray image;
+    BootloaderLimits limits;
+    // The pause after each byte sent, in milliseconds of the link's time.
+    int bytePauseMs = 1;
+};
+
+struct FirmwareOutcome
+{
+    enum class Kind {
+        Rejected,     // no "OK?" to "PRG"
+        Declined,     // No to the erase question
+        Stopped,      // stop() ended the transfer
+        TimedOut,     // the logger stopped answering
+        FileTooShort, // the logger asked for more bytes than the image holds
+        Mismatch,     // checksum mismatch, not repeated
+        Completed,    // checksum matched and acknowledged: the logger reboots
+        PortLost,     // the port went away before the update completed
+        NotConnected, // no logger connected on this session
+        Busy,         // another exchange of this session is running
+    };
+    Kind kind = Kind::NotConnected;
+    // How the exchange went (also with PortLost: it ended as the logger
+    // stopped answering).
+    FirmwareRun run;
+    bool ok() const { return kind == Kind::Completed; }
+};
+
 struct LoggerSessionOptions {
     // The pause after each character sent ("TX_latency"), as its text.
     QString txLatency = QStringLiteral("0");
@@ -228,6 +260,9 @@ public:
     // Reads the settings blocks, encodes the request over them, writes, reads
     // back and compares (once more when that did not prove the write).
     WriteSettingsOutcome writeSettings(const WriteSettingsRequest &request);
+    // Loads a firmware image through the logger's bootloader; `events` are
+    // called on the session's thread, their questions answered there.
+    FirmwareOutcome updateFirmware(const FirmwareRequest &request, const FirmwareEvents &events = {});
     // "BDLO" is not needed here: a download always returns the line to 9600.
     void disconnectLogger();
 
@@ -237,8 +272,9 @@ public:
     void downloadAsync(const DownloadRequest &request, const DownloadSink &sink, QObject *context,
                        std::function<void(const DownloadOutcome &)> done);
 
-    // Any thread: a running download ends after the page it is on.
-    void stop() { m_stop = true; }
+    // Any thread: a running download ends after the page it is on, a
+    // firmware transfer at its next wait.
+    void stop();
     bool busy() const { return m_busy; }
     // Any thread: whether the port went away (the cable pulled, the adapter
     // unplugged), as the last exchange ended, and what the system said.
@@ -267,12 +303,15 @@ private:
     WriteSettingsOutcome doWriteSettings(const WriteSettingsRequest &request);
     // The read before, the encoding and the write itself; the link's poll is off.
     void writeOnLink(const WriteSettingsRequest &request, WriteSettingsOutcome &o);
+    FirmwareOutcome doUpdateFirmware(const FirmwareRequest &request, const FirmwareEvents &events);
 
     QThread m_thread;
     QObject *m_context = nullptr; // lives on m_thread; exchanges are posted to it
     std::unique_ptr<Worker> m_worker;
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_stop{false};
+    // A firmware transfer runs: its waits look at the stop flag again when it is set.
+    std::atomic<bool> m_wakeOnStop{false};
     std::atomic<bool> m_portLost{false};
     mutable QMutex m_lostMutex;
     QString m_lostReason;

@@ -70,11 +70,48 @@ bool BootloaderEngine::enter()
     return reply.contains("OK?");
 }
 
+bool BootloaderEngine::stopRequested() const
+{
+    return m_events.stopRequested && m_events.stopRequested();
+}
+
+FirmwareRun BootloaderEngine::update(FirmwareImage &image)
+{
+    FirmwareRun run;
+    if (!enter())
+        return run; // Rejected
+    while (true) {
+        step(Step::EnteringBootloader);
+        if (m_events.confirmErase && !m_events.confirmErase()) {
+            run.outcome = FirmwareRun::Outcome::Declined;
+            return run;
+        }
+        image.rewind();
+        if (run.bytesAccepted != 0 && m_events.progress)
+            m_events.progress(0, 0); // the count starts again
+        const FirmwareResult pass = runPass(image);
+        ++run.passes;
+        run.erased = run.erased || pass.erased;
+        run.bytesAccepted = pass.bytesAccepted;
+        run.checksum = pass.checksum;
+        run.deviceChecksum = pass.deviceChecksum;
+        switch (pass.outcome) {
+        case Outcome::Completed: run.outcome = FirmwareRun::Outcome::Completed; return run;
+        case Outcome::Stopped: run.outcome = FirmwareRun::Outcome::Stopped; return run;
+        case Outcome::TimedOut: run.outcome = FirmwareRun::Outcome::TimedOut; return run;
+        case Outcome::FileTooShort: run.outcome = FirmwareRun::Outcome::FileTooShort; return run;
+        case Outcome::Mismatch: run.outcome = FirmwareRun::Outcome::Mismatch; break;
+        }
+        if (!m_events.repeatAfterMismatch || !m_events.repeatAfterMismatch(pass) || stopRequested())
+            return run;
+    }
+}
+
 FirmwareResult BootloaderEngine::runPass(FirmwareImage &image)
 {
     FirmwareResult result;
     const QByteArray &rx = m_link.received();
-    const auto stop = [this] { return m_events.stopRequested && m_events.stopRequested(); };
+    const auto stop = [this] { return stopRequested(); };
 
     // Whatever came before (a previous pass's checksum byte) is no answer to this "POK".
     m_link.clearReceived();

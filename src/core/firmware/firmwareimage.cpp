@@ -22,30 +22,50 @@ bool FirmwareImage::open(const QString &path)
         m_error = m_file.errorString();
         return false;
     }
+    m_device = &m_file;
     return true;
+}
+
+void FirmwareImage::open(const QByteArray &bytes)
+{
+    close();
+    m_error.clear();
+    m_buffer.setData(bytes);
+    m_buffer.open(QIODevice::ReadOnly);
+    m_device = &m_buffer;
 }
 
 void FirmwareImage::close()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    if (isOpen())
+        m_device->close();
+    m_device = nullptr;
     m_position = 0;
 }
 
 bool FirmwareImage::next(quint8 &byte)
 {
     char c = 0;
-    if (!m_file.isOpen() || !m_file.getChar(&c))
+    if (!isOpen() || !m_device->getChar(&c))
         return false;
     byte = static_cast<quint8>(c);
     ++m_position;
     return true;
 }
 
+QByteArray FirmwareImage::readAll()
+{
+    if (!isOpen())
+        return QByteArray();
+    const QByteArray bytes = m_device->readAll();
+    m_position += bytes.size();
+    return bytes;
+}
+
 bool FirmwareImage::rewind()
 {
     m_position = 0;
-    return m_file.isOpen() && m_file.seek(0);
+    return isOpen() && m_device->seek(0);
 }
 
 } // namespace trovik

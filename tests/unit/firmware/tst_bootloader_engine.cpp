@@ -1,6 +1,7 @@
 // The bootloader exchange on its own: a virtual logger in its bootloader, no
 // window, no questions; the typed result and the reported steps.
 #include "operations/programpace.h"
+#include "fakes/firmwarebytes.h"
 #include "fakes/loopbacklogger.h"
 #include "firmware/bootloaderengine.h"
 #include "firmware/firmwareimage.h"
@@ -15,26 +16,6 @@ using Outcome = FirmwareResult::Outcome;
 using Step = BootloaderEngine::Step;
 
 Q_DECLARE_METATYPE(trovik::FirmwareResult::Outcome)
-
-namespace {
-
-QByteArray imageBytes(int n)
-{
-    QByteArray b;
-    for (int i = 0; i < n; ++i)
-        b.append(char((i * 37 + 11) % 255));
-    return b;
-}
-
-int sumOf(const QByteArray &bytes)
-{
-    int sum = 0;
-    for (char c : bytes)
-        sum = (sum + quint8(c)) & 0xFF;
-    return sum;
-}
-
-} // namespace
 
 class TestBootloaderEngine : public QObject
 {
@@ -80,7 +61,7 @@ private slots:
         config.bootStallAfter = stallAfter;
         test::LoopbackLogger rig(config);
 
-        const QByteArray bytes = imageBytes(fileBytes);
+        const QByteArray bytes = test::firmwareBytes(fileBytes);
         const QString path = m_dir.filePath(QStringLiteral("image.bin"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -109,7 +90,7 @@ private slots:
         QVERIFY(result.erased);
         QCOMPARE(commands, (QList<QByteArray>{"PRG\r\n", "POK\r\n"}));
         QCOMPARE(result.bytesAccepted, accepted);
-        QCOMPARE(result.checksum, sumOf(bytes.left(accepted)));
+        QCOMPARE(result.checksum, test::checksumOf(bytes.left(accepted)));
         QCOMPARE(rig.logger->bootReceived(), bytes.left(accepted));
         // One progress report per accepted byte, however often it was sent.
         QList<int> expectedCounts;
