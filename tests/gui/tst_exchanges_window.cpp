@@ -1,5 +1,6 @@
-// The main window's Connect, Erase Data, Check Time and GPS: their exchanges
-// run on the exchange thread while the window's own event loop goes on.
+// The main window's Connect, Erase Data, Check Time, GPS, Read Settings and
+// Write Settings: their exchanges run on the exchange thread while the
+// window's own event loop goes on.
 #include "demo/transportfactory.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
@@ -7,6 +8,7 @@
 #include "link/devicelink.h"
 #include "loggerconfig.h"
 #include "virtuallogger.h"
+#include "operations/connection.h"
 #include "operations/controlmodel.h"
 #include "operations/maintenance.h"
 #include "operations/programpace.h"
@@ -119,6 +121,34 @@ private slots:
         QCOMPARE(c.mainModel().text("Text_SW"), QString("n/a"));
         QVERIFY(c.mainWindow()->button("But_Exit")->isEnabled());
         QVERIFY(!c.link().isOpen());
+    }
+
+    // The settings read that ends a connect runs on the exchange thread as
+    // well: the window's own loop comes round while the blocks are read, and
+    // the fields then show what the logger holds.
+    void connectsSettingsReadOffTheWindowThread()
+    {
+        test::ScriptedPrompts prompts;
+        const std::unique_ptr<MainController> window = onTheDemo(prompts, 1000);
+        MainController &c = *window;
+        c.mainModel().setText("Text_T_A", "4321");
+        WindowLoop loop(c);
+        int ticksReading = 0; // after the logger was identified
+        QObject::connect(&loop.timer, &QTimer::timeout, [&] {
+            if (c.context().logger.connected && c.link().thread() == c.exchangeThread())
+                ++ticksReading;
+        });
+
+        c.mainWindow()->button("But_Connect")->click();
+        QVERIFY(loop.endedAtTopLevel());
+        QVERIFY(ticksReading > 0);
+        QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.texts().join('|')));
+        QVERIFY(c.mainModel().text("Text_T_A") != QLatin1String("4321"));
+        QVERIFY(!c.context().logger.settingsInLogger.isEmpty());
+        QVERIFY(!settingsEditedSinceLogger(c.context()));
+        QVERIFY(c.mainWindow()->isEnabled());
+        QVERIFY(!c.formWait()->isVisible());
+        test::press(c, "But_Connect");
     }
 
     // A logger that does not answer: the one notice as ever, and the window
