@@ -61,6 +61,8 @@ CliLogger::~CliLogger()
 
 bool CliLogger::connect(QString *error)
 {
+    m_warnings.clear();
+    m_messages.clear();
     if (portEntry(error).isEmpty())
         return false;
     m_connection = m_session->connectLogger();
@@ -85,12 +87,12 @@ bool CliLogger::connect(QString *error)
         else
             log(QStringLiteral("Connection lost: ") + m_session->lostReason());
     }
+    m_warnings = errors;
+    m_messages = messages;
     if (!m_connected) {
         *error = messageLines(messages + errors);
         return false;
     }
-    m_warnings = errors;
-    m_messages = messages;
     if (SerialTracing *t = cliTracing())
         t->identified(m_connection.image);
     return true;

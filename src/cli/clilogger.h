@@ -32,8 +32,8 @@ public:
     const QString &appFolder() const { return m_appFolder; }
     void log(const QString &line) const { m_log->write_log(line); }
 
-    // The connect's warnings (error boxes in the window) and its other
-    // messages, each in order.
+    // The last connect's warnings (error boxes in the window) and its other
+    // messages, each in order; also when it failed.
     const QStringList &warnings() const { return m_warnings; }
     const QStringList &messages() const { return m_messages; }
     // What the main window shows of the logger's status, kept up to date by

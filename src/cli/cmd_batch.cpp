@@ -1,16 +1,12 @@
 #include "cli/batchfleet.h"
-#include "cli/clidevice.h"
+#include "cli/batchone.h"
 #include "cli/clilink.h"
 #include "cli/command.h"
 #include "cli/commandline.h"
 #include "files/adminwords.h"
 #include "files/appfolder.h"
 #include "operations/preferences.h"
-#include "operations/batchrun.h"
-#include "operations/connection.h"
-#include "operations/writesettings.h"
 #include "retrieval/exportformats.h"
-#include "operations/settingsfileform.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,22 +39,6 @@ bool readLine(QString *line)
         return false;
     *line = QString::fromLocal8Bit(buffer).trimmed();
     return true;
-}
-
-void err(const QString &text)
-{
-    QTextStream e(stderr);
-    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        e << errorLine(line) << Qt::endl;
-}
-
-// The operations' own boxes, as they came, on standard error.
-void flushMessages(CliPrompts &p)
-{
-    for (const QString &m : p.messages + p.errors)
-        err(messageLines({m}));
-    p.messages.clear();
-    p.errors.clear();
 }
 
 // The serial is an administrator's function, as in the window: the admin word
@@ -245,37 +225,6 @@ std::optional<int> parseBatchCommand(const QStringList &args, BatchCommand &cmd)
     return std::nullopt;
 }
 
-// The window's steps, with the settings file written and the serial numbers
-// of the command line.
-BatchSteps batchSteps(const BatchCommand &cmd)
-{
-    BatchSteps steps = BatchSteps::standard();
-    if (cmd.options.writeSerial) {
-        // The administrator types the identity in the window; here it is the
-        // logger's own, so the connect reads it as without admin mode.
-        steps.connect = [](AppContext &c) {
-            c.admin_mode = false;
-            But_Connect_Click(c);
-            c.admin_mode = true;
-        };
-    }
-    if (cmd.options.writeSettings) {
-        // The file goes over the fields before each write, as "Settings from
-        // File" would, so what the connect switched off for one logger's
-        // software does not carry over to the next.
-        steps.writeSettings = [bytes = cmd.settingsBytes, path = cmd.settingsPath,
-                               reported = false](AppContext &c) mutable {
-            const SettingsFile::LoadResult loaded = SettingsFileForm::load(*c.settings, bytes);
-            if (!reported)
-                for (const SettingsFile::Skipped &s : loaded.skipped)
-                    err(QStringLiteral("%1 line %2 skipped: %3").arg(path).arg(s.line).arg(s.reason));
-            reported = true;
-            But_WriteSet_Click(c);
-        };
-    }
-    return steps;
-}
-
 int runBatch(const QStringList &args)
 {
     BatchCommand cmd;
@@ -297,35 +246,10 @@ int runBatch(const QStringList &args)
     if (cmd.ports.size() == 1)
         globalOptions().port = cmd.ports.first();
 
-    CliDevice device;
-    AppContext &ctx = device.ctx;
-    ctx.batchOptions = cmd.options;
-    if (cmd.options.writeSerial) // the administrator's serial numbers
-        ctx.admin_mode = true;
-    BatchRun run(ctx, batchSteps(cmd), BatchRun::Choices::Given);
-
-    QObject::connect(&run, &BatchRun::stepFinished, [&](int step, const QString &status) {
-        flushMessages(device.prompts);
-        out(BatchRun::stepCaption(step) + QStringLiteral(": ") + status);
-    });
-    // A ticked step that finds no logger while the run is still on could not
-    // do what was asked: the run fails. (One skipped after a failed step
-    // fails already; Connect on a logger still connected has nothing to do.)
-    bool couldNotRun = false;
-    QObject::connect(&run, &BatchRun::stepSkipped, [&](int step) {
-        out(BatchRun::stepCaption(step) + QStringLiteral(": skipped"));
-        if (step != BatchRun::Connect && ctx.batch_state == BatchState::Running && !ctx.logger.connected) {
-            couldNotRun = true;
-            err(QStringLiteral("%1 could not run: no logger is connected (add --connect).")
-                    .arg(BatchRun::stepCaption(step)));
-        }
-    });
-
+    OnePortBatch batch(cmd.options, cmd.settingsBytes, cmd.settingsPath);
     bool anyFailed = false;
     for (;;) {
-        run.set_batch_start();
-        flushMessages(device.prompts);
-        anyFailed = anyFailed || run.lastRunFailed() || couldNotRun;
+        anyFailed = batch.runOnce() || anyFailed;
         if (!cmd.loop)
             break;
         out(QStringLiteral("Attach the next logger and press Enter (q to quit)"));

@@ -68,5 +68,8 @@ int usageError(const QString &message);
 QString errorLine(const QString &message);
 
 void out(const QString &line);
+// Each line of `text` with errorLine()'s prefix on standard error, the work
+// going on (a warning, an operation's message).
+void errorLines(const QString &text);
 
 } // namespace trovikctl

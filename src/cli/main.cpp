@@ -57,6 +57,13 @@ static int report(const QString &message, int status)
 }
 
 int fail(const QString &message) { return report(message, ExitFailure); }
+
+void errorLines(const QString &text)
+{
+    QTextStream e(stderr);
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        e << errorLine(line) << Qt::endl;
+}
 int usageError(const QString &message) { return report(message, ExitUsage); }
 
 void out(const QString &line)

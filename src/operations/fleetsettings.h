@@ -25,4 +25,19 @@ struct FleetSettings {
 // is not checked.
 FleetSettings fleetSettingsFromFile(const QByteArray &file, const Identity *logger, bool keepSpecifics);
 
+// The same for one logger whose settings were just read: the file laid over
+// `read` as "Settings from File" after "Read Settings" does, switched to what
+// `logger`'s software offers, then the checks. `keepThresholds`: the logger's
+// own voltage thresholds stay whatever the file gives. The name is checked.
+FleetSettings settingsFromFileOver(const QByteArray &file, const LoggerSettings &read, const Identity &logger,
+                                   bool keepThresholds);
+
+// The settings a batch run on one port writes: the file over the factory
+// defaults with `name`, the connected logger's, as its connect shows it.
+// `admin`: the administrator's run that gives serial numbers, which writes
+// the options as the file sets them, without the plausibility checks.
+// `keepSpecifics`: the name is not checked (the logger keeps its own).
+FleetSettings batchSettingsFromFile(const QByteArray &file, const Identity &logger, const QString &name,
+                                    bool keepSpecifics, bool admin);
+
 } // namespace trovik

@@ -52,9 +52,7 @@ public:
         // reports settings as written that were not.
         schedulerEmpty = m.checked(QStringLiteral("Check_Schedul")) && WeeklyScheduler::activeCells(m) == 0;
         if (schedulerEmpty) {
-            c.prompts->message(QStringLiteral("Scheduler enabled but no active time window set. Either disable "
-                                              "scheduler or select active time windows."),
-                               QStringLiteral("Please check!"), Icon::Error);
+            c.prompts->message(schedulerWithoutHoursText(), QStringLiteral("Please check!"), Icon::Error);
             return;
         }
         // The logger gets the settings the window shows now.
@@ -80,7 +78,7 @@ public:
         if (blocksRead)
             showOutcome();
         else if (!schedulerEmpty)
-            c.prompts->message(QStringLiteral("Positive response missing. Try again."), kProblem, Icon::Error);
+            showNotice(*c.prompts, writeNoAnswerNotice());
         c.shell->showWaitWindow(false);
         c.shell->setMainWindowEnabled(true);
         if (result.ok())
@@ -107,27 +105,16 @@ private:
         img.write_b = out.b;
         onHome([&] {
             showEncodedMinimums(*c.settings, values, out);
-            c.write_log(QStringLiteral("Write Device Serial: #") + QString::number(img.write_a[5] * 256 + img.write_a[6]));
-            c.write_log(QStringLiteral("Write Device HW: ") + versionOf(img.write_a, 1));
-            c.write_log(QStringLiteral("Write Device SW: ") + versionOf(img.write_a, 3));
+            for (const QString &line : writeIdentityLines(img.write_a))
+                c.write_log(line);
         });
         const QString &sw = from.software;
         result = engine.write(img, sw, [&](const SettingsWriteEvent &e) {
             onHome([&] {
-                switch (e.kind) {
-                case SettingsWriteEvent::Kind::ClockSet:
-                    c.write_log(QStringLiteral("Write time: ") + writeTimeDigits(sw, e.utc));
-                    break;
-                case SettingsWriteEvent::Kind::ByteRepeated:
-                    c.write_log(QStringLiteral("Repeating %1 - try %2").arg(QString::fromLatin1(e.command)).arg(e.attempt));
-                    break;
-                case SettingsWriteEvent::Kind::WriteRepeated:
-                    c.write_log(QStringLiteral("Repeating Write Settings - try %1").arg(e.attempt));
-                    break;
-                case SettingsWriteEvent::Kind::SendRefused:
-                    c.prompts->message(QStringLiteral("Error while sending."), kProblem, Icon::Error);
-                    break;
-                }
+                if (e.kind == SettingsWriteEvent::Kind::SendRefused)
+                    showNotice(*c.prompts, sendRefusedNotice());
+                else
+                    c.write_log(writeEventLine(e, sw));
             });
         });
     }
@@ -137,26 +124,15 @@ private:
     void showOutcome()
     {
         const SettingsImage &img = from.image;
-        c.write_log(QStringLiteral("Write settings A: ") + blockDigits(img.write_a));
-        c.write_log(QStringLiteral("Write settings B: ") + blockDigits(img.write_b));
+        for (const QString &line : writtenBlockLines(img.write_a, img.write_b))
+            c.write_log(line);
 
-        switch (result.outcome) {
-        case SettingsWriteResult::Outcome::Written:
-            if (c.batch_state != BatchState::Running)
-                c.prompts->message(QStringLiteral("Device successfully configured."), QStringLiteral("Success!"),
-                                   Icon::Information);
-            c.write_log(QStringLiteral("Write settings successfully"));
+        const WriteResultTexts texts = writeResultTexts(result.outcome);
+        if (!result.ok() || c.batch_state != BatchState::Running)
+            showNotice(*c.prompts, texts.notice);
+        c.write_log(texts.logLine);
+        if (result.ok())
             c.logger.settingsInLogger = SettingsFileForm::save(*c.settings);
-            break;
-        case SettingsWriteResult::Outcome::CompareMismatch:
-            c.prompts->message(QStringLiteral("Compare failed. Try again."), kProblem, Icon::Error);
-            c.write_log(QStringLiteral("Write settings compare failed"));
-            break;
-        case SettingsWriteResult::Outcome::NoAnswer:
-            c.prompts->message(QStringLiteral("Positive response missing. Try again."), kProblem, Icon::Error);
-            c.write_log(QStringLiteral("Write settings postive response missing"));
-            break;
-        }
     }
 
     AppContext &c;
@@ -214,6 +190,65 @@ bool settingsMayBeWritten(AppContext &c)
 }
 
 } // namespace
+
+QStringList writeIdentityLines(const SettingsImage::Block &a)
+{
+    return {QStringLiteral("Write Device Serial: #") + QString::number(a[5] * 256 + a[6]),
+            QStringLiteral("Write Device HW: ") + versionOf(a, 1),
+            QStringLiteral("Write Device SW: ") + versionOf(a, 3)};
+}
+
+QString writeEventLine(const SettingsWriteEvent &e, const QString &sw)
+{
+    switch (e.kind) {
+    case SettingsWriteEvent::Kind::ClockSet:
+        return QStringLiteral("Write time: ") + writeTimeDigits(sw, e.utc);
+    case SettingsWriteEvent::Kind::ByteRepeated:
+        return QStringLiteral("Repeating %1 - try %2").arg(QString::fromLatin1(e.command)).arg(e.attempt);
+    case SettingsWriteEvent::Kind::WriteRepeated:
+        return QStringLiteral("Repeating Write Settings - try %1").arg(e.attempt);
+    case SettingsWriteEvent::Kind::SendRefused:
+        break;
+    }
+    return {};
+}
+
+Notice sendRefusedNotice()
+{
+    return {QStringLiteral("Error while sending."), kProblem, Icon::Error};
+}
+
+QStringList writtenBlockLines(const SettingsImage::Block &writeA, const SettingsImage::Block &writeB)
+{
+    return {QStringLiteral("Write settings A: ") + blockDigits(writeA),
+            QStringLiteral("Write settings B: ") + blockDigits(writeB)};
+}
+
+WriteResultTexts writeResultTexts(SettingsWriteResult::Outcome outcome)
+{
+    switch (outcome) {
+    case SettingsWriteResult::Outcome::Written:
+        return {{QStringLiteral("Device successfully configured."), QStringLiteral("Success!"), Icon::Information},
+                QStringLiteral("Write settings successfully")};
+    case SettingsWriteResult::Outcome::CompareMismatch:
+        return {{QStringLiteral("Compare failed. Try again."), kProblem, Icon::Error},
+                QStringLiteral("Write settings compare failed")};
+    case SettingsWriteResult::Outcome::NoAnswer:
+        break;
+    }
+    return {writeNoAnswerNotice(), QStringLiteral("Write settings postive response missing")};
+}
+
+Notice writeNoAnswerNotice()
+{
+    return {QStringLiteral("Positive response missing. Try again."), kProblem, Icon::Error};
+}
+
+QString schedulerWithoutHoursText()
+{
+    return QStringLiteral("Scheduler enabled but no active time window set. Either disable scheduler or select "
+                          "active time windows.");
+}
 
 QString deviceNameRefusedText(const QString &name, const QString &unstorable)
 {

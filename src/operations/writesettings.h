@@ -1,8 +1,12 @@
 #pragma once
 #include "device/settingscommands.h"
+#include "device/settingsengine.h"
+#include "operations/sessiontexts.h"
+#include "settings/settingsimage.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -27,6 +31,30 @@ void But_WriteSet_Click(AppContext &ctx);
 // the exchanges have started (at once when a check stops the write); `done`
 // is called on this thread at the end.
 void But_WriteSet_ClickOn(AppContext &ctx, QObject *worker, std::function<void()> done);
+
+// What a settings write shows and logs, the same in the window and on the
+// command line.
+
+// Before the blocks go out: the serial number, hardware and software written.
+QStringList writeIdentityLines(const SettingsImage::Block &writeA);
+// The event-log line of an event of the write; empty for the port refusing a
+// byte, which shows sendRefusedNotice() instead.
+QString writeEventLine(const SettingsWriteEvent &event, const QString &softwareText);
+Notice sendRefusedNotice();
+// After the write, whatever came of it: the two blocks as sent.
+QStringList writtenBlockLines(const SettingsImage::Block &writeA, const SettingsImage::Block &writeB);
+// How the write ended: the message (a batch run leaves out the success box)
+// and the event-log line.
+struct WriteResultTexts
+{
+    Notice notice;
+    QString logLine;
+};
+WriteResultTexts writeResultTexts(SettingsWriteResult::Outcome outcome);
+// The blocks read before the write did not come or were not trusted.
+Notice writeNoAnswerNotice();
+// The scheduler is on without an active hour: nothing is written.
+QString schedulerWithoutHoursText();
 
 // Write Settings' refusal of a name the logger cannot store.
 QString deviceNameRefusedText(const QString &name, const QString &unstorable);

@@ -248,6 +248,42 @@ private slots:
         session.disconnectLogger();
     }
 
+    // A settings write tells its caller what goes out before the first byte
+    // and each event as it happens; the status is read after it on request.
+    void writeSettingsAsItGoes()
+    {
+        // A logger of its own, of software that reports its status.
+        PtyLogger logger;
+        QVERIFY(logger.start({"--serial", "803", "--sw", "62"}, trovik::test::kPtyTimeScale));
+        LoggerSession session(portAt(logger.path), scaled());
+        QVERIFY(session.connectLogger().ok());
+        const ReadSettingsOutcome before = session.readSettings();
+        QVERIFY(before.ok());
+
+        WriteSettingsRequest request;
+        request.values = before.values;
+        request.values.intervalA = before.values.intervalA == 120 ? 180 : 120;
+        request.keepDeviceSpecifics = false;
+        QStringList seen;
+        request.encoded = [&](const SettingsImage::Block &a, const SettingsImage::Block &) {
+            QVERIFY(QThread::currentThread() == session.sessionThread());
+            seen << QStringLiteral("encoded %1").arg(a[5] * 256 + a[6]);
+        };
+        request.events = [&](const SettingsWriteEvent &e) {
+            if (e.kind == SettingsWriteEvent::Kind::ClockSet)
+                seen << QStringLiteral("clock");
+        };
+        const WriteSettingsOutcome w = session.writeSettings(request);
+        QCOMPARE(w.kind, WriteSettingsOutcome::Kind::Written);
+        QCOMPARE(seen, (QStringList{QStringLiteral("encoded 803"), QStringLiteral("clock")}));
+        QCOMPARE(session.readSettings().values.intervalA, request.values.intervalA);
+        const DeviceQueries::Status status = session.readStatus();
+        QVERIFY(status.asked);
+        QVERIFY(!status.voltage.isEmpty());
+        session.disconnectLogger();
+        QVERIFY(!session.readStatus().asked);
+    }
+
     // Stop ends a running download after its page: the outcome says so.
     void stopEndsAfterThePage()
     {

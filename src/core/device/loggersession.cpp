@@ -168,6 +168,18 @@ ClockOutcome LoggerSession::readClock()
     return runBlocking<ClockOutcome>([this] { return doReadClock(); }, busyOutcome<ClockOutcome>());
 }
 
+DeviceQueries::Status LoggerSession::readStatus()
+{
+    return runBlocking<DeviceQueries::Status>(
+        [this] {
+            Worker &w = *m_worker;
+            if (!w.connected)
+                return DeviceQueries::Status();
+            return w.queries->read_status(w.identity.software.text(), w.identity.identified);
+        },
+        DeviceQueries::Status());
+}
+
 AlmanacOutcome LoggerSession::startAlmanac()
 {
     return runBlocking<AlmanacOutcome>([this] { return doStartAlmanac(); }, busyOutcome<AlmanacOutcome>());
@@ -390,18 +402,29 @@ WriteSettingsOutcome LoggerSession::doWriteSettings(const WriteSettingsRequest &
     if (!w.connected || w.link->portLost())
         return o;
     DeviceLink &link = *w.link;
-    const QString software = w.identity.software.text();
     link.idle_poll = false;
+    writeOnLink(request, o);
+    link.idle_poll = true;
+    if (link.portLost()) {
+        w.connected = false;
+        if (!o.ok())
+            o.kind = WriteSettingsOutcome::Kind::PortLost;
+    }
+    if (o.ok() && request.serial >= 0)
+        w.identity.serial = request.serial;
+    return o;
+}
+
+void LoggerSession::writeOnLink(const WriteSettingsRequest &request, WriteSettingsOutcome &o)
+{
+    Worker &w = *m_worker;
+    const QString software = w.identity.software.text();
     SettingsEngine engine(*w.queries, {true, software});
     // The blocks as the logger holds them now: identity, reserved bytes and
     // the kept specifics go back from here.
     if (!engine.readBlocks(w.image) || !engine.blocksTrusted(w.image)) {
-        link.idle_poll = true;
-        o.kind = link.portLost() ? WriteSettingsOutcome::Kind::PortLost
-                                 : WriteSettingsOutcome::Kind::SettingsUnreadable;
-        if (link.portLost())
-            w.connected = false;
-        return o;
+        o.kind = WriteSettingsOutcome::Kind::SettingsUnreadable;
+        return;
     }
     LoggerSettings values = request.values;
     // Encoding follows the software of the logger written to.
@@ -417,21 +440,14 @@ WriteSettingsOutcome LoggerSession::doWriteSettings(const WriteSettingsRequest &
     o.writtenA = w.image.write_a;
     o.writtenB = w.image.write_b;
     o.sent = true;
-    o.result = engine.write(w.image, software);
-    link.idle_poll = true;
+    if (request.encoded)
+        request.encoded(o.writtenA, o.writtenB);
+    o.result = engine.write(w.image, software, request.events);
     switch (o.result.outcome) {
     case SettingsWriteResult::Outcome::Written: o.kind = WriteSettingsOutcome::Kind::Written; break;
     case SettingsWriteResult::Outcome::CompareMismatch: o.kind = WriteSettingsOutcome::Kind::CompareMismatch; break;
     case SettingsWriteResult::Outcome::NoAnswer: o.kind = WriteSettingsOutcome::Kind::NoAnswer; break;
     }
-    if (link.portLost()) {
-        w.connected = false;
-        if (!o.ok())
-            o.kind = WriteSettingsOutcome::Kind::PortLost;
-    }
-    if (o.ok() && request.serial >= 0)
-        w.identity.serial = request.serial;
-    return o;
 }
 
 } // namespace trovik

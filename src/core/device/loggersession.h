@@ -153,6 +153,10 @@ struct WriteSettingsRequest
     bool keepDeviceSpecifics = true;
     // 0..65535: this serial number is written instead of the logger's own.
     int serial = -1;
+    // Called on the session's thread: the blocks as encoded, just before the
+    // first byte goes out, and each event of the write as it happens.
+    std::function<void(const SettingsImage::Block &writeA, const SettingsImage::Block &writeB)> encoded;
+    std::function<void(const SettingsWriteEvent &)> events;
 };
 
 struct WriteSettingsOutcome
@@ -217,6 +221,9 @@ public:
     // `steps` is called on the session's thread as each attempt goes.
     EraseOutcome erase(const MaintenanceEngine::EraseSteps &steps = {});
     ClockOutcome readClock();
+    // Battery, memory and clock for the status line (nothing asked of
+    // software that does not report them, or without a logger).
+    DeviceQueries::Status readStatus();
     AlmanacOutcome startAlmanac();
     // Reads the settings blocks, encodes the request over them, writes, reads
     // back and compares (once more when that did not prove the write).
@@ -258,6 +265,8 @@ private:
     // On the session's thread, as an exchange ends: the link's loss for portLost().
     void noteLink();
     WriteSettingsOutcome doWriteSettings(const WriteSettingsRequest &request);
+    // The read before, the encoding and the write itself; the link's poll is off.
+    void writeOnLink(const WriteSettingsRequest &request, WriteSettingsOutcome &o);
 
     QThread m_thread;
     QObject *m_context = nullptr; // lives on m_thread; exchanges are posted to it
