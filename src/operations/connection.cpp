@@ -38,13 +38,16 @@ public:
     void begin();
     // The second before the logger is spoken to, then the exchanges.
     void exchanges(bool blockingPause);
-    // What the exchanges found shown, and the window usable again.
+    // What the exchanges found shown; true when the settings are to be read
+    // now, as a connect outside admin mode and outside a batch run ends.
+    bool show();
+    // The window usable again.
     void end();
 
     QObject &home() { return m_home; }
 
 private:
-    void connected();
+    bool connected();
     void notConnected();
     // Runs `fn` on the thread the run was made on: the windows, the prompts,
     // the shell and the event log live there.
@@ -120,7 +123,7 @@ void ConnectionRun::notConnected()
     c.main->setText("But_Connect", QStringLiteral("Connect"));
 }
 
-void ConnectionRun::connected()
+bool ConnectionRun::connected()
 {
     ControlModel &m = *c.main;
     const ConnectResult &r = outcome.found;
@@ -165,9 +168,9 @@ void ConnectionRun::connected()
         m.setEnabled("But_WriteSet", false);
         showNotice(*c.prompts, unsupportedSoftwareNotice(c.updateUrl));
         c.operation_ok = false;
-    } else if (!c.admin_mode && c.batch_state != BatchState::Running) {
-        c.shell->readSettings();
+        return false;
     }
+    return !c.admin_mode && c.batch_state != BatchState::Running;
 }
 
 // What "Disconnect" shows once the port is closed (`closed`: without error).
@@ -204,18 +207,22 @@ void disconnectSteps(AppContext &c, bool portGone)
     disconnectShown(c, c.link->closePort(), portGone);
 }
 
-void ConnectionRun::end()
+bool ConnectionRun::show()
 {
-    ControlModel &m = *c.main;
     if (!connecting)
         disconnectShown(c, closed, false);
     else if (!transportSet)
         showNotice(*c.prompts, noPortNotice());
     else if (outcome.ok())
-        connected();
+        return connected();
     else
         notConnected();
+    return false;
+}
 
+void ConnectionRun::end()
+{
+    ControlModel &m = *c.main;
     c.shell->setMainWindowEnabled(true);
     c.shell->showWaitWindow(false);
     m.setEnabled("But_Connect", true);
@@ -279,6 +286,8 @@ void toggleConnection(AppContext &c)
     ConnectionRun run(c);
     run.begin();
     run.exchanges(false);
+    if (run.show())
+        c.shell->readSettings();
     run.end();
 }
 
@@ -296,9 +305,16 @@ void toggleConnectionOn(AppContext &c, QObject *worker, std::function<void()> do
     auto run = std::make_shared<ConnectionRun>(c);
     run->begin();
     runExchangesOn(*c.link, worker, run->home(), [run] { run->exchanges(true); },
-                   [run, done = std::move(done)] {
-                       run->end();
-                       done();
+                   [&c, worker, run, done = std::move(done)]() mutable {
+                       auto end = [run, done = std::move(done)] {
+                           run->end();
+                           done();
+                       };
+                       // The settings read that ends a connect runs on `worker` as well.
+                       if (run->show())
+                           c.shell->readSettingsOn(worker, std::move(end));
+                       else
+                           end();
                    });
 }
 

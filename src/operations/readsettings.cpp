@@ -32,6 +32,19 @@ bool settings_read_trusted(const AppContext &c)
     return SettingsEngine(*c.queries, settingsReadOptions(c)).blocksTrusted(c.logger.image);
 }
 
+SettingsExchangeStart::SettingsExchangeStart(const AppContext &c)
+    : options(settingsReadOptions(c)), software(c.logger.identity.software.text()),
+      identity_ok(c.logger.identity_ok), image(c.logger.image)
+{
+}
+
+void SettingsExchangeStart::begin(AppContext &c)
+{
+    c.shell->setMainWindowEnabled(false);
+    c.link->idle_poll = false;
+    c.shell->showWaitWindow(true);
+}
+
 namespace {
 
 // One "Read Settings": the window part before, the exchanges (which may run
@@ -39,30 +52,21 @@ namespace {
 class ReadSettingsJob
 {
 public:
-    explicit ReadSettingsJob(AppContext &c)
-        : c(c), options(settingsReadOptions(c)), software(c.logger.identity.software.text()),
-          identity_ok(c.logger.identity_ok), image(c.logger.image)
-    {
-    }
+    explicit ReadSettingsJob(AppContext &c) : c(c), from(c) {}
 
-    void begin()
-    {
-        c.shell->setMainWindowEnabled(false);
-        c.link->idle_poll = false;
-        c.shell->showWaitWindow(true);
-    }
+    void begin() { SettingsExchangeStart::begin(c); }
 
     void exchanges()
     {
-        result = SettingsEngine(*c.queries, options).read(image);
+        result = SettingsEngine(*c.queries, from.options).read(from.image);
         if (result.identityAsked)
-            identity_ok = result.identity_ok;
-        status = c.queries->read_status(software, identity_ok);
+            from.identity_ok = result.identity_ok;
+        status = c.queries->read_status(from.software, from.identity_ok);
     }
 
     void end()
     {
-        c.logger.image = image;
+        c.logger.image = from.image;
         if (result.identityAsked)
             c.logger.identity_ok = result.identity_ok;
         if (!result.ok()) {
@@ -86,10 +90,7 @@ public:
 private:
     AppContext &c;
     QObject m_home;
-    const SettingsReadOptions options;
-    const QString software;
-    bool identity_ok;
-    SettingsImage image;
+    SettingsExchangeStart from;
     SettingsReadResult result;
     DeviceQueries::Status status;
 };

@@ -13,6 +13,21 @@ struct AppContext;
 // logger's software (Text_SW) while connected outside admin mode.
 SettingsReadOptions settingsReadOptions(const AppContext &ctx);
 
+// What an exchange of settings takes along from the window when it starts
+// (it may run on another thread): how it judges blocks, the logger's
+// software, whether its identity was read whole and its blocks as last read.
+struct SettingsExchangeStart {
+    explicit SettingsExchangeStart(const AppContext &ctx);
+    // The window while the settings are exchanged: disabled, "Please Wait"
+    // up, the idle poll off.
+    static void begin(AppContext &ctx);
+
+    const SettingsReadOptions options;
+    const QString software;
+    bool identity_ok;
+    SettingsImage image;
+};
+
 // "Read Settings": reads the logger's settings memory into the image and shows
 // every field in the main window and both settings dialogs, in the order that
 // lets the field rules see the device's neighbouring values. A failed read

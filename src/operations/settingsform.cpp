@@ -309,6 +309,11 @@ void encode_settings(SettingsModel &settings, SettingsImage &image, const Encode
     image.write_a = out.a;
     image.write_b = out.b;
     // The minimums the logger needs show in the window as well.
+    showEncodedMinimums(settings, values, out);
+}
+
+void showEncodedMinimums(SettingsModel &settings, const LoggerSettings &values, const EncodedSettings &out)
+{
     ControlModel &m = settings.main();
     if (out.gpsTimeout != values.gpsTimeout)
         m.setText(QStringLiteral("Text_Timeout"), plainNumber(out.gpsTimeout));

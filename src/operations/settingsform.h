@@ -20,6 +20,10 @@ void showSettings(SettingsModel &settings, const LoggerSettings &values);
 // may be carried over from it). Corrects Text_Timeout (at least 10) and
 // Text_T_A/Text_T_B (at least 1) in the window on the way, as the device needs.
 void encode_settings(SettingsModel &settings, SettingsImage &image, const EncodeParams &params);
+// The corrections of encode_settings alone: where `encoded` holds a minimum the
+// logger needs instead of what `values` (read from the controls) held, the
+// control shows the minimum.
+void showEncodedMinimums(SettingsModel &settings, const LoggerSettings &values, const EncodedSettings &encoded);
 
 // Shows image_a/image_b in the settings controls.
 void decode_settings(SettingsModel &settings, const SettingsImage &image);

@@ -4,6 +4,12 @@ namespace trovik {
 
 Shell::~Shell() = default;
 
+void Shell::readSettingsOn(QObject *, std::function<void()> done)
+{
+    readSettings();
+    done();
+}
+
 Shell &Shell::none()
 {
     struct NoShell : Shell {};

@@ -2,6 +2,10 @@
 #include "operations/readdatastatus.h"
 #include "track/track.h"
 
+#include <functional>
+
+class QObject;
+
 namespace trovik {
 
 // What a front end shows around the buttons' handlers: the main window
@@ -19,6 +23,10 @@ public:
     // Read Settings ("But_ReadSet"), run at the end of a connect; doing
     // nothing leaves the settings unread.
     virtual void readSettings() {}
+    // The same for a connect whose exchanges run on the thread of `worker`:
+    // `done` is called on this thread once the read has ended. Unless a front
+    // end reads there as well, this reads here and then calls `done`.
+    virtual void readSettingsOn(QObject *worker, std::function<void()> done);
     // The Read Data progress window ("Form_ReadData"): shown and hidden, and
     // the progress of a run.
     virtual void showReadDataWindow(bool) {}

@@ -10,6 +10,7 @@
 #include "link/devicelink.h"
 #include "operations/appcontext.h"
 #include "operations/connection.h"
+#include "operations/exchangethread.h"
 #include "operations/readsettings.h"
 #include "operations/settingsform.h"
 #include "operations/settingsnumbers.h"
@@ -19,6 +20,8 @@
 #include "operations/settingsfileform.h"
 #include "operations/settingsmodel.h"
 #include "operations/weeklyscheduler.h"
+
+#include <memory>
 
 namespace trovik {
 
@@ -32,34 +35,158 @@ QString versionOf(const SettingsImage::Block &a, int at)
     return QString::number(a[at]) + QLatin1Char('.') + QString::number(a[at + 1]);
 }
 
-// Steps from the encoding to the outcome message; the first read already
-// succeeded. True when the settings were written and read back equal.
-bool writeAndCompare(AppContext &c, SettingsEngine &engine)
+// One "Write Settings" once the checks on the settings have passed: the
+// window's steps before, the exchanges (which may run on another thread) and
+// the window's steps after. What the write meets on the way is shown and
+// logged on the window's thread at the moment it happens.
+class WriteSettingsJob
 {
-    SettingsImage &img = c.logger.image;
-    const bool keep = c.batchOptions.keepDeviceSpecifics;
-    encode_settings(*c.settings, img, {c.admin_mode, c.batch_state != BatchState::Idle, keep});
+public:
+    explicit WriteSettingsJob(AppContext &c) : c(c), from(c) {}
 
-    for (const QString &line : writeIdentityLines(img.write_a))
-        c.write_log(line);
+    void begin()
+    {
+        ControlModel &m = *c.main;
+        SettingsExchangeStart::begin(c);
+        // The two stops before any write count as failures, so a batch run never
+        // reports settings as written that were not.
+        schedulerEmpty = m.checked(QStringLiteral("Check_Schedul")) && WeeklyScheduler::activeCells(m) == 0;
+        if (schedulerEmpty) {
+            c.prompts->message(schedulerWithoutHoursText(), QStringLiteral("Please check!"), Icon::Error);
+            return;
+        }
+        // The logger gets the settings the window shows now.
+        values = readSettingsControls(*c.settings);
+        params = {c.admin_mode, c.batch_state != BatchState::Idle, c.batchOptions.keepDeviceSpecifics};
+    }
 
-    const QString sw = c.logger.identity.software.text();
-    const SettingsWriteResult r = engine.write(img, sw, [&](const SettingsWriteEvent &e) {
-        if (e.kind == SettingsWriteEvent::Kind::SendRefused)
-            showNotice(*c.prompts, sendRefusedNotice());
-        else
-            c.write_log(writeEventLine(e, sw));
-    });
-    for (const QString &line : writtenBlockLines(img.write_a, img.write_b))
-        c.write_log(line);
+    void exchanges()
+    {
+        if (!schedulerEmpty) {
+            SettingsEngine engine(*c.queries, from.options);
+            // Unchecked blocks would put a shifted identity and factory bytes back.
+            blocksRead = engine.readBlocks(from.image) && engine.blocksTrusted(from.image);
+            if (blocksRead)
+                writeAndCompare(engine);
+        }
+        status = c.queries->read_status(from.software, from.identity_ok);
+    }
 
-    const WriteResultTexts texts = writeResultTexts(r.outcome);
-    if (!r.ok() || c.batch_state != BatchState::Running)
-        showNotice(*c.prompts, texts.notice);
-    c.write_log(texts.logLine);
-    if (r.ok())
-        c.logger.settingsInLogger = SettingsFileForm::save(*c.settings);
-    return r.ok();
+    void end()
+    {
+        c.logger.image = from.image;
+        if (blocksRead)
+            showOutcome();
+        else if (!schedulerEmpty)
+            showNotice(*c.prompts, writeNoAnswerNotice());
+        c.shell->showWaitWindow(false);
+        c.shell->setMainWindowEnabled(true);
+        if (result.ok())
+            c.operation_ok = true;
+        showDeviceStatus(*c.main, status);
+        c.link->idle_poll = true;
+        handle_port_lost(c);
+    }
+
+    QObject &home() { return m_home; }
+
+private:
+    // Runs `fn` on the thread the job was made on: the windows, the prompts
+    // and the event log live there.
+    void onHome(const std::function<void()> &fn) { onThreadOf(m_home, fn); }
+
+    // From the encoding to the read-back compare; the first read already
+    // succeeded.
+    void writeAndCompare(SettingsEngine &engine)
+    {
+        SettingsImage &img = from.image;
+        const EncodedSettings out = encodeSettings(values, img.image_a, params);
+        img.write_a = out.a;
+        img.write_b = out.b;
+        onHome([&] {
+            showEncodedMinimums(*c.settings, values, out);
+            for (const QString &line : writeIdentityLines(img.write_a))
+                c.write_log(line);
+        });
+        const QString &sw = from.software;
+        result = engine.write(img, sw, [&](const SettingsWriteEvent &e) {
+            onHome([&] {
+                if (e.kind == SettingsWriteEvent::Kind::SendRefused)
+                    showNotice(*c.prompts, sendRefusedNotice());
+                else
+                    c.write_log(writeEventLine(e, sw));
+            });
+        });
+    }
+
+    // What the write and its compare came to: the blocks written and the
+    // outcome logged, one message (no success box in a batch run).
+    void showOutcome()
+    {
+        const SettingsImage &img = from.image;
+        for (const QString &line : writtenBlockLines(img.write_a, img.write_b))
+            c.write_log(line);
+
+        const WriteResultTexts texts = writeResultTexts(result.outcome);
+        if (!result.ok() || c.batch_state != BatchState::Running)
+            showNotice(*c.prompts, texts.notice);
+        c.write_log(texts.logLine);
+        if (result.ok())
+            c.logger.settingsInLogger = SettingsFileForm::save(*c.settings);
+    }
+
+    AppContext &c;
+    QObject m_home;
+    SettingsExchangeStart from;
+    LoggerSettings values;
+    EncodeParams params;
+    bool schedulerEmpty = false;
+    bool blocksRead = false;
+    SettingsWriteResult result;
+    DeviceQueries::Status status;
+};
+
+// The checks on the settings before anything is sent, on the window's
+// thread: true when the write may start.
+bool settingsMayBeWritten(AppContext &c)
+{
+    ControlModel &m = *c.main;
+    SettingsModel &s = *c.settings;
+    DeviceQueries &q = *c.queries;
+
+    // Options the logger's software lacks are switched off before checking and encoding.
+    if (!c.admin_mode) {
+        const GatingTargets targets{c.main, &s.config(), c.prefs ? &c.prefs->model() : nullptr};
+        c.logger.page_read_mode = apply_firmware_gating(
+            {c.logger.identity, c.admin_mode}, targets);
+    }
+
+    // A field that holds no number would be sent as the number its text starts
+    // with ("abc" as 1 s): nothing is sent, in admin mode neither.
+    const QList<NumberFinding> noNumber = settingsFieldsWithoutNumber(s);
+    markNumberFields(s, noNumber);
+    if (!noNumber.isEmpty()) {
+        c.prompts->message(noNumberText(noNumber), QStringLiteral("Please check!"), Icon::Warning);
+        return false;
+    }
+
+    // A name the logger cannot keep would be stored as "?" (or lose characters).
+    const bool nameKept = c.batch_state != BatchState::Idle && c.batchOptions.keepDeviceSpecifics;
+    const QString name = m.text(QStringLiteral("Text_DevName")).left(20);
+    const QString unstorable = nameKept ? QString() : unstorableNameCharacters(name);
+    if (!unstorable.isEmpty()) {
+        c.prompts->message(deviceNameRefusedText(name, unstorable), QStringLiteral("Please check!"), Icon::Warning);
+        return false;
+    }
+
+    q.UTCTime();
+    const double today = dayNumber(q.utc.year + 2015 - 2000, q.utc.month, q.utc.day);
+    const int plausibility = c.admin_mode ? 0 : plausibility_state(s, today);
+    if (plausibility != 0) {
+        c.prompts->message(plausibilityMessage(plausibility));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -150,67 +277,27 @@ QString writeTimeDigits(const QString &sw, const UtcClockFields &u)
 
 void But_WriteSet_Click(AppContext &c)
 {
-    ControlModel &m = *c.main;
-    SettingsModel &s = *c.settings;
-    DeviceQueries &q = *c.queries;
+    if (!settingsMayBeWritten(c))
+        return;
+    WriteSettingsJob job(c);
+    job.begin();
+    job.exchanges();
+    job.end();
+}
 
-    // Options the logger's software lacks are switched off before checking and encoding.
-    if (!c.admin_mode) {
-        const GatingTargets targets{c.main, &s.config(), c.prefs ? &c.prefs->model() : nullptr};
-        c.logger.page_read_mode = apply_firmware_gating(
-            {c.logger.identity, c.admin_mode}, targets);
-    }
-
-    // A field that holds no number would be sent as the number its text starts
-    // with ("abc" as 1 s): nothing is sent, in admin mode neither.
-    const QList<NumberFinding> noNumber = settingsFieldsWithoutNumber(s);
-    markNumberFields(s, noNumber);
-    if (!noNumber.isEmpty()) {
-        c.prompts->message(noNumberText(noNumber), QStringLiteral("Please check!"), Icon::Warning);
+void But_WriteSet_ClickOn(AppContext &c, QObject *worker, std::function<void()> done)
+{
+    if (!settingsMayBeWritten(c)) {
+        done();
         return;
     }
-
-    // A name the logger cannot keep would be stored as "?" (or lose characters).
-    const bool nameKept = c.batch_state != BatchState::Idle && c.batchOptions.keepDeviceSpecifics;
-    const QString name = m.text(QStringLiteral("Text_DevName")).left(20);
-    const QString unstorable = nameKept ? QString() : unstorableNameCharacters(name);
-    if (!unstorable.isEmpty()) {
-        c.prompts->message(deviceNameRefusedText(name, unstorable), QStringLiteral("Please check!"), Icon::Warning);
-        return;
-    }
-
-    q.UTCTime();
-    const double today = dayNumber(q.utc.year + 2015 - 2000, q.utc.month, q.utc.day);
-    const int plausibility = c.admin_mode ? 0 : plausibility_state(s, today);
-    if (plausibility != 0) {
-        c.prompts->message(plausibilityMessage(plausibility));
-        return;
-    }
-
-    c.shell->setMainWindowEnabled(false);
-    c.link->idle_poll = false;
-    SettingsEngine engine(q, settingsReadOptions(c));
-    c.shell->showWaitWindow(true);
-
-    // The two stops before any write count as failures, so a batch run never
-    // reports settings as written that were not.
-    bool written = false;
-    if (m.checked(QStringLiteral("Check_Schedul")) && WeeklyScheduler::activeCells(m) == 0) {
-        c.prompts->message(schedulerWithoutHoursText(), QStringLiteral("Please check!"), Icon::Error);
-    } else if (!engine.readBlocks(c.logger.image) || !engine.blocksTrusted(c.logger.image)) {
-        // Unchecked blocks would put a shifted identity and factory bytes back.
-        showNotice(*c.prompts, writeNoAnswerNotice());
-    } else {
-        written = writeAndCompare(c, engine);
-    }
-
-    c.shell->showWaitWindow(false);
-    c.shell->setMainWindowEnabled(true);
-    if (written)
-        c.operation_ok = true;
-    refresh_status(q, m, c.logger.identity.software.text(), c.logger.identity_ok);
-    c.link->idle_poll = true;
-    handle_port_lost(c);
+    auto job = std::make_shared<WriteSettingsJob>(c);
+    job->begin();
+    runExchangesOn(*c.link, worker, job->home(), [job] { job->exchanges(); },
+                   [job, done = std::move(done)] {
+                       job->end();
+                       done();
+                   });
 }
 
 } // namespace trovik

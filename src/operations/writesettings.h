@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 namespace trovik {
 
 struct AppContext;
@@ -20,6 +24,13 @@ struct UtcClockFields;
 // read back equal. Every path after the checks ends with the window enabled,
 // "Please Wait" hidden and the idle poll back on.
 void But_WriteSet_Click(AppContext &ctx);
+// The same for the window: the checks run here, the blocks are read,
+// written and read back on the thread of `worker` (the link goes there for
+// them and comes back), and every message and event log line of the way
+// comes to this thread as it happens. Returns once the checks are done and
+// the exchanges have started (at once when a check stops the write); `done`
+// is called on this thread at the end.
+void But_WriteSet_ClickOn(AppContext &ctx, QObject *worker, std::function<void()> done);
 
 // What a settings write shows and logs, the same in the window and on the
 // command line.

@@ -243,8 +243,9 @@ void MainController::connectButtons()
     connect(m_main->button("But_ReadSet"), &QPushButton::clicked, this, [this] {
         offThread([this](std::function<void()> done) { But_ReadSet_ClickOn(m_ctx, m_exchanges, std::move(done)); });
     });
-    connect(m_main->button("But_WriteSet"), &QPushButton::clicked, this,
-            [this] { guarded([this] { But_WriteSet_Click(m_ctx); }); });
+    connect(m_main->button("But_WriteSet"), &QPushButton::clicked, this, [this] {
+        offThread([this](std::function<void()> done) { But_WriteSet_ClickOn(m_ctx, m_exchanges, std::move(done)); });
+    });
     connect(m_main->button("But_ReadData"), &QPushButton::clicked, this, [this] {
         offThread([this](std::function<void()> done) {
             But_ReadData_ClickOn(m_ctx, m_exchanges, [this, done = std::move(done)](const ReadDataResult &result) {

@@ -36,6 +36,11 @@ void WindowShell::readSettings()
     But_ReadSet_Click(m_c.m_ctx);
 }
 
+void WindowShell::readSettingsOn(QObject *worker, std::function<void()> done)
+{
+    But_ReadSet_ClickOn(m_c.m_ctx, worker, std::move(done));
+}
+
 void WindowShell::showReadDataWindow(bool on)
 {
     if (on) {

@@ -19,6 +19,7 @@ public:
     void setMainWindowEnabled(bool on) override;
     void showWaitWindow(bool on) override;
     void readSettings() override;
+    void readSettingsOn(QObject *worker, std::function<void()> done) override;
     void showReadDataWindow(bool on) override;
     void readDataProgress(const ReadDataProgress &progress) override;
     bool canShowTrack() const override { return true; }

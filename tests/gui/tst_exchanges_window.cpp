@@ -1,21 +1,27 @@
-// The main window's Connect, Erase Data, Check Time and GPS: their exchanges
-// run on the exchange thread while the window's own event loop goes on.
+// The main window's Connect, Erase Data, Check Time, GPS, Read Settings and
+// Write Settings: their exchanges run on the exchange thread while the
+// window's own event loop goes on.
 #include "demo/transportfactory.h"
+#include "fakes/pullabletransport.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "fakes/windowpress.h"
 #include "link/devicelink.h"
 #include "loggerconfig.h"
 #include "virtuallogger.h"
+#include "operations/connection.h"
 #include "operations/controlmodel.h"
 #include "operations/maintenance.h"
 #include "operations/programpace.h"
 #include "operations/sessiontexts.h"
+#include "operations/weeklyscheduler.h"
 #include "ui/formwait.h"
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -37,6 +43,18 @@ std::unique_ptr<MainController> onTheDemo(test::ScriptedPrompts &prompts, int la
     if (late != 0)
         config.lateCommands.insert("*", late);
     return test::demoWindow(prompts, config, Pace(pace));
+}
+
+// The same, connected to the logger, its prompts cleared; null when the
+// connect failed.
+std::unique_ptr<MainController> connectedToTheDemo(test::ScriptedPrompts &prompts)
+{
+    std::unique_ptr<MainController> c = onTheDemo(prompts);
+    test::press(*c, "But_Connect");
+    if (!c->context().logger.connected)
+        return nullptr;
+    prompts.clear();
+    return c;
 }
 
 // Counts a zero-interval timer's ticks that came while the link was on the
@@ -68,6 +86,43 @@ struct WindowLoop {
     int ticksAway = 0;
     QList<int> levels;
 };
+
+// Notes for every message whether the link was on the exchange thread when
+// it showed: a step the exchanges wait for.
+struct WatchedPrompts : test::ScriptedPrompts {
+    void message(const QString &text, const QString &title, Icon icon) override
+    {
+        linkAway << (window && window->link().thread() == window->exchangeThread());
+        ScriptedPrompts::message(text, title, icon);
+    }
+    MainController *window = nullptr;
+    QList<bool> linkAway;
+};
+
+// The event log's texts from line `from` on, without their time stamps.
+QStringList logTexts(MainController &c, int from = 0)
+{
+    QFile f(c.context().appFolder + "logfile.txt");
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList texts;
+    const QStringList lines = QString::fromLocal8Bit(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(from))
+        texts << line.mid(line.indexOf(": ") + 2);
+    return texts;
+}
+
+// Write Settings' event log lines, each by the start of its text.
+QStringList writeLines(const QStringList &log)
+{
+    QStringList found;
+    for (const QString &text : log)
+        for (const char *start : {"Write Device Serial: #", "Write Device HW: ", "Write Device SW: ", "Write time: ",
+                                  "Write settings A: ", "Write settings B: ", "Write settings successfully"})
+            if (text.startsWith(QLatin1String(start)))
+                found << QLatin1String(start);
+    return found;
+}
 
 } // namespace
 
@@ -119,6 +174,34 @@ private slots:
         QCOMPARE(c.mainModel().text("Text_SW"), QString("n/a"));
         QVERIFY(c.mainWindow()->button("But_Exit")->isEnabled());
         QVERIFY(!c.link().isOpen());
+    }
+
+    // The settings read that ends a connect runs on the exchange thread as
+    // well: the window's own loop comes round while the blocks are read, and
+    // the fields then show what the logger holds.
+    void connectsSettingsReadOffTheWindowThread()
+    {
+        test::ScriptedPrompts prompts;
+        const std::unique_ptr<MainController> window = onTheDemo(prompts, 1000);
+        MainController &c = *window;
+        c.mainModel().setText("Text_T_A", "4321");
+        WindowLoop loop(c);
+        int ticksReading = 0; // after the logger was identified
+        QObject::connect(&loop.timer, &QTimer::timeout, [&] {
+            if (c.context().logger.connected && c.link().thread() == c.exchangeThread())
+                ++ticksReading;
+        });
+
+        c.mainWindow()->button("But_Connect")->click();
+        QVERIFY(loop.endedAtTopLevel());
+        QVERIFY(ticksReading > 0);
+        QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.texts().join('|')));
+        QVERIFY(c.mainModel().text("Text_T_A") != QLatin1String("4321"));
+        QVERIFY(!c.context().logger.settingsInLogger.isEmpty());
+        QVERIFY(!settingsEditedSinceLogger(c.context()));
+        QVERIFY(c.mainWindow()->isEnabled());
+        QVERIFY(!c.formWait()->isVisible());
+        test::press(c, "But_Connect");
     }
 
     // A logger that does not answer: the one notice as ever, and the window
@@ -237,6 +320,149 @@ private slots:
         QVERIFY(c.mainWindow()->isEnabled());
         QVERIFY(c.context().logger.connected);
         test::press(c, "But_Connect");
+    }
+
+    // Write Settings checks on the window's thread and returns; the blocks
+    // are read, written and read back on the exchange thread while the
+    // window's own loop goes on, a second press meanwhile does nothing, and
+    // the run ends with its one message and its event log lines in order.
+    void writeSettingsOffTheWindowThread()
+    {
+        test::ScriptedPrompts prompts;
+        const std::unique_ptr<MainController> window = connectedToTheDemo(prompts);
+        QVERIFY(window);
+        MainController &c = *window;
+        c.mainModel().setText("Text_Timeout", "120");
+        c.context().operation_ok = false;
+        const int logBefore = logTexts(c).size();
+        WindowLoop loop(c);
+        bool waitShown = false;
+        QObject::connect(&loop.timer, &QTimer::timeout, [&] {
+            waitShown = waitShown || (c.formWait()->isVisible() && !c.mainWindow()->isEnabled());
+        });
+
+        c.mainWindow()->button("But_WriteSet")->click();
+        QVERIFY(c.busy());
+        emit c.mainWindow()->button("But_WriteSet")->clicked(); // refused: still writing
+        QVERIFY(loop.endedAtTopLevel());
+        QVERIFY(waitShown);
+        QCOMPARE(prompts.texts(), QStringList{"Device successfully configured."});
+        const QStringList expected{"Write Device Serial: #", "Write Device HW: ", "Write Device SW: ", "Write time: ",
+                                   "Write settings A: ", "Write settings B: ", "Write settings successfully"};
+        QCOMPARE(writeLines(logTexts(c, logBefore)), expected);
+        QVERIFY(c.context().operation_ok);
+        QVERIFY(c.mainWindow()->isEnabled());
+        QVERIFY(!c.formWait()->isVisible());
+        QVERIFY(c.mainWindow()->button("But_WriteSet")->isEnabled());
+
+        // The logger holds what was written.
+        c.mainModel().setText("Text_Timeout", "90");
+        test::press(c, "But_ReadSet");
+        QCOMPARE(c.mainModel().text("Text_Timeout"), QString("120"));
+        test::press(c, "But_Connect");
+    }
+
+    // The checks before any exchange run in the press itself: its message has
+    // shown by the time the press returns, and nothing is written.
+    void writeSettingsChecksInThePress_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no number") << "Text_T_A"
+                                   << "abc"
+                                   << "Please check!";
+        QTest::newRow("scheduler without active hours") << "Check_Schedul"
+                                                        << "1"
+                                                        << "Please check!";
+    }
+    void writeSettingsChecksInThePress()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, value);
+        QFETCH(QString, title);
+        test::ScriptedPrompts prompts;
+        const std::unique_ptr<MainController> window = connectedToTheDemo(prompts);
+        QVERIFY(window);
+        MainController &c = *window;
+        const QByteArray name = control.toLatin1();
+        if (control.startsWith("Check_")) {
+            c.mainModel().setValue(name.constData(), value.toInt());
+            WeeklyScheduler::setAllCaptions(c.mainModel(), "-");
+        } else {
+            c.mainModel().setText(name.constData(), value);
+        }
+        c.context().operation_ok = false;
+        const int logBefore = logTexts(c).size();
+
+        c.mainWindow()->button("But_WriteSet")->click();
+        QCOMPARE(prompts.shown.size(), 1);
+        QCOMPARE(prompts.shown.first().title, title);
+        QVERIFY(QTest::qWaitFor([&c] { return !c.busy(); }, 60000));
+        QCOMPARE(prompts.shown.size(), 1);
+        QVERIFY(writeLines(logTexts(c, logBefore)).isEmpty());
+        QVERIFY(!c.context().operation_ok);
+        QVERIFY(c.mainWindow()->isEnabled());
+        QVERIFY(!c.formWait()->isVisible());
+        test::press(c, "But_Connect");
+    }
+
+    // The logger unplugged during the write: "Error while sending." shows
+    // while the write waits for it, then the outcome and the loss, once each,
+    // and the window is usable again.
+    void writeSettingsUnpluggedDuringTheWrite()
+    {
+        WatchedPrompts prompts;
+        const std::unique_ptr<MainController> window = onTheDemo(prompts);
+        MainController &c = *window;
+        prompts.window = &c;
+        QPointer<test::PullableTransport> port;
+        c.context().makeTransport = [&port](const QString &) -> std::unique_ptr<Transport> {
+            auto t = std::make_unique<test::PullableTransport>(LoopbackTransport::makeLogger(emu::LoggerConfig()));
+            port = t.get();
+            return t;
+        };
+        test::press(c, "But_Connect");
+        QVERIFY(c.context().logger.connected);
+        QVERIFY(port);
+        c.mainModel().setText("Text_Timeout", "120");
+        prompts.clear();
+        prompts.linkAway.clear();
+        port->pullAfter = 20; // command lines: the blocks are read, the bytes being written
+        WindowLoop loop(c);
+
+        c.mainWindow()->button("But_WriteSet")->click();
+        QVERIFY(loop.endedAtTopLevel());
+        const QStringList texts = prompts.texts();
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(texts.mid(0, 2), (QStringList{"Error while sending.", "Positive response missing. Try again."}));
+        QVERIFY2(texts.last().startsWith("The logger was disconnected"), qPrintable(texts.last()));
+        QCOMPARE(prompts.linkAway.mid(0, 2), (QList<bool>{true, false}));
+        QVERIFY(!c.context().logger.connected);
+        QVERIFY(!c.context().operation_ok);
+        QVERIFY(c.mainWindow()->isEnabled());
+        QVERIFY(!c.formWait()->isVisible());
+        QVERIFY(c.mainWindow()->button("But_Connect")->isEnabled());
+    }
+
+    // Closing the window during Write Settings: it closes once the write has
+    // ended with its message, ending the connection as a close always does.
+    void closedDuringTheWrite()
+    {
+        test::ScriptedPrompts prompts;
+        const std::unique_ptr<MainController> window = connectedToTheDemo(prompts);
+        QVERIFY(window);
+        MainController &c = *window;
+        c.mainWindow()->button("But_WriteSet")->click();
+        QVERIFY(c.busy());
+        QTRY_VERIFY(c.link().thread() == c.exchangeThread());
+        QVERIFY(!c.mainWindow()->close());
+        QVERIFY(c.mainWindow()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 60000);
+        QTRY_VERIFY(!c.mainWindow()->isVisible());
+        QCOMPARE(prompts.texts(), QStringList{"Device successfully configured."});
+        QVERIFY(!c.context().logger.connected);
+        QVERIFY(!c.link().isOpen());
     }
 
     // Closing the window while it connects: it closes once the connect has

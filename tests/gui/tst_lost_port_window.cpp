@@ -3,6 +3,7 @@
 // fields back to "n/a" and the port list free for a new choice.
 #include "operations/controlmodel.h"
 #include "operations/programpace.h"
+#include "fakes/pullabletransport.h"
 #include "fakes/scriptedprompts.h"
 #include "fakes/testenv.h"
 #include "fakes/windowpress.h"
@@ -25,48 +26,7 @@
 using namespace trovik;
 
 namespace {
-// The virtual logger behind a cable that can be pulled: after a number of
-// command lines, or at once. The loss is reported through the event loop.
-class PullableTransport : public Transport
-{
-public:
-    explicit PullableTransport(std::shared_ptr<emu::VirtualLogger> logger) : m_inner(std::move(logger))
-    {
-        m_inner.setParent(this); // goes with this one to another thread
-        connect(&m_inner, &Transport::received, this, [this] {
-            if (!m_gone)
-                emit received();
-        });
-    }
-    QString portName() const override { return m_inner.portName(); }
-    bool open() override { return !m_gone && m_inner.open(); }
-    bool close() override { return m_inner.close(); }
-    bool isOpen() const override { return m_inner.isOpen(); }
-    bool setLineSettings(const QString &s) override { return m_inner.setLineSettings(s); }
-    QString lineSettings() const override { return m_inner.lineSettings(); }
-    void setPace(Pace pace) override { m_inner.setPace(pace); }
-    bool write(const QByteArray &bytes) override
-    {
-        if (m_gone)
-            return false;
-        const bool ok = m_inner.write(bytes);
-        if (bytes.endsWith('\n') && pullAfter > 0 && --pullAfter == 0)
-            pull();
-        return ok;
-    }
-    QByteArray readAll() override { return m_gone ? QByteArray() : m_inner.readAll(); }
-    void pull()
-    {
-        m_gone = true;
-        setError(QStringLiteral("device removed"));
-        QTimer::singleShot(0, this, [this] { emit lost(); });
-    }
-    int pullAfter = -1;
-
-private:
-    LoopbackTransport m_inner;
-    bool m_gone = false;
-};
+using test::PullableTransport;
 
 struct Window {
     Window()

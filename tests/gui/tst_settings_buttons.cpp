@@ -49,7 +49,7 @@ private slots:
             during += c.formWait()->isVisible() && !c.mainWindow()->isEnabled() ? 'W' : '-';
         });
         c.mainModel().setText("Text_Timeout", "120");
-        c.mainWindow()->button("But_WriteSet")->click();
+        test::press(c, "But_WriteSet");
         QCOMPARE(prompts.texts(), QStringList{"Device successfully configured."});
         QVERIFY2(QRegularExpression("^W{140,}-*$").match(during).hasMatch(), qPrintable(during));
         QVERIFY(!c.formWait()->isVisible());

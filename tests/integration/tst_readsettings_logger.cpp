@@ -4,6 +4,7 @@
 #include "common/textnum.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
+#include "fakes/loopbackline.h"
 #include "fakes/settingssnapshot.h"
 #include "link/devicelink.h"
 #include "demo/loopbacktransport.h"
@@ -25,21 +26,13 @@ using test::DeviceFixture;
 namespace {
 
 // The virtual logger behind a line that goes dead after a number of "TR" requests.
-class DyingTransport : public Transport
+class DyingTransport : public test::LoopbackLine
 {
 public:
     DyingTransport(std::shared_ptr<emu::VirtualLogger> logger, int answeredReads)
-        : m_inner(std::move(logger)), m_left(answeredReads)
+        : LoopbackLine(std::move(logger)), m_left(answeredReads)
     {
-        connect(&m_inner, &Transport::received, this, &Transport::received);
     }
-    QString portName() const override { return m_inner.portName(); }
-    bool open() override { return m_inner.open(); }
-    bool close() override { return m_inner.close(); }
-    bool isOpen() const override { return m_inner.isOpen(); }
-    bool setLineSettings(const QString &s) override { return m_inner.setLineSettings(s); }
-    QString lineSettings() const override { return m_inner.lineSettings(); }
-    void setPace(Pace pace) override { m_inner.setPace(pace); }
     bool write(const QByteArray &bytes) override
     {
         m_line += bytes;
@@ -50,10 +43,8 @@ public:
         }
         return m_left < 0 ? true : m_inner.write(bytes); // silently lost on a dead line
     }
-    QByteArray readAll() override { return m_inner.readAll(); }
 
 private:
-    LoopbackTransport m_inner;
     QByteArray m_line;
     int m_left;
 };

@@ -2,6 +2,7 @@
 #include "common/textnum.h"
 #include "device/devicequeries.h"
 #include "fakes/devicefixture.h"
+#include "fakes/loopbackline.h"
 #include "fakes/settingssnapshot.h"
 #include "fakes/testenv.h"
 #include "link/devicelink.h"
@@ -30,21 +31,13 @@ const QDateTime kNow(QDate(2024, 5, 4), QTime(10, 33, 20), Qt::UTC);
 
 // The virtual logger behind a line that stops taking bytes after a number of
 // complete "TW" commands.
-class BreakableTransport : public Transport
+class BreakableTransport : public test::LoopbackLine
 {
 public:
     BreakableTransport(std::shared_ptr<emu::VirtualLogger> logger, QByteArray &record, int byteWrites)
-        : m_inner(std::move(logger)), m_record(record), m_writesLeft(byteWrites)
+        : LoopbackLine(std::move(logger)), m_record(record), m_writesLeft(byteWrites)
     {
-        connect(&m_inner, &Transport::received, this, &Transport::received);
     }
-    QString portName() const override { return m_inner.portName(); }
-    bool open() override { return m_inner.open(); }
-    bool close() override { return m_inner.close(); }
-    bool isOpen() const override { return m_inner.isOpen(); }
-    bool setLineSettings(const QString &s) override { return m_inner.setLineSettings(s); }
-    QString lineSettings() const override { return m_inner.lineSettings(); }
-    void setPace(Pace pace) override { m_inner.setPace(pace); }
     bool write(const QByteArray &bytes) override
     {
         if (m_writesLeft == 0)
@@ -58,10 +51,8 @@ public:
         }
         return m_inner.write(bytes);
     }
-    QByteArray readAll() override { return m_inner.readAll(); }
 
 private:
-    LoopbackTransport m_inner;
     QByteArray &m_record;
     QByteArray m_line;
     int m_writesLeft;
