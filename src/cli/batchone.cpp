@@ -10,7 +10,6 @@
 #include "operations/maintenance.h"
 #include "operations/readdata.h"
 #include "operations/sessionreaddata.h"
-#include "operations/writesettings.h"
 #include "files/freefilename.h"
 #include "retrieval/downloadplan.h"
 
@@ -22,20 +21,6 @@
 namespace trovikctl {
 
 using namespace trovik;
-
-namespace {
-
-bool isError(const Notice &notice)
-{
-    return notice.icon == Prompts::Icon::Error || notice.icon == Prompts::Icon::Warning;
-}
-
-QString errorReadingDataText()
-{
-    return QStringLiteral("Error Reading Data.\r\n\r\nTry again with different settings.");
-}
-
-} // namespace
 
 OnePortBatch::OnePortBatch(const BatchOptions &options, const QByteArray &settingsFile, const QString &settingsPath)
     : m_options(options), m_settingsFile(settingsFile), m_settingsPath(settingsPath)
@@ -191,7 +176,7 @@ bool OnePortBatch::readStep()
     if (!r.fileError.isEmpty())
         m_messages << QStringLiteral("File error occured");
     if (!end.ok && end.lostOutcome.isEmpty())
-        m_messages << errorReadingDataText();
+        m_messages << readDataErrorText();
 
     BatchReadInfo &info = m_record.read;
     info = BatchReadInfo();
@@ -221,8 +206,7 @@ bool OnePortBatch::eraseStep()
                          [this](const QString &line) { m_logger.log(line); });
         m_logger.log(QStringLiteral("Data erased successfully"));
     } else {
-        const Notice shown = eraseMessage(e.result);
-        (isError(shown) ? m_errors : m_messages) << shown.text;
+        m_errors << eraseMessage(e.result).text; // an error box
         m_logger.log(QStringLiteral("Data erase failed"));
         ok = false;
     }
@@ -245,35 +229,13 @@ bool OnePortBatch::writeStep()
         return false;
     }
 
-    const QString software = identity.software.text();
     WriteSettingsRequest request;
     request.values = settings.values;
     request.keepDeviceSpecifics = m_options.keepDeviceSpecifics;
     if (m_options.writeSerial)
         request.serial = int(roundHalfEven(leadingNumber(m_options.nextSerial.trimmed())));
-    request.encoded = [this](const SettingsImage::Block &a, const SettingsImage::Block &) {
-        for (const QString &line : writeIdentityLines(a))
-            m_logger.log(line);
-    };
-    request.events = [&](const SettingsWriteEvent &e) {
-        if (e.kind == SettingsWriteEvent::Kind::SendRefused)
-            m_errors << sendRefusedNotice().text;
-        else
-            m_logger.log(writeEventLine(e, software));
-    };
-    const WriteSettingsOutcome w = m_logger.session().writeSettings(request);
-    if (w.sent) {
-        for (const QString &line : writtenBlockLines(w.writtenA, w.writtenB))
-            m_logger.log(line);
-        const WriteResultTexts texts = writeResultTexts(w.result.outcome);
-        // A batch run shows no success box.
-        if (!w.ok())
-            m_errors << texts.notice.text;
-        m_logger.log(texts.logLine);
-    } else {
-        m_errors << writeNoAnswerNotice().text;
-    }
-    m_logger.shown.apply(m_logger.session().readStatus());
+    // A batch run shows no success box.
+    const WriteSettingsOutcome w = m_logger.writeSettings(request, false, &m_errors, &m_messages);
     if (w.ok()) {
         m_record.settingsSha256 =
             QString::fromLatin1(QCryptographicHash::hash(w.writtenBytes(), QCryptographicHash::Sha256).toHex());

@@ -8,6 +8,7 @@
 #include "link/transport.h"
 #include "operations/programpace.h"
 #include "operations/serialtracing.h"
+#include "operations/writesettings.h"
 
 #include <QTextStream>
 
@@ -108,6 +109,38 @@ void CliLogger::disconnect()
         log(QStringLiteral("Connection lost: ") + m_session->lostReason());
     log(QStringLiteral("Disconnected"));
     m_session->disconnectLogger();
+}
+
+WriteSettingsOutcome CliLogger::writeSettings(const WriteSettingsRequest &asked, bool successShown,
+                                              QStringList *errors, QStringList *messages)
+{
+    const QString software = m_connection.identity.software.text();
+    WriteSettingsRequest request = asked;
+    request.encoded = [this](const SettingsImage::Block &a, const SettingsImage::Block &) {
+        for (const QString &line : writeIdentityLines(a))
+            log(line);
+    };
+    request.events = [&](const SettingsWriteEvent &e) {
+        if (e.kind == SettingsWriteEvent::Kind::SendRefused)
+            *errors << sendRefusedNotice().text;
+        else
+            log(writeEventLine(e, software));
+    };
+    const WriteSettingsOutcome w = m_session->writeSettings(request);
+    if (w.sent) {
+        for (const QString &line : writtenBlockLines(w.writtenA, w.writtenB))
+            log(line);
+        const WriteResultTexts texts = writeResultTexts(w.result.outcome);
+        if (!w.ok())
+            *errors << texts.notice.text;
+        else if (successShown)
+            *messages << texts.notice.text;
+        log(texts.logLine);
+    } else {
+        *errors << writeNoAnswerNotice().text;
+    }
+    shown.apply(m_session->readStatus());
+    return w;
 }
 
 QString CliLogger::portLostLines(const QString &outcome) const

@@ -40,6 +40,13 @@ public:
     // the operations that read it again.
     trovik::StatusShown shown;
 
+    // "Write Settings" on the session: the log lines as the write goes and
+    // the status read after it. The messages come in `errors` (error boxes in
+    // the window) and `messages`, in order; a batch run leaves out the success
+    // message (`successShown`).
+    trovik::WriteSettingsOutcome writeSettings(const trovik::WriteSettingsRequest &request, bool successShown,
+                                               QStringList *errors, QStringList *messages);
+
     // After an exchange: the lines that say the port went away, with what the
     // operation kept; empty while the port is there.
     QString portLostLines(const QString &outcome = {}) const;

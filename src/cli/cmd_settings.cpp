@@ -8,7 +8,6 @@
 #include "operations/readsettings.h"
 #include "operations/settingsfiles.h"
 #include "operations/settingsfileview.h"
-#include "operations/writesettings.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsrules.h"
 
@@ -148,37 +147,14 @@ int runWrite(const QStringList &args)
     if (!settings.ok())
         return fail(messageLines({settings.problem}));
 
-    // As Write Settings in the window: the log lines as the write goes, one
-    // message for the outcome, the port's loss beside it.
-    const QString software = logger.connection().identity.software.text();
-    QStringList errors;
+    // As Write Settings in the window: one message for the outcome, the
+    // port's loss beside it.
     trovik::WriteSettingsRequest request;
     request.values = settings.values;
     request.keepDeviceSpecifics = false;
-    request.encoded = [&logger](const trovik::SettingsImage::Block &a, const trovik::SettingsImage::Block &) {
-        for (const QString &line : trovik::writeIdentityLines(a))
-            logger.log(line);
-    };
-    request.events = [&](const trovik::SettingsWriteEvent &e) {
-        if (e.kind == trovik::SettingsWriteEvent::Kind::SendRefused)
-            errors << trovik::sendRefusedNotice().text;
-        else
-            logger.log(trovik::writeEventLine(e, software));
-    };
-    const trovik::WriteSettingsOutcome w = logger.session().writeSettings(request);
-    if (w.sent) {
-        for (const QString &line : trovik::writtenBlockLines(w.writtenA, w.writtenB))
-            logger.log(line);
-    }
+    QStringList errors;
     QStringList messages;
-    if (w.sent) {
-        const trovik::WriteResultTexts texts = trovik::writeResultTexts(w.result.outcome);
-        (w.ok() ? messages : errors) << texts.notice.text;
-        logger.log(texts.logLine);
-    } else {
-        errors << trovik::writeNoAnswerNotice().text;
-    }
-    logger.shown.apply(logger.session().readStatus());
+    const trovik::WriteSettingsOutcome w = logger.writeSettings(request, true, &errors, &messages);
     const bool lost = logger.session().portLost();
     if (lost)
         errors << trovik::portLostNotice(logger.session().lostReason(), QString(), againAfterPortLostText()).text;

@@ -450,7 +450,7 @@ void ReadDataRun::endSteps()
     if (!read_error)
         c.operation_ok = true;
     if (read_error && lostOutcome.isEmpty())
-        c.prompts->message(QStringLiteral("Error Reading Data.\r\n\r\nTry again with different settings."),
+        c.prompts->message(readDataErrorText(),
                            QStringLiteral("Error!"), Icon::Information);
     bool showTrack = false;
     if (!read_error && c.batch_state == BatchState::Idle) {

@@ -4,6 +4,11 @@
 
 namespace trovik {
 
+QString readDataErrorText()
+{
+    return QStringLiteral("Error Reading Data.\r\n\r\nTry again with different settings.");
+}
+
 QString readEndedEarlyText(bool fileWritten, qint64 datapoints, const QString &fileName)
 {
     return fileWritten

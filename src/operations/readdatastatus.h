@@ -59,6 +59,8 @@ QString readDataStatusText(DownloadEngine::Event event, int page, int tries, boo
 
 // What a read cut short by a pulled cable kept, for the message that says so.
 QString readEndedEarlyText(bool fileWritten, qint64 datapoints, const QString &fileName);
+// A read that failed with the logger still there.
+QString readDataErrorText();
 
 // The line a stopped read adds to its end message, in the window, in a batch
 // run and on the command line.
