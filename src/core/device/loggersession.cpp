@@ -18,6 +18,12 @@ struct LoggerSession::Worker {
     SettingsImage image;
     Identity identity;
     Capabilities capabilities;
+
+    // Battery, memory and clock of the connected logger, as its software reports them.
+    DeviceQueries::Status readStatus() const
+    {
+        return queries->read_status(identity.software.text(), identity.identified);
+    }
 };
 
 LoggerSession::LoggerSession(TransportFactory transport, Options options, QObject *parent)
@@ -172,12 +178,7 @@ ClockOutcome LoggerSession::readClock()
 DeviceQueries::Status LoggerSession::readStatus()
 {
     return runBlocking<DeviceQueries::Status>(
-        [this] {
-            Worker &w = *m_worker;
-            if (!w.connected)
-                return DeviceQueries::Status();
-            return w.queries->read_status(w.identity.software.text(), w.identity.identified);
-        },
+        [this] { return m_worker->connected ? m_worker->readStatus() : DeviceQueries::Status(); },
         DeviceQueries::Status());
 }
 
@@ -300,7 +301,7 @@ ReadSettingsOutcome LoggerSession::doReadSettings()
     } else {
         o.kind = ReadSettingsOutcome::Kind::NotRead;
     }
-    o.status = w.queries->read_status(w.identity.software.text(), w.identity.identified);
+    o.status = w.readStatus();
     link.idle_poll = true;
     if (link.portLost())
         w.connected = false;
@@ -385,7 +386,7 @@ EraseOutcome LoggerSession::doErase(const MaintenanceEngine::EraseSteps &steps)
     w.link->idle_poll = false;
     o.result = MaintenanceEngine(*w.queries).erase(steps);
     w.link->idle_poll = true;
-    o.status = w.queries->read_status(w.identity.software.text(), w.identity.identified);
+    o.status = w.readStatus();
     o.kind = EraseOutcome::Kind::Done;
     return o;
 }
@@ -399,7 +400,7 @@ ClockOutcome LoggerSession::doReadClock()
     o.reading = MaintenanceEngine(*w.queries).readClock(w.identity.software.text());
     o.fullClock = w.capabilities.fullClock;
     w.link->idle_poll = true;
-    o.status = w.queries->read_status(w.identity.software.text(), w.identity.identified);
+    o.status = w.readStatus();
     o.kind = ClockOutcome::Kind::Done;
     return o;
 }
