@@ -108,12 +108,11 @@ Figures runOnce(const QString &exe, int positions, bool pageMode, const QString 
         }
     };
     prompts.shown.clear();
-    session.ctx.operation_ok = false;
     const ReadDataResult read = But_ReadData_Click(session.ctx);
     But_Connect_Click(session.ctx);
     logger.stop();
 
-    fig.ok = session.ctx.operation_ok;
+    fig.ok = read.ok;
     fig.message = prompts.shown.join(' ').replace(QLatin1String("\r\n"), QLatin1String(" "));
     fig.pages = last.pagesDone;
     fig.datapoints = read.datapoint_count;

@@ -91,12 +91,11 @@ Figures runOnce(const QString &exe, const QStringList &loggerOptions, const QStr
             last = p;
         }
     };
-    session.ctx.operation_ok = false;
     const ReadDataResult read = But_ReadData_Click(session.ctx);
     But_Connect_Click(session.ctx);
     logger.stop();
 
-    fig.ok = session.ctx.operation_ok;
+    fig.ok = read.ok;
     fig.message = prompts.shown.join(' ').replace(QLatin1String("\r\n"), QLatin1String(" "));
     fig.fromLogger = read.pagesFromLogger;
     fig.fromStore = read.pagesFromStore;

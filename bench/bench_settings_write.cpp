@@ -121,9 +121,7 @@ int main(int argc, char **argv)
     wall.start();
     for (int i = 0; i < rounds; ++i) {
         prompts.shown.clear();
-        ctx.operation_ok = false;
-        But_WriteSet_Click(ctx);
-        if (!ctx.operation_ok)
+        if (!But_WriteSet_Click(ctx).ok())
             ++failures;
     }
     const double seconds = wall.nsecsElapsed() / 1e9;

@@ -178,16 +178,7 @@ bool OnePortBatch::readStep()
     if (!end.ok && end.lostOutcome.isEmpty())
         m_messages << readDataErrorText();
 
-    BatchReadInfo &info = m_record.read;
-    info = BatchReadInfo();
-    info.fileName = r.fileName;
-    if (r.fileWritten) {
-        info.datapoints = r.datapoint_count;
-        info.checks = r.checks;
-        info.checkCounts = r.checkCounts;
-        info.pages = r.pagesFromLogger + r.pagesFromStore;
-    }
-    info.stopped = r.stopped;
+    m_record.read = batchReadInfo(r);
     const bool lost = portLostAfter(end.lostOutcome);
     return end.ok && !lost;
 }

@@ -88,7 +88,6 @@ struct AppContext : Services {
 
     // Main-window flags.
     bool admin_mode = false;
-    bool operation_ok = false;
     BatchState batch_state = BatchState::Idle;
     // Set by Stop on the window's thread, read by a download on its own.
     std::atomic<bool> stop_requested{false};

@@ -46,28 +46,62 @@ QString withSeparator(const QString &folder)
 
 } // namespace
 
-BatchSteps BatchSteps::standard()
+BatchReadInfo batchReadInfo(const ReadDataResult &read)
+{
+    BatchReadInfo info;
+    info.fileName = read.fileName;
+    if (read.fileWritten) {
+        info.datapoints = read.datapoint_count;
+        info.checks = read.checks;
+        info.checkCounts = read.checkCounts;
+        info.pages = read.pagesFromLogger + read.pagesFromStore;
+    }
+    info.stopped = read.stopped;
+    return info;
+}
+
+namespace {
+
+// The connect button, as Connect (`wanted` Connected) or Disconnect.
+BatchSteps::Step connectionStep(QObject *worker, ConnectionEnd wanted)
+{
+    return [worker, wanted](AppContext &c, BatchSteps::Done done) {
+        auto ended = [wanted, done = std::move(done)](ConnectionEnd end) { done({end == wanted, {}}); };
+        if (worker)
+            But_Connect_ClickOn(c, worker, std::move(ended));
+        else
+            ended(But_Connect_Click(c));
+    };
+}
+
+} // namespace
+
+BatchSteps BatchSteps::standard(QObject *worker)
 {
     BatchSteps s;
-    s.connect = &But_Connect_Click;
-    auto read = std::make_shared<ReadDataResult>();
-    s.readData = [read](AppContext &c) { *read = But_ReadData_Click(c); };
-    s.lastRead = [read](const AppContext &) {
-        BatchReadInfo info;
-        info.fileName = read->fileName;
-        if (read->fileWritten) {
-            info.datapoints = read->datapoint_count;
-            info.checks = read->checks;
-            info.checkCounts = read->checkCounts;
-        }
-        info.stopped = read->stopped;
-        if (read->fileWritten)
-            info.pages = read->pagesFromLogger + read->pagesFromStore;
-        return info;
+    s.connect = connectionStep(worker, ConnectionEnd::Connected);
+    s.readData = [worker](AppContext &c, Done done) {
+        auto ended = [done = std::move(done)](const ReadDataResult &r) { done({r.ok, batchReadInfo(r)}); };
+        if (worker)
+            But_ReadData_ClickOn(c, worker, std::move(ended));
+        else
+            ended(But_ReadData_Click(c));
     };
-    s.eraseData = &But_EraseData_Click;
-    s.writeSettings = &But_WriteSet_Click;
-    s.disconnect = &But_Connect_Click;
+    s.eraseData = [worker](AppContext &c, Done done) {
+        auto ended = [done = std::move(done)](const EraseRun &run) { done({run.endedWell(), {}}); };
+        if (worker)
+            eraseDataOn(c, worker, std::move(ended));
+        else
+            ended(trovik::eraseData(c));
+    };
+    s.writeSettings = [worker](AppContext &c, Done done) {
+        auto ended = [done = std::move(done)](const WriteSettingsRun &run) { done({run.ok(), {}}); };
+        if (worker)
+            But_WriteSet_ClickOn(c, worker, std::move(ended));
+        else
+            ended(But_WriteSet_Click(c));
+    };
+    s.disconnect = connectionStep(worker, ConnectionEnd::Disconnected);
     return s;
 }
 
@@ -288,13 +322,20 @@ void BatchRun::runOnce()
     }
     m_b.setText("But_Start", QStringLiteral("Running"));
     m_b.setEnabled("But_Start", false);
+    runFrom(0);
+}
 
-    for (int step = 0; step < StepCount; ++step) {
-        runStep(step);
-        if (!*alive)
+void BatchRun::runFrom(int step)
+{
+    for (; step < StepCount; ++step)
+        if (startStep(step))
             return;
-    }
+    endRun();
+}
 
+void BatchRun::endRun()
+{
+    const std::shared_ptr<bool> alive = m_alive;
     BatchOptions &o = m_ctx.batchOptions;
     if (m_ctx.batch_state == BatchState::Running && o.autoIncrementSerial && m_ctx.admin_mode) {
         // 16 bits: the serial after 65535 is 0.
@@ -319,12 +360,12 @@ void BatchRun::runOnce()
     emit runFinished(m_lastFailed);
 }
 
-void BatchRun::runStep(int step)
+bool BatchRun::startStep(int step)
 {
     const StepInfo &s = kSteps[step];
     const BatchOptions &o = m_ctx.batchOptions;
     if (!o.runs(step))
-        return;
+        return false;
     const BatchSteps::Step *fn[StepCount] = {&m_steps.connect, &m_steps.readData, &m_steps.eraseData,
                                             &m_steps.writeSettings, &m_steps.disconnect};
     if (m_ctx.batch_state != BatchState::Running || m_ctx.logger.connected != s.needsConnected || !*fn[step]) {
@@ -333,24 +374,31 @@ void BatchRun::runStep(int step)
         if (step == Connect && m_ctx.batch_state == BatchState::Running && m_ctx.logger.connected)
             m_record.results[step] = QLatin1String(BatchStatus::AlreadyConnected);
         emit stepSkipped(step);
-        return;
+        return false;
     }
     if (step == WriteSettings && o.writeSerial)
         m_ctx.main->setText("Text_Ser", o.nextSerial);
     setStatus(step, QLatin1String(BatchStatus::Active));
     emit stepStarted(step);
     noteIdentity();
-    m_ctx.operation_ok = false;
 
-    const std::shared_ptr<bool> alive = m_alive;
-    (*fn[step])(m_ctx);
-    if (!*alive)
-        return;
+    (*fn[step])(m_ctx, [this, alive = m_alive, step](const BatchStepEnd &end) {
+        if (!*alive)
+            return;
+        stepEnded(step, end);
+        if (*alive)
+            runFrom(step + 1);
+    });
+    return true;
+}
 
-    bool ok = m_ctx.operation_ok;
+void BatchRun::stepEnded(int step, const BatchStepEnd &end)
+{
+    const BatchOptions &o = m_ctx.batchOptions;
+    bool ok = end.ok;
     noteIdentity();
-    if (step == ReadData && m_steps.lastRead)
-        m_record.read = m_steps.lastRead(m_ctx);
+    if (step == ReadData)
+        m_record.read = end.read;
     // A read stopped part way must not be followed by an erase.
     const bool stopped = ok && step == ReadData && m_record.read.stopped;
     ok = ok && !stopped;

@@ -12,21 +12,34 @@ namespace trovik {
 
 struct AppContext;
 class ControlModel;
+struct ReadDataResult;
 
-// The five operations a batch run drives, each run as a whole unit on the
-// shared state; the run reads `operation_ok` after each. `lastRead` tells what
-// the last Read Data wrote (datapoints, file) for the batch report.
+// What a Read Data wrote, as the batch report keeps it.
+BatchReadInfo batchReadInfo(const ReadDataResult &read);
+
+// How a step of a batch run ended: whether it did its work, and for Read
+// Data what it wrote (for the batch report).
+struct BatchStepEnd {
+    bool ok = false;
+    BatchReadInfo read;
+};
+
+// The five operations a batch run drives, each a whole unit on the shared
+// state that calls `done` once with how it ended: before it returns, or later
+// on the run's thread when its exchanges run on another one.
 struct BatchSteps {
-    using Step = std::function<void(AppContext &)>;
+    using Done = std::function<void(const BatchStepEnd &)>;
+    using Step = std::function<void(AppContext &, Done)>;
     Step connect;       // "Connect"
     Step readData;      // "Read Data"
     Step eraseData;     // "Erase Data"
     Step writeSettings; // "Write Settings"
     Step disconnect;    // "Disconnect" (the connect button disconnects a connected logger)
-    std::function<BatchReadInfo(const AppContext &)> lastRead;
 
-    // The main window's own handlers, as far as they are built.
-    static BatchSteps standard();
+    // The main window's own handlers, as far as they are built: with
+    // `worker`, their exchanges run on its thread and the steps end later;
+    // without, each step has ended when it returns.
+    static BatchSteps standard(QObject *worker = nullptr);
 };
 
 // "Batch Mode": the handlers of the batch dialog on its "Form_Batch" model,
@@ -36,9 +49,11 @@ struct BatchSteps {
 // was asked for (BatchState); the dialog's buttons call set_batch_start /
 // set_batch_stop / set_target_folder and the work they ask for starts right in
 // the click, instead of in a polling loop, in the same order and with the same
-// states. A run's steps process window events while they wait for the
-// logger, so Cancel and Set Folder pressed during a run only change
-// `batch_state`, and the remaining steps see it.
+// states. While a step waits for the logger the window goes on with its own
+// events, so Cancel and Set Folder pressed during a run only change
+// `batch_state`, and the steps still to come see it when they start. Start
+// returns once the run has ended or a step's exchanges have started elsewhere;
+// the run goes on from that step's end.
 class BatchRun : public QObject
 {
     Q_OBJECT
@@ -89,7 +104,13 @@ signals:
 
 private:
     void runOnce();
-    void runStep(int step);
+    // Runs the steps from `step` on, in order, then ends the run.
+    void runFrom(int step);
+    // False when the step is not to run now; else it has started, and the
+    // run goes on from its end.
+    bool startStep(int step);
+    void stepEnded(int step, const BatchStepEnd &end);
+    void endRun();
     void chooseFolder();
     void close();
     void setStatus(int step, const QString &status);

@@ -41,8 +41,8 @@ public:
     // What the exchanges found shown; true when the settings are to be read
     // now, as a connect outside admin mode and outside a batch run ends.
     bool show();
-    // The window usable again.
-    void end();
+    // The window usable again, and how the run ended.
+    ConnectionEnd end();
 
     QObject &home() { return m_home; }
 
@@ -64,6 +64,8 @@ private:
     ConnectOutcome outcome;
     // A disconnect: whether the port closed without error.
     bool closed = true;
+    int lossesBefore = 0;
+    ConnectionEnd ended = ConnectionEnd::NotConnected;
 };
 
 void ConnectionRun::begin()
@@ -74,6 +76,7 @@ void ConnectionRun::begin()
         m.setEnabled(b, false);
     c.link->idle_poll = false;
     c.shell->showWaitWindow(true);
+    lossesBefore = c.link->portLossCount();
     if (!connecting)
         return;
     std::unique_ptr<Transport> transport = c.selectedTransport();
@@ -159,7 +162,7 @@ bool ConnectionRun::connected()
     m.setEnabled("But_Exit", false);
     for (const char *b : kDeviceButtons)
         m.setEnabled(b, true);
-    c.operation_ok = true;
+    ended = ConnectionEnd::Connected;
     if (c.admin_mode)
         for (const char *t : {"Text_HW", "Text_SW", "Text_Ser"})
             m.setEnabled(t, true);
@@ -167,7 +170,7 @@ bool ConnectionRun::connected()
     if (!outcome.capabilities.writeSettings) {
         m.setEnabled("But_WriteSet", false);
         showNotice(*c.prompts, unsupportedSoftwareNotice(c.updateUrl));
-        c.operation_ok = false;
+        ended = ConnectionEnd::Unsupported;
         return false;
     }
     return !c.admin_mode && c.batch_state != BatchState::Running;
@@ -195,7 +198,6 @@ void disconnectShown(AppContext &c, bool closed, bool portGone)
         m.setText("Text_DevName", QString());
     }
     c.link->activity_level = 0;
-    c.operation_ok = !portGone;
     // A port that went away is closed already; there is nothing to report.
     if (!closed && !portGone)
         c.prompts->message(QStringLiteral("Error closing COM port"), QStringLiteral("Error"), Icon::Error);
@@ -209,18 +211,21 @@ void disconnectSteps(AppContext &c, bool portGone)
 
 bool ConnectionRun::show()
 {
-    if (!connecting)
+    if (!connecting) {
         disconnectShown(c, closed, false);
-    else if (!transportSet)
+        ended = ConnectionEnd::Disconnected;
+    } else if (!transportSet) {
         showNotice(*c.prompts, noPortNotice());
-    else if (outcome.ok())
+        ended = ConnectionEnd::NoPort;
+    } else if (outcome.ok()) {
         return connected();
-    else
+    } else {
         notConnected();
+    }
     return false;
 }
 
-void ConnectionRun::end()
+ConnectionEnd ConnectionRun::end()
 {
     ControlModel &m = *c.main;
     c.shell->setMainWindowEnabled(true);
@@ -231,7 +236,8 @@ void ConnectionRun::end()
         m.setEnabled("But_Scan", true);
         m.setEnabled("Combo1", true);
     }
-    handle_port_lost(c);
+    const bool reportedNow = handle_port_lost(c);
+    return reportedNow || c.link->portLossCount() != lossesBefore ? ConnectionEnd::PortLost : ended;
 }
 
 } // namespace
@@ -246,7 +252,6 @@ bool handle_port_lost(AppContext &c, const QString &outcome)
     showNotice(*c.prompts, portLostNotice(link.lostReason(), outcome, c.shell->againAfterPortLost()));
     if (c.logger.connected)
         disconnectSteps(c, true);
-    c.operation_ok = false;
     // The common end of "Connect": the window usable, a new port choosable.
     ControlModel &m = *c.main;
     m.setEnabled("But_Connect", true);
@@ -273,43 +278,40 @@ bool confirmLeavingEdits(AppContext &c)
         Icon::Warning);
 }
 
-void But_Connect_Click(AppContext &c)
+ConnectionEnd But_Connect_Click(AppContext &c)
 {
     // Nothing has been disabled yet: No leaves everything as it was.
     if (c.logger.connected && !confirmLeavingEdits(c))
-        return;
-    toggleConnection(c);
+        return ConnectionEnd::Declined;
+    return toggleConnection(c);
 }
 
-void toggleConnection(AppContext &c)
+ConnectionEnd toggleConnection(AppContext &c)
 {
     ConnectionRun run(c);
     run.begin();
     run.exchanges(false);
     if (run.show())
         c.shell->readSettings();
-    run.end();
+    return run.end();
 }
 
-void But_Connect_ClickOn(AppContext &c, QObject *worker, std::function<void()> done)
+void But_Connect_ClickOn(AppContext &c, QObject *worker, std::function<void(ConnectionEnd)> done)
 {
     if (c.logger.connected && !confirmLeavingEdits(c)) {
-        done();
+        done(ConnectionEnd::Declined);
         return;
     }
     toggleConnectionOn(c, worker, std::move(done));
 }
 
-void toggleConnectionOn(AppContext &c, QObject *worker, std::function<void()> done)
+void toggleConnectionOn(AppContext &c, QObject *worker, std::function<void(ConnectionEnd)> done)
 {
     auto run = std::make_shared<ConnectionRun>(c);
     run->begin();
     runExchangesOn(*c.link, worker, run->home(), [run] { run->exchanges(true); },
                    [&c, worker, run, done = std::move(done)]() mutable {
-                       auto end = [run, done = std::move(done)] {
-                           run->end();
-                           done();
-                       };
+                       auto end = [run, done = std::move(done)] { done(run->end()); };
                        // The settings read that ends a connect runs on `worker` as well.
                        if (run->show())
                            c.shell->readSettingsOn(worker, std::move(end));

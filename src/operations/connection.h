@@ -18,17 +18,28 @@ bool settingsEditedSinceLogger(const AppContext &ctx);
 // asked whether to go on (default No); true to go on.
 bool confirmLeavingEdits(AppContext &ctx);
 
+// How a press of "Connect" / "Disconnect" ended.
+enum class ConnectionEnd {
+    Declined,     // No to the question about settings not written: nothing was done
+    NoPort,       // no port to open
+    NotConnected, // the port did not open, or no logger answered as one
+    Unsupported,  // connected, but the logger's software cannot take settings from here
+    Connected,
+    Disconnected, // the port closed (also when closing it reported an error)
+    PortLost,     // the port went away during the run
+};
+
 // "Connect" / "Disconnect": opens the selected port, probes and identifies the
 // logger, adapts the windows to its software, shows its status and reads its
 // settings; or closes the connection. Every path ends with the window usable.
-void But_Connect_Click(AppContext &ctx);
+ConnectionEnd But_Connect_Click(AppContext &ctx);
 // The same without the question about unwritten settings (asked already).
-void toggleConnection(AppContext &ctx);
+ConnectionEnd toggleConnection(AppContext &ctx);
 // The same with the exchanges on the thread of `worker`: returns once the
 // window's steps before them are done (at once after a No), and `done` is called
 // on this thread when the window is usable again.
-void But_Connect_ClickOn(AppContext &ctx, QObject *worker, std::function<void()> done);
-void toggleConnectionOn(AppContext &ctx, QObject *worker, std::function<void()> done);
+void But_Connect_ClickOn(AppContext &ctx, QObject *worker, std::function<void(ConnectionEnd)> done);
+void toggleConnectionOn(AppContext &ctx, QObject *worker, std::function<void(ConnectionEnd)> done);
 
 // The end of every device operation: when the port went away during it (the
 // cable pulled, the adapter unplugged), says that the logger was disconnected

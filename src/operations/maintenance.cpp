@@ -54,6 +54,7 @@ public:
         run.confirmed = c.batch_state == BatchState::Running
                         || c.prompts->askYesNoDefaultNo(question.text, question.title, question.icon);
         c.link->idle_poll = false;
+        lossesBefore = c.link->portLossCount();
         software = c.logger.identity.software.text();
         identity_ok = c.logger.identity_ok;
     }
@@ -75,7 +76,6 @@ public:
 
     void end()
     {
-        bool failed = false;
         if (run.confirmed) {
             const EraseResult &r = run.result;
             const Notice shown = eraseMessage(r);
@@ -88,15 +88,12 @@ public:
             } else {
                 c.prompts->message(shown.text, shown.title, shown.icon);
                 c.write_log(QStringLiteral("Data erase failed"));
-                failed = true;
             }
         }
-        if (!failed)
-            c.operation_ok = true;
         c.link->idle_poll = true;
         c.shell->setMainWindowEnabled(true);
         showDeviceStatus(*c.main, status);
-        handle_port_lost(c);
+        run.portLost = handle_port_lost(c) || c.link->portLossCount() != lossesBefore;
     }
 
     QObject &home() { return m_home; }
@@ -107,6 +104,7 @@ private:
     QObject m_home;
     QString software;
     bool identity_ok = false;
+    int lossesBefore = 0;
     DeviceQueries::Status status;
 };
 
@@ -239,7 +237,7 @@ void But_GPS_ClickOn(AppContext &c, QObject *worker, std::function<void()> done)
         [job, &c] { job->answered = MaintenanceEngine(*c.queries).startGpsAcquisition(); },
         [job, &c, worker, done = std::move(done)]() mutable {
             if (almanacStarted(c, job->answered))
-                But_Connect_ClickOn(c, worker, std::move(done)); // disconnects
+                But_Connect_ClickOn(c, worker, [done = std::move(done)](ConnectionEnd) { done(); }); // disconnects
             else
                 done();
         });

@@ -18,7 +18,10 @@ struct EraseRun
 {
     bool confirmed = false;
     EraseResult result;
+    bool portLost = false; // the port went away during the run
     bool ok() const { return confirmed && result.ok(); }
+    // Nothing went wrong: erased, or not asked to (No to the question).
+    bool endedWell() const { return (!confirmed || result.ok()) && !portLost; }
 };
 
 // The message an erase ends with: success, or which of the two failures.
@@ -28,7 +31,7 @@ Notice eraseQuestion();
 
 // The four buttons that act on a connected logger without touching its settings.
 EraseRun eraseData(AppContext &ctx);
-inline void But_EraseData_Click(AppContext &ctx) { eraseData(ctx); }
+inline EraseRun But_EraseData_Click(AppContext &ctx) { return eraseData(ctx); }
 // The same with the erase on the thread of `worker`: returns after the
 // question, and `done` is called on this thread when the window is usable again.
 void eraseDataOn(AppContext &ctx, QObject *worker, std::function<void(const EraseRun &)> done);

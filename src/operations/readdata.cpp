@@ -127,6 +127,7 @@ private:
     ReadDataResult result;
     bool page_read_mode = true;
     bool read_error = false;
+    int lossesBefore = 0;
     qint64 datapoint_count = 0;
     DownloadPlan plan;
     QString fileName;
@@ -218,7 +219,7 @@ void ReadDataRun::begin()
     const auto &a = c.logger.image.image_a;
     plan = DownloadPlan::forDevice(c.logger.identity.software, a[11]);
     confirmEveryPage = !plan.checksum_present && options.confirmEveryPage;
-    c.operation_ok = false;
+    lossesBefore = link.portLossCount();
 }
 
 bool ReadDataRun::prepare(const QString &chosen)
@@ -447,8 +448,6 @@ void ReadDataRun::finishFile()
 // What the user is told, once the line is back at 9600.
 void ReadDataRun::endSteps()
 {
-    if (!read_error)
-        c.operation_ok = true;
     if (read_error && lostOutcome.isEmpty())
         c.prompts->message(readDataErrorText(),
                            QStringLiteral("Error!"), Icon::Information);
@@ -472,7 +471,8 @@ void ReadDataRun::endSteps()
     engine->release();
     c.shell->showReadDataWindow(false);
     mainEnabled(true);
-    handle_port_lost(c, lostOutcome);
+    const bool lostNow = handle_port_lost(c, lostOutcome);
+    result.ok = !read_error && !lostNow && link.portLossCount() == lossesBefore;
     // After the main window is back, so the track comes up in front of it.
     if (showTrack) {
         Track track = Track::fromRecords(plan.layout(), plan.speed_logged, plan.temperature_logged,

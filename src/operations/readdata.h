@@ -49,8 +49,7 @@ QString readDataProposedName(AppContext &ctx, const ReadDataOptions &options);
 // every page ("XB", or record by record with "XR"), checks and decodes each
 // record, and returns the link to 9600 baud. The old file of the same name is
 // replaced only when the run ends. An empty name reads nothing, as a
-// cancelled dialog. Also sets ctx.operation_ok; progress goes to
-// the shell and the Form_ReadData values.
+// cancelled dialog. Progress goes to the shell and the Form_ReadData values.
 ReadDataResult readDataToFile(AppContext &ctx, const ReadDataOptions &options, const QString &fileName);
 
 // The button: the options of the Setup window, the file asked for in the

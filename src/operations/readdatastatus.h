@@ -36,6 +36,7 @@ struct ReadDataResult {
     QString fileName;           // the chosen file, empty when the run ended before choosing
     bool fileWritten = false;   // the file now holds this run's records
     bool stopped = false;       // Stop ended the run before the end of the memory
+    bool ok = false;            // read without an error (to the end, or to Stop), the logger still there
     QString fileError;          // why the file could not be written, when it could not
     qint64 leftOutStatus = 0;   // status records the format left out and counted (Movebank)
     qint64 leftOutUntimed = 0;  // fixes left out for a stamp that names no real moment

@@ -50,7 +50,9 @@ public:
         SettingsExchangeStart::begin(c);
         // The two stops before any write count as failures, so a batch run never
         // reports settings as written that were not.
+        lossesBefore = c.link->portLossCount();
         schedulerEmpty = m.checked(QStringLiteral("Check_Schedul")) && WeeklyScheduler::activeCells(m) == 0;
+        run.checked = !schedulerEmpty;
         if (schedulerEmpty) {
             c.prompts->message(schedulerWithoutHoursText(), QStringLiteral("Please check!"), Icon::Error);
             return;
@@ -65,8 +67,8 @@ public:
         if (!schedulerEmpty) {
             SettingsEngine engine(*c.queries, from.options);
             // Unchecked blocks would put a shifted identity and factory bytes back.
-            blocksRead = engine.readBlocks(from.image) && engine.blocksTrusted(from.image);
-            if (blocksRead)
+            run.blocksRead = engine.readBlocks(from.image) && engine.blocksTrusted(from.image);
+            if (run.blocksRead)
                 writeAndCompare(engine);
         }
         status = c.queries->read_status(from.software, from.identity_ok);
@@ -75,20 +77,19 @@ public:
     void end()
     {
         c.logger.image = from.image;
-        if (blocksRead)
+        if (run.blocksRead)
             showOutcome();
         else if (!schedulerEmpty)
             showNotice(*c.prompts, writeNoAnswerNotice());
         c.shell->showWaitWindow(false);
         c.shell->setMainWindowEnabled(true);
-        if (result.ok())
-            c.operation_ok = true;
         showDeviceStatus(*c.main, status);
         c.link->idle_poll = true;
-        handle_port_lost(c);
+        run.portLost = handle_port_lost(c) || c.link->portLossCount() != lossesBefore;
     }
 
     QObject &home() { return m_home; }
+    WriteSettingsRun run;
 
 private:
     // Runs `fn` on the thread the job was made on: the windows, the prompts
@@ -109,7 +110,7 @@ private:
                 c.write_log(line);
         });
         const QString &sw = from.software;
-        result = engine.write(img, sw, [&](const SettingsWriteEvent &e) {
+        run.result = engine.write(img, sw, [&](const SettingsWriteEvent &e) {
             onHome([&] {
                 if (e.kind == SettingsWriteEvent::Kind::SendRefused)
                     showNotice(*c.prompts, sendRefusedNotice());
@@ -127,11 +128,11 @@ private:
         for (const QString &line : writtenBlockLines(img.write_a, img.write_b))
             c.write_log(line);
 
-        const WriteResultTexts texts = writeResultTexts(result.outcome);
-        if (!result.ok() || c.batch_state != BatchState::Running)
+        const WriteResultTexts texts = writeResultTexts(run.result.outcome);
+        if (!run.result.ok() || c.batch_state != BatchState::Running)
             showNotice(*c.prompts, texts.notice);
         c.write_log(texts.logLine);
-        if (result.ok())
+        if (run.result.ok())
             c.logger.settingsInLogger = SettingsFileForm::save(*c.settings);
     }
 
@@ -141,8 +142,7 @@ private:
     LoggerSettings values;
     EncodeParams params;
     bool schedulerEmpty = false;
-    bool blocksRead = false;
-    SettingsWriteResult result;
+    int lossesBefore = 0;
     DeviceQueries::Status status;
 };
 
@@ -275,20 +275,21 @@ QString writeTimeDigits(const QString &sw, const UtcClockFields &u)
     return s;
 }
 
-void But_WriteSet_Click(AppContext &c)
+WriteSettingsRun But_WriteSet_Click(AppContext &c)
 {
     if (!settingsMayBeWritten(c))
-        return;
+        return {};
     WriteSettingsJob job(c);
     job.begin();
     job.exchanges();
     job.end();
+    return job.run;
 }
 
-void But_WriteSet_ClickOn(AppContext &c, QObject *worker, std::function<void()> done)
+void But_WriteSet_ClickOn(AppContext &c, QObject *worker, std::function<void(const WriteSettingsRun &)> done)
 {
     if (!settingsMayBeWritten(c)) {
-        done();
+        done({});
         return;
     }
     auto job = std::make_shared<WriteSettingsJob>(c);
@@ -296,7 +297,7 @@ void But_WriteSet_ClickOn(AppContext &c, QObject *worker, std::function<void()> 
     runExchangesOn(*c.link, worker, job->home(), [job] { job->exchanges(); },
                    [job, done = std::move(done)] {
                        job->end();
-                       done();
+                       done(job->run);
                    });
 }
 

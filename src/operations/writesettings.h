@@ -17,20 +17,30 @@ namespace trovik {
 struct AppContext;
 struct UtcClockFields;
 
+// How a "Write Settings" ended.
+struct WriteSettingsRun
+{
+    bool checked = false;    // the settings passed the checks (false: nothing was sent)
+    bool blocksRead = false; // the logger's blocks were read before the write
+    SettingsWriteResult result;
+    bool portLost = false; // the port went away during the run
+    // Written and read back equal, the logger still there.
+    bool ok() const { return checked && blocksRead && result.ok() && !portLost; }
+};
+
 // "Write Settings": checks the settings for plausibility, sets the logger's
 // clock, erases and rewrites settings blocks A and B byte by byte, reads
 // everything back and compares. Shows one outcome message (no success box in a
-// batch run) and sets ctx.operation_ok only when the settings were written and
-// read back equal. Every path after the checks ends with the window enabled,
+// batch run). Every path after the checks ends with the window enabled,
 // "Please Wait" hidden and the idle poll back on.
-void But_WriteSet_Click(AppContext &ctx);
+WriteSettingsRun But_WriteSet_Click(AppContext &ctx);
 // The same for the window: the checks run here, the blocks are read,
 // written and read back on the thread of `worker` (the link goes there for
 // them and comes back), and every message and event log line of the way
 // comes to this thread as it happens. Returns once the checks are done and
 // the exchanges have started (at once when a check stops the write); `done`
 // is called on this thread at the end.
-void But_WriteSet_ClickOn(AppContext &ctx, QObject *worker, std::function<void()> done);
+void But_WriteSet_ClickOn(AppContext &ctx, QObject *worker, std::function<void(const WriteSettingsRun &)> done);
 
 // What a settings write shows and logs, the same in the window and on the
 // command line.

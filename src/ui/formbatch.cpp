@@ -113,6 +113,8 @@ void FormBatch::startClicked()
             m_run->set_batch_start();
             return;
         }
+        // The run takes its port as it starts (its Connect takes it before
+        // Start returns), so the main window's choice can come back at once.
         const std::function<QString()> mainPort = m_ctx.selectedPort;
         const QString port = ticked.first();
         m_ctx.selectedPort = [port] { return port; };

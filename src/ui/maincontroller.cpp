@@ -94,7 +94,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     // A logger unplugged while nothing runs: say so and disconnect at once.
     // A running operation reports it itself when it ends.
     connect(m_link, &DeviceLink::connectionLost, this, [this] {
-        if (!m_busy && !(m_batch && m_batch->run().running()))
+        if (!busy())
             handle_port_lost(m_ctx);
     });
 
@@ -114,14 +114,25 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_camera = std::make_unique<FormCamera>(*m_settings, enableMain);
     m_updater = std::make_unique<FirmwareUpdate>();
     m_updaterForm = std::make_unique<FormUpdater>(*m_updater);
-    // A batch run's connect names its trace after the logger, as a plain connect does.
-    BatchSteps steps = BatchSteps::standard();
-    steps.connect = [this](AppContext &c) {
-        But_Connect_Click(c);
-        if (c.logger.connected)
-            traceIdentified();
+    // A batch run's steps run their exchanges on the exchange thread, as the
+    // buttons do; its connect names the trace after the logger, as a plain
+    // connect does.
+    BatchSteps steps = BatchSteps::standard(m_exchanges);
+    steps.connect = [this, plain = std::move(steps.connect)](AppContext &c, BatchSteps::Done done) {
+        plain(c, [this, done = std::move(done)](const BatchStepEnd &end) {
+            if (m_ctx.logger.connected)
+                traceIdentified();
+            done(end);
+        });
     };
     m_batch = std::make_unique<FormBatch>(m_ctx, std::move(steps));
+    // Closing the window during a batch run waits for its end.
+    connect(&m_batch->run(), &BatchRun::runFinished, this, [this] {
+        if (m_closeWhenDone) {
+            m_closeWhenDone = false;
+            m_main->close();
+        }
+    });
     if (m_options.demo) // the demo hub: four virtual loggers
         m_batch->fleet()->ports = [] { return TransportFactory::hubDemoEntries(); };
     m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
@@ -166,8 +177,16 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
             m_closeWhenDone = true;
             return false;
         }
+        // A batch run leaves out the steps still to come and ends its step
+        // first (a download after its page).
+        if (batchRunning()) {
+            m_ctx.stop_requested = true;
+            m_batch->run().set_batch_stop();
+            m_closeWhenDone = true;
+            return false;
+        }
         // Not from inside a running exchange: that one ends the program as before.
-        if (!m_ctx.logger.connected || m_busy || !m_main->isEnabled() || (m_batch && m_batch->run().running()))
+        if (!m_ctx.logger.connected || m_busy || !m_main->isEnabled())
             return true;
         if (!confirmLeavingEdits(m_ctx))
             return false;
@@ -188,10 +207,12 @@ MainController::~MainController()
     // thread serves them instead of blocking on the exchange thread. Any
     // other run on the exchange thread ends as well, its window steps after
     // included.
-    if (m_busy && m_offThread) {
+    if ((m_busy && m_offThread) || batchRunning()) {
         m_ctx.stop_requested = true;
         m_updater->set_update_cancel(); // a firmware update waiting for Start, or running
-        while (m_busy)
+        if (batchRunning())
+            m_batch->run().set_batch_stop();
+        while (m_busy || batchRunning())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     m_exchangeThread.quit();
@@ -201,6 +222,8 @@ MainController::~MainController()
 }
 
 ControlModel &MainController::mainModel() { return *m_mainModel; }
+bool MainController::busy() const { return m_busy || batchRunning(); }
+bool MainController::batchRunning() const { return m_batch && m_batch->run().running(); }
 ControlModel &MainController::batchModel() { return *m_batchModel; }
 Preferences &MainController::preferences() { return *m_prefs; }
 
@@ -217,7 +240,9 @@ void MainController::connectButtons()
     // These run their exchanges on the exchange thread; the window goes on
     // with its own events meanwhile and is busy until the run has ended.
     connect(m_main->button("But_Connect"), &QPushButton::clicked, this, [this] {
-        offThread([this](std::function<void()> done) { But_Connect_ClickOn(m_ctx, m_exchanges, std::move(done)); },
+        offThread([this](std::function<void()> done) {
+            But_Connect_ClickOn(m_ctx, m_exchanges, [done = std::move(done)](ConnectionEnd) { done(); });
+        },
                   [this] {
                       if (m_ctx.logger.connected)
                           traceIdentified();
@@ -225,7 +250,10 @@ void MainController::connectButtons()
     });
     connect(m_main->button("But_EraseData"), &QPushButton::clicked, this, [this] {
         offThread([this](std::function<void()> done) {
-            eraseDataOn(m_ctx, m_exchanges, [done = std::move(done)](const EraseRun &) { done(); });
+            eraseDataOn(m_ctx, m_exchanges, [this, done = std::move(done)](const EraseRun &run) {
+                m_lastErase = run;
+                done();
+            });
         });
     });
     connect(m_main->button("But_Check_Time"), &QPushButton::clicked, this, [this] {
@@ -244,7 +272,12 @@ void MainController::connectButtons()
         offThread([this](std::function<void()> done) { But_ReadSet_ClickOn(m_ctx, m_exchanges, std::move(done)); });
     });
     connect(m_main->button("But_WriteSet"), &QPushButton::clicked, this, [this] {
-        offThread([this](std::function<void()> done) { But_WriteSet_ClickOn(m_ctx, m_exchanges, std::move(done)); });
+        offThread([this](std::function<void()> done) {
+            But_WriteSet_ClickOn(m_ctx, m_exchanges, [this, done = std::move(done)](const WriteSettingsRun &run) {
+                m_lastWrite = run;
+                done();
+            });
+        });
     });
     connect(m_main->button("But_ReadData"), &QPushButton::clicked, this, [this] {
         offThread([this](std::function<void()> done) {
@@ -288,7 +321,7 @@ void MainController::guarded(const std::function<void()> &handler)
 {
     // The short exchanges leave the window enabled; a second click while one
     // runs must not start another exchange inside its wait.
-    if (m_busy)
+    if (busy())
         return;
     m_busy = true;
     handler();
@@ -298,7 +331,7 @@ void MainController::guarded(const std::function<void()> &handler)
 void MainController::offThread(const std::function<void(std::function<void()>)> &start,
                                std::function<void()> ended)
 {
-    if (m_busy)
+    if (busy())
         return;
     m_busy = true;
     m_offThread = true;

@@ -1,5 +1,7 @@
 #pragma once
 #include "operations/appcontext.h"
+#include "operations/maintenance.h"
+#include "operations/writesettings.h"
 
 #include <QObject>
 #include <QThread>
@@ -73,9 +75,12 @@ public:
     ControlModel &readDataModel() { return *m_readDataModel; }
     // What the last press of "Read Data" wrote.
     const ReadDataResult &lastReadData() const { return m_lastReadData; }
+    // How the last press of "Erase Data" and of "Write Settings" ended.
+    const EraseRun &lastErase() const { return m_lastErase; }
+    const WriteSettingsRun &lastWrite() const { return m_lastWrite; }
     // An operation of the window's is running (a download runs on after its
-    // button's handler has returned).
-    bool busy() const { return m_busy; }
+    // button's handler has returned), or a batch run on one logger.
+    bool busy() const;
     // The thread the window's long exchanges run on.
     QThread *exchangeThread() { return &m_exchangeThread; }
     FormUpdater *formUpdater() const { return m_updaterForm.get(); }
@@ -107,6 +112,7 @@ private:
     void connectButtons();
     void showPortList();
     void traceIdentified();
+    bool batchRunning() const;
     // Runs a handler unless another exchange is already running.
     void guarded(const std::function<void()> &handler);
     // Starts a handler whose exchanges run on the exchange thread, unless
@@ -142,11 +148,13 @@ private:
     std::unique_ptr<ControlModel> m_readDataModel;
     std::unique_ptr<FormReadData> m_readData;
     ReadDataResult m_lastReadData;
+    EraseRun m_lastErase;
+    WriteSettingsRun m_lastWrite;
     std::unique_ptr<TrackViewer> m_tracks;
     bool m_splashShowing = false;
     bool m_unloaded = false;
     bool m_busy = false;
-    // Closing was asked for while a download ran: it ends first.
+    // Closing was asked for while a download or a batch run ran: it ends first.
     bool m_closeWhenDone = false;
     // The running operation is one of those whose exchanges run on the
     // exchange thread (it ends through the window's events).

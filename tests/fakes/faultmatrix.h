@@ -20,7 +20,7 @@ namespace trovik::test {
 // for the connect row), then the fault switched on for the operation alone.
 // The cell's outcome compares with the clean run:
 //   same      the same result (file bytes, logger memory, fields) and no failure
-//   failed    the operation reported failure its own way (message, operation_ok)
+//   failed    the operation reported failure its own way (message, outcome)
 //   n/d       a different result the protocol cannot detect (named per row)
 //   WRONG     success reported with a different result, or a hang
 struct Fault {

@@ -43,17 +43,18 @@ QList<Operation> rows()
 
     Operation erase;
     erase.name = QStringLiteral("Erase Data");
-    erase.prepare = [](DeviceFixture &f) {
-        f.ctx.operation_ok = false;
+    auto erased = std::make_shared<EraseRun>();
+    erase.prepare = [erased](DeviceFixture &f) {
+        *erased = EraseRun();
         f.prompts.answers.enqueue(true);
     };
-    erase.run = [](DeviceFixture &f) {
-        But_EraseData_Click(f.ctx);
+    erase.run = [erased](DeviceFixture &f) {
+        *erased = But_EraseData_Click(f.ctx);
         return QByteArray(f.logger->data().usedPages() == 0 ? "erased" : "kept");
     };
     erase.pullAfter = 1; // while the logger erases
-    erase.failed = [](DeviceFixture &f) {
-        return !f.ctx.operation_ok || !f.prompts.texts().contains(QStringLiteral("Data successfully erased."));
+    erase.failed = [erased](DeviceFixture &f) {
+        return !erased->endedWell() || !f.prompts.texts().contains(QStringLiteral("Data successfully erased."));
     };
     return {connect, read, erase};
 }

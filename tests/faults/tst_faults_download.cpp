@@ -26,7 +26,8 @@ Operation download(const QString &name, int software)
     op.name = name;
     op.logger.softwareVersion = software;
     op.logger.positions = 240;
-    op.prepare = [](DeviceFixture &f) {
+    auto read = std::make_shared<ReadDataResult>();
+    op.prepare = [read](DeviceFixture &f) {
         f.queries->setClock([] { return QDateTime(QDate(2016, 12, 7), QTime(10, 0), Qt::UTC); });
         // Up to the last used page only; software below 3.9 does not report
         // its memory use at connect, so the figures come from the logger.
@@ -34,22 +35,22 @@ Operation download(const QString &name, int software)
         f.queries->mem_used = f.logger->data().usedPages();
         f.queries->mem_total = f.logger->data().totalPages();
         f.prompts.files.enqueue({f.ctx.appFolder + QStringLiteral("track.txt"), 0});
-        f.ctx.operation_ok = false;
+        *read = ReadDataResult();
     };
     // The progress window's status texts, for the notes under the table.
     auto statuses = std::make_shared<QStringList>();
-    op.run = [statuses](DeviceFixture &f) {
+    op.run = [statuses, read](DeviceFixture &f) {
         statuses->clear();
         f.shell.onReadDataProgress = [statuses](const ReadDataProgress &p) {
             if (statuses->isEmpty() || statuses->last() != p.status)
                 *statuses << p.status;
         };
-        But_ReadData_Click(f.ctx);
+        *read = But_ReadData_Click(f.ctx);
         QFile file(f.ctx.appFolder + QStringLiteral("track.txt"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("no file");
     };
-    op.failed = [](DeviceFixture &f) {
-        return !f.ctx.operation_ok || f.prompts.texts().filter(QStringLiteral("Completed!")).isEmpty();
+    op.failed = [read](DeviceFixture &f) {
+        return !read->ok || f.prompts.texts().filter(QStringLiteral("Completed!")).isEmpty();
     };
     op.status = [statuses](DeviceFixture &) {
         // The last few, without the plain page count-up.

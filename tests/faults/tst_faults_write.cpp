@@ -34,7 +34,8 @@ QList<Operation> rows()
 {
     Operation write;
     write.name = QStringLiteral("Write Settings");
-    write.prepare = [](DeviceFixture &f) {
+    auto writeRun = std::make_shared<WriteSettingsRun>();
+    write.prepare = [writeRun](DeviceFixture &f) {
         ControlModel &m = f.main;
         m.setText("Text_DevName", "Fox 12");
         m.setText("Text_T_A", "120");
@@ -42,14 +43,14 @@ QList<Operation> rows()
         m.setText("Text_Timeout", "120");
         m.setValue("Check_LED", 1);
         m.setValue("Check_Sync", 1);
-        f.ctx.operation_ok = false;
+        *writeRun = WriteSettingsRun();
     };
-    write.run = [](DeviceFixture &f) {
-        But_WriteSet_Click(f.ctx);
+    write.run = [writeRun](DeviceFixture &f) {
+        *writeRun = But_WriteSet_Click(f.ctx);
         return f.logger->memory(0x1000, 64) + f.logger->memory(0x1080, 64);
     };
-    write.failed = [](DeviceFixture &f) {
-        return !f.ctx.operation_ok || !f.prompts.texts().contains(QStringLiteral("Device successfully configured."));
+    write.failed = [writeRun](DeviceFixture &f) {
+        return !writeRun->ok() || !f.prompts.texts().contains(QStringLiteral("Device successfully configured."));
     };
 
     Operation firmware;

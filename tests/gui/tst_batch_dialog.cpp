@@ -55,6 +55,12 @@ struct Program {
         return widget;
     }
     void click(const char *name) { QTest::mouseClick(w<QPushButton>(name), Qt::LeftButton); }
+    // Start on one logger, and the run's end: its steps end through the window's events.
+    void start()
+    {
+        click("But_Start");
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg()->run().running(), 60000);
+    }
 };
 
 } // namespace
@@ -138,7 +144,7 @@ private slots:
         Program p;
         for (const char *c : {"Check_Connect", "Check_Read", "Check_Erase", "Check_Disconnect"})
             p.w<QCheckBox>(c)->click();
-        p.click("But_Start");
+        TROVIK_CHECKED(p.start());
         QVERIFY2(p.prompts.shown.isEmpty(), qPrintable(p.prompts.texts().join('|')));
         for (const char *s : {"Stat_connect", "Stat_read", "Stat_erase", "Stat_Disconnect"})
             QCOMPARE(p.w<QLabel>(s)->text(), QString("Done"));
@@ -175,7 +181,7 @@ private slots:
         p.c.mainWindow()->button("But_Batch")->click();
         for (const char *c : {"Check_Connect", "Check_Disconnect"})
             p.w<QCheckBox>(c)->click();
-        p.click("But_Start");
+        TROVIK_CHECKED(p.start());
         QVERIFY2(p.prompts.shown.isEmpty(), qPrintable(p.prompts.texts().join('|')));
         QCOMPARE(p.w<QLabel>("Stat_connect")->text(), QString());
         QCOMPARE(p.w<QLabel>("Stat_Disconnect")->text(), QString("Done"));
@@ -239,7 +245,7 @@ private slots:
             p.w<QCheckBox>(c)->click();
         p.w<QListWidget>("List_Ports")->item(2)->setCheckState(Qt::Checked);
         QVERIFY(!p.dlg()->fleet()->wantsSeveral());
-        p.click("But_Start");
+        TROVIK_CHECKED(p.start());
         QCOMPARE(p.w<QLabel>("Stat_connect")->text(), QString("Done"));
         QCOMPARE(p.w<QLabel>("Stat_Disconnect")->text(), QString("Done"));
         QCOMPARE(p.w<QTableWidget>("Table_Loggers")->rowCount(), 0);

@@ -1,6 +1,6 @@
-// The main window's Connect, Erase Data, Check Time, GPS, Read Settings and
-// Write Settings: their exchanges run on the exchange thread while the
-// window's own event loop goes on.
+// The main window's Connect, Erase Data, Check Time, GPS, Read Settings,
+// Write Settings and a batch run on one logger: their exchanges run on the
+// exchange thread while the window's own event loop goes on.
 #include "demo/transportfactory.h"
 #include "fakes/pullabletransport.h"
 #include "fakes/scriptedprompts.h"
@@ -9,12 +9,14 @@
 #include "link/devicelink.h"
 #include "loggerconfig.h"
 #include "virtuallogger.h"
+#include "operations/batchrun.h"
 #include "operations/connection.h"
 #include "operations/controlmodel.h"
 #include "operations/maintenance.h"
 #include "operations/programpace.h"
 #include "operations/sessiontexts.h"
 #include "operations/weeklyscheduler.h"
+#include "ui/formbatch.h"
 #include "ui/formwait.h"
 #include "ui/maincontroller.h"
 #include "ui/mainwindow.h"
@@ -110,6 +112,23 @@ QStringList logTexts(MainController &c, int from = 0)
     for (const QString &line : lines.mid(from))
         texts << line.mid(line.indexOf(": ") + 2);
     return texts;
+}
+
+// The batch dialog open on the window, `checks` ticked.
+void openBatch(MainController &c, std::initializer_list<const char *> checks)
+{
+    c.mainWindow()->button("But_Batch")->click();
+    for (const char *check : checks)
+        c.batchModel().setChecked(QLatin1String(check), true);
+}
+
+// The batch dialog's step statuses, in step order.
+QStringList batchStatuses(MainController &c)
+{
+    QStringList shown;
+    for (int step = 0; step < BatchRun::StepCount; ++step)
+        shown << c.batchModel().text(QLatin1String(BatchRun::stepStatus(step)));
+    return shown;
 }
 
 // Write Settings' event log lines, each by the start of its text.
@@ -247,7 +266,7 @@ private slots:
         QVERIFY(waitShown);
         QCOMPARE(prompts.texts(), (QStringList{eraseQuestion().text, "Data successfully erased."}));
         QCOMPARE(TransportFactory::demoLogger()->data().recordCount(), 0);
-        QVERIFY(c.context().operation_ok);
+        QVERIFY(c.lastErase().endedWell());
         QVERIFY(c.mainWindow()->isEnabled());
         QVERIFY(!c.formWait()->isVisible());
         QVERIFY(c.mainWindow()->findChild<QWidget *>("Label_memvolt")->isVisible());
@@ -333,7 +352,6 @@ private slots:
         QVERIFY(window);
         MainController &c = *window;
         c.mainModel().setText("Text_Timeout", "120");
-        c.context().operation_ok = false;
         const int logBefore = logTexts(c).size();
         WindowLoop loop(c);
         bool waitShown = false;
@@ -350,7 +368,7 @@ private slots:
         const QStringList expected{"Write Device Serial: #", "Write Device HW: ", "Write Device SW: ", "Write time: ",
                                    "Write settings A: ", "Write settings B: ", "Write settings successfully"};
         QCOMPARE(writeLines(logTexts(c, logBefore)), expected);
-        QVERIFY(c.context().operation_ok);
+        QVERIFY(c.lastWrite().ok());
         QVERIFY(c.mainWindow()->isEnabled());
         QVERIFY(!c.formWait()->isVisible());
         QVERIFY(c.mainWindow()->button("But_WriteSet")->isEnabled());
@@ -392,7 +410,6 @@ private slots:
         } else {
             c.mainModel().setText(name.constData(), value);
         }
-        c.context().operation_ok = false;
         const int logBefore = logTexts(c).size();
 
         c.mainWindow()->button("But_WriteSet")->click();
@@ -401,7 +418,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&c] { return !c.busy(); }, 60000));
         QCOMPARE(prompts.shown.size(), 1);
         QVERIFY(writeLines(logTexts(c, logBefore)).isEmpty());
-        QVERIFY(!c.context().operation_ok);
+        QVERIFY(!c.lastWrite().ok());
         QVERIFY(c.mainWindow()->isEnabled());
         QVERIFY(!c.formWait()->isVisible());
         test::press(c, "But_Connect");
@@ -439,7 +456,7 @@ private slots:
         QVERIFY2(texts.last().startsWith("The logger was disconnected"), qPrintable(texts.last()));
         QCOMPARE(prompts.linkAway.mid(0, 2), (QList<bool>{true, false}));
         QVERIFY(!c.context().logger.connected);
-        QVERIFY(!c.context().operation_ok);
+        QVERIFY(!c.lastWrite().ok());
         QVERIFY(c.mainWindow()->isEnabled());
         QVERIFY(!c.formWait()->isVisible());
         QVERIFY(c.mainWindow()->button("But_Connect")->isEnabled());
@@ -480,6 +497,72 @@ private slots:
         QTRY_VERIFY(!c.mainWindow()->isVisible());
         QVERIFY(!c.context().logger.connected);
         QVERIFY(!c.link().isOpen());
+    }
+
+    // A batch run on one logger: Start returns with the connect under way,
+    // each step's exchanges run while the window's own loop goes on, presses
+    // meanwhile start nothing, and the run ends as it always did.
+    void batchRunOffTheWindowThread()
+    {
+        test::ScriptedPrompts prompts;
+        const std::unique_ptr<MainController> window = onTheDemo(prompts);
+        MainController &c = *window;
+        BatchRun &run = c.formBatch()->run();
+        openBatch(c, {"Check_Connect", "Check_Read", "Check_Erase", "Check_Disconnect"});
+        QList<int> started;
+        QObject::connect(&run, &BatchRun::stepStarted, [&](int step) { started << step; });
+        WindowLoop loop(c);
+
+        c.formBatch()->findChild<QPushButton *>("But_Start")->click();
+        QVERIFY(run.running());
+        QVERIFY(c.busy());
+        QCOMPARE(started, QList<int>{BatchRun::Connect});
+        run.set_batch_start();                                   // refused: a run is on
+        emit c.mainWindow()->button("But_ReadData")->clicked(); // refused: no save dialog
+        QVERIFY(loop.endedAtTopLevel());
+        QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.texts().join('|')));
+        QCOMPARE(started, (QList<int>{BatchRun::Connect, BatchRun::ReadData, BatchRun::EraseData,
+                                      BatchRun::Disconnect}));
+        QCOMPARE(batchStatuses(c), (QStringList{"Done", "Done", "Done", "", "Done"}));
+        QCOMPARE(prompts.beeps, QList<bool>{false});
+        QVERIFY(QFile::exists(run.lastRecord().read.fileName));
+        QVERIFY(run.lastRecord().read.datapoints > 0);
+        QCOMPARE(TransportFactory::demoLogger()->data().recordCount(), 0);
+        QVERIFY(!c.context().logger.connected);
+        QVERIFY(!c.mainWindow()->isEnabled()); // the dialog is still open
+        QCOMPARE(c.batchModel().text("But_Start"), QString("Start"));
+        QVERIFY(c.batchModel().enabled("But_Start"));
+    }
+
+    // Closing the window during a batch run's download: the steps still to
+    // come do not run (nothing is erased), and the window closes once the
+    // download has ended with its file.
+    void closedDuringABatchRun()
+    {
+        test::ScriptedPrompts prompts;
+        const std::unique_ptr<MainController> window = onTheDemo(prompts);
+        MainController &c = *window;
+        BatchRun &run = c.formBatch()->run();
+        openBatch(c, {"Check_Connect", "Check_Read", "Check_Erase", "Check_Disconnect"});
+        const int records = TransportFactory::demoLogger()->data().recordCount();
+        QVERIFY(records > 0);
+        bool closeRefused = false;
+        QObject::connect(&run, &BatchRun::stepStarted, [&](int step) {
+            if (step == BatchRun::ReadData)
+                QTimer::singleShot(0, [&] { closeRefused = !c.mainWindow()->close(); });
+        });
+
+        c.formBatch()->findChild<QPushButton *>("But_Start")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 60000);
+        QVERIFY(closeRefused);
+        QTRY_VERIFY(!c.mainWindow()->isVisible());
+        const QStringList statuses = batchStatuses(c);
+        QCOMPARE(statuses.value(BatchRun::Connect), QString("Done"));
+        QVERIFY2(statuses.value(BatchRun::ReadData) == "Done" || statuses.value(BatchRun::ReadData) == "Stopped",
+                 qPrintable(statuses.join('|')));
+        QCOMPARE(statuses.mid(BatchRun::EraseData), (QStringList{"", "", ""}));
+        QCOMPARE(TransportFactory::demoLogger()->data().recordCount(), records);
+        QVERIFY(QFile::exists(run.lastRecord().read.fileName));
     }
 };
 

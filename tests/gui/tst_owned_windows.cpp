@@ -72,7 +72,7 @@ private slots:
         };
         main->button("But_ReadData")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!c.busy(), 120000);
-        QVERIFY(c.context().operation_ok);
+        QVERIFY(c.lastReadData().ok);
         QVERIFY(ownedDuring);
         QVERIFY(usableDuring);
         auto *bar = c.formReadData()->findChild<QProgressBar *>("Progress_Pages");

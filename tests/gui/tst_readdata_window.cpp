@@ -177,7 +177,7 @@ private slots:
 
         QVERIFY(linkAway);
         QVERIFY(c.link().thread() == QThread::currentThread()); // home again
-        QVERIFY(c.context().operation_ok);
+        QVERIFY(c.lastReadData().ok);
         QVERIFY(prompts.texts().last().startsWith("Completed!\r\n\r\nNumber of datapoints read: "));
         QVERIFY(ticksAtProgress.size() > 10);
         bool between = false;
@@ -243,7 +243,7 @@ private slots:
         QVERIFY(mainDisabledDuring);
         QCOMPARE(barDuring, QString("7"));
         QVERIFY(c.lastReadData().stopped);
-        QVERIFY(c.context().operation_ok);
+        QVERIFY(c.lastReadData().ok);
         QCOMPARE(c.readDataModel().text("Text_Format"), QString("GPX"));
         QVERIFY(!c.formReadData()->isVisible());
         QVERIFY(c.mainWindow()->isEnabled());

@@ -148,7 +148,7 @@ private slots:
                                             {".movebank.csv", "MOVEBANK"}, {"trip.2024.gpx", "GPX"},
                                             {"dog.KML", "KML"}};
         QCOMPARE(p.c.readDataModel().text("Text_Format"), shown.value(ending));
-        QVERIFY(p.c.context().operation_ok);
+        QVERIFY(p.c.lastReadData().ok);
         QVERIFY2(!p.driver.messages.isEmpty() && p.driver.messages.last().startsWith("Completed!"),
                  qPrintable(p.driver.messages.join(" | ")));
         QFile f(dir.filePath(file));

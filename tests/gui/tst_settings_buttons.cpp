@@ -54,7 +54,7 @@ private slots:
         QVERIFY2(QRegularExpression("^W{140,}-*$").match(during).hasMatch(), qPrintable(during));
         QVERIFY(!c.formWait()->isVisible());
         QVERIFY(c.mainWindow()->isEnabled());
-        QVERIFY(c.context().operation_ok);
+        QVERIFY(c.lastWrite().ok());
 
         prompts.clear();
         prompts.files.enqueue({folder + "saved.cfg", 0});

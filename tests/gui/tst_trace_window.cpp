@@ -129,6 +129,7 @@ private slots:
         for (const char *name : {"Check_Connect", "Check_Disconnect"})
             w.c.formBatch()->findChild<QCheckBox *>(name)->click();
         w.c.formBatch()->findChild<QPushButton *>("But_Start")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.c.formBatch()->run().running(), 60000); // the steps end through the window's events
         QCOMPARE(w.c.formBatch()->findChild<QLabel *>("Stat_connect")->text(), QString("Done"));
         w.c.formBatch()->findChild<QPushButton *>("But_Cancel")->click();
         const QStringList files = traces(folder);

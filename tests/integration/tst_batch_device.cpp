@@ -46,9 +46,9 @@ struct Batch {
         const auto record = [calls](const char *name, BatchSteps::Step fn) -> BatchSteps::Step {
             if (!fn)
                 return {};
-            return [calls, name, fn](AppContext &c) {
+            return [calls, name, fn](AppContext &c, BatchSteps::Done done) {
                 *calls << QLatin1String(name);
-                fn(c);
+                fn(c, std::move(done));
             };
         };
         s.connect = record("connect", s.connect);
@@ -88,7 +88,13 @@ struct Batch {
 // A Read Data stand-in that succeeds or fails.
 BatchSteps::Step fakeStep(bool ok)
 {
-    return [ok](AppContext &c) { c.operation_ok = ok; };
+    return [ok](AppContext &, BatchSteps::Done done) { done({ok, {}}); };
+}
+
+// The real Write Settings.
+BatchSteps::Step realWrite()
+{
+    return BatchSteps::standard().writeSettings;
 }
 
 void connectNow(DeviceFixture &f)
@@ -253,7 +259,7 @@ private slots:
         // The administrator's identity fields, as connecting in admin mode leaves them alone.
         f.main.setText("Text_HW", "5.0");
         f.main.setText("Text_SW", "6.2");
-        Batch b(f, {}, &But_WriteSet_Click);
+        Batch b(f, {}, realWrite());
         b.tick({"Check_Connect", "Check_Erase", "Check_Settings", "Check_Disconnect", "Check_Serial"});
         b.b().setText("Serial", start);
         b.run.set_batch_start();
@@ -512,7 +518,7 @@ private slots:
         DeviceFixture f(cfg);
         const int recorded = f.logger->data().recordCount();
         QVERIFY(recorded > 0);
-        Batch b(f, {}, &But_WriteSet_Click, Batch::kRealRead);
+        Batch b(f, {}, realWrite(), Batch::kRealRead);
         const QString folder = test::testOutputDir() + "/batch-chain";
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
@@ -613,7 +619,7 @@ private slots:
         cfg.name = "Dog, 2";
         cfg.eraseMs = 10000;
         DeviceFixture f(cfg);
-        Batch b(f, [](AppContext &c) { c.operation_ok = true; });
+        Batch b(f, fakeStep(true));
         b.tick({"Check_Connect", "Check_Erase", "Check_Disconnect"});
         b.run.set_batch_start();
         b.run.set_batch_start(); // Connect, Erase and Disconnect again
@@ -668,7 +674,7 @@ private slots:
         o.folder = withSeparator(folder);
         o.suffix = ".txt";
         QStringList calls;
-        BatchRun run(f.ctx, Batch::steps(&calls, {}, &But_WriteSet_Click, false), BatchRun::Choices::Given);
+        BatchRun run(f.ctx, Batch::steps(&calls, {}, realWrite(), false), BatchRun::Choices::Given);
         run.set_batch_start();
 
         QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|')));

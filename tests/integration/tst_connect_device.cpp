@@ -41,10 +41,10 @@ private slots:
         int reads = 0;
         f.shell.onReadSettings = [&] { ++reads; };
         f.ctx.batch_state = BatchState(batch);
-        But_Connect_Click(f.ctx);
+        const ConnectionEnd end = But_Connect_Click(f.ctx);
         QVERIFY2(f.prompts.shown.isEmpty(), qPrintable(f.prompts.texts().join('|')));
         QVERIFY(f.ctx.logger.connected);
-        QVERIFY(f.ctx.operation_ok);
+        QVERIFY(end == ConnectionEnd::Connected);
         QVERIFY(f.ctx.logger.identity_ok);
         QCOMPARE(f.main.text("Text_SW"), sw);
         QCOMPARE(f.main.text("Text_HW"), hw);
@@ -104,7 +104,7 @@ private slots:
         if (unanswered)
             cfg.lateCommands.insert("TW", -1);
         DeviceFixture f(cfg);
-        But_Connect_Click(f.ctx);
+        const ConnectionEnd end = But_Connect_Click(f.ctx);
         QVERIFY(f.ctx.logger.connected);
         const int did = f.written.indexOf("DID\r\n");
         QVERIFY(did >= 0);
@@ -117,7 +117,7 @@ private slots:
         if (unanswered) {
             QCOMPARE(f.prompts.texts(), QStringList{"Unbrick command not successfull."});
             QCOMPARE(f.prompts.shown[0].title, QString());
-            QVERIFY(f.ctx.operation_ok);
+            QVERIFY(end == ConnectionEnd::Connected);
         } else {
             QVERIFY(f.prompts.shown.isEmpty());
         }
@@ -131,11 +131,11 @@ private slots:
         f.ctx.updateUrl = "https://example.org/fw";
         int reads = 0;
         f.shell.onReadSettings = [&] { ++reads; };
-        But_Connect_Click(f.ctx);
+        const ConnectionEnd end = But_Connect_Click(f.ctx);
         QVERIFY(f.ctx.logger.connected);
         QCOMPARE(f.main.text("Text_SW"), QString("7.0"));
         QVERIFY(!f.main.enabled("But_WriteSet"));
-        QVERIFY(!f.ctx.operation_ok);
+        QVERIFY(end == ConnectionEnd::Unsupported);
         QCOMPARE(reads, 0);
         QCOMPARE(f.prompts.shown.size(), 1);
         QCOMPARE(f.prompts.shown[0].title, QString("Software Compatibility Issue"));

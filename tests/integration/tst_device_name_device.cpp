@@ -153,9 +153,8 @@ private slots:
         options.usedMemoryOnly = true;
         options.store = false;
         for (const char *ending : {"csv", "geojson", "kml", "movebank.csv"}) {
-            f.ctx.operation_ok = false;
-            readDataToFile(f.ctx, options, folder + "download." + ending);
-            QVERIFY2(f.ctx.operation_ok, ending);
+            const ReadDataResult read = readDataToFile(f.ctx, options, folder + "download." + ending);
+            QVERIFY2(read.ok, ending);
         }
         if (storable) {
             QVERIFY(readFile(folder + "download.csv").startsWith("Name:" + name.toUtf8() + "\r\n"));

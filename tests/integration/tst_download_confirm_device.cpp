@@ -93,11 +93,10 @@ Download download(int software, int badCheckRecord, bool confirmEveryPage,
     f.replyFilter = filter;
     const QString path = f.ctx.appFolder + QStringLiteral("track.csv");
     f.prompts.files.enqueue({path, 0});
-    f.ctx.operation_ok = false;
-    But_ReadData_Click(f.ctx);
+    const ReadDataResult read = But_ReadData_Click(f.ctx);
     Download d;
     d.written = f.written;
-    d.ok = f.ctx.operation_ok;
+    d.ok = read.ok;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
         d.file = file.readAll();

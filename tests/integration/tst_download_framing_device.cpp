@@ -54,11 +54,10 @@ QByteArray download(const std::function<QByteArray(const QByteArray &)> &filter,
     f.replyFilter = filter;
     const QString path = f.ctx.appFolder + QStringLiteral("track.csv");
     f.prompts.files.enqueue({path, 0});
-    f.ctx.operation_ok = false;
-    But_ReadData_Click(f.ctx);
+    const ReadDataResult read = But_ReadData_Click(f.ctx);
     if (written)
         *written = f.written;
-    if (!f.ctx.operation_ok)
+    if (!read.ok)
         return QByteArray("failed: ") + f.prompts.texts().join(QLatin1Char('|')).toUtf8();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("no file");

@@ -45,7 +45,7 @@ struct Logger {
         };
     }
 
-    // One Read Data run into `path`; operation_ok. `newOnly` false and
+    // One Read Data run into `path`; whether it read without error. `newOnly` false and
     // `store` false give the plain full download the others are held against.
     bool run(const QString &path, bool newOnly = true, bool store = true)
     {
@@ -54,9 +54,8 @@ struct Logger {
         options.store = store;
         f.prompts.clear();
         f.written.clear();
-        f.ctx.operation_ok = false;
         result = readDataToFile(f.ctx, options, path);
-        return f.ctx.operation_ok;
+        return result.ok;
     }
     QByteArray reference(const QString &path)
     {
@@ -174,8 +173,7 @@ private slots:
         if (change == QLatin1String("erase")) {
             l.f.prompts.clear();
             l.f.prompts.answers.enqueue(true);
-            But_EraseData_Click(l.f.ctx);
-            QVERIFY(l.f.ctx.operation_ok);
+            QVERIFY(But_EraseData_Click(l.f.ctx).endedWell());
             QVERIFY(!QFile::exists(storePath));
             l.memory().refill(l.f.logger->config(), 0); // the same track, recorded again
         }
@@ -266,9 +264,7 @@ private slots:
             l.f.logger->setFaults(faults);
         }
         l.f.prompts.answers.enqueue(true);
-        l.f.ctx.operation_ok = false;
-        But_EraseData_Click(l.f.ctx);
-        QCOMPARE(l.f.ctx.operation_ok, confirmed);
+        QCOMPARE(But_EraseData_Click(l.f.ctx).endedWell(), confirmed);
         QCOMPARE(QFile::exists(l.store().path()), !confirmed);
     }
 

@@ -108,9 +108,7 @@ int downloadForever(const QString &path)
     for (unsigned n = 0;; ++n) {
         f.prefs->model().select(QStringLiteral("Opt_Date"), int(n % 2));
         f.prompts.files.enqueue({path, 0});
-        f.ctx.operation_ok = false;
-        But_ReadData_Click(f.ctx);
-        if (!f.ctx.operation_ok)
+        if (!But_ReadData_Click(f.ctx).ok)
             return 1;
         if (n < 2) {
             QFile::remove(path + (n ? ".b" : ".a"));

@@ -22,15 +22,17 @@ constexpr double kScale = 0.1;
 
 enum Op { Connect, ReadSettings, Erase, CheckTime, Unbrick };
 
-void run(DeviceFixture &f, Op op)
+// Runs the operation; false when it says it went wrong (those that say).
+bool run(DeviceFixture &f, Op op)
 {
     switch (op) {
-    case Connect: But_Connect_Click(f.ctx); break;
+    case Connect: return But_Connect_Click(f.ctx) == ConnectionEnd::Connected;
     case ReadSettings: But_ReadSet_Click(f.ctx); break;
-    case Erase: But_EraseData_Click(f.ctx); break;
-    case CheckTime: But_Check_Time_Click(f.ctx); break;
+    case Erase: return But_EraseData_Click(f.ctx).endedWell();
+    case CheckTime: return But_Check_Time_Click(f.ctx).made;
     case Unbrick: But_Unbrick_Click(f.ctx); break;
     }
+    return false;
 }
 
 bool saysDisconnected(const test::ScriptedPrompts &p)
@@ -95,8 +97,7 @@ private slots:
             pulledAt = clock.elapsed();
             sentBefore = f.written;
         });
-        f.ctx.operation_ok = true;
-        run(f, Op(op));
+        const bool endedWell = run(f, Op(op));
         const qint64 afterPull = clock.elapsed() - pulledAt;
 
         QVERIFY(pulledAt >= 0);
@@ -105,7 +106,10 @@ private slots:
             QVERIFY2(f.prompts.texts().contains(ownMessage), qPrintable(f.prompts.texts().join(" | ")));
         QCOMPARE(f.prompts.texts().count(f.prompts.texts().last()), 1);
         QVERIFY(!f.ctx.logger.connected);
-        QVERIFY(!f.ctx.operation_ok);
+        QVERIFY(!endedWell);
+        // The loss was reported as the operation ended.
+        QVERIFY(f.link->portLossCount() > 0);
+        QCOMPARE(f.ctx.logger.port_losses_handled, f.link->portLossCount());
         QVERIFY(!f.link->isOpen());
         QCOMPARE(f.main.text("But_Connect"), QStringLiteral("Connect"));
         QVERIFY(f.main.enabled("But_Connect"));

@@ -65,9 +65,8 @@ private slots:
         DeviceFixture f(cfg);
         TROVIK_CHECKED(connectTo(f));
         f.ctx.batch_state = BatchState(batch);
-        f.ctx.operation_ok = false;
         f.prompts.answers.enqueue(true);
-        But_EraseData_Click(f.ctx);
+        const EraseRun erase = But_EraseData_Click(f.ctx);
         QCOMPARE(f.written.count("TXER\r\n"), attempts);
         QStringList expected;
         if (batch != 2)
@@ -81,7 +80,7 @@ private slots:
             QCOMPARE(box.title, ok ? QString("Success!") : QString("Problem occured"));
             QCOMPARE(box.icon, ok ? Prompts::Icon::Information : Prompts::Icon::Error);
         }
-        QCOMPARE(f.ctx.operation_ok, lastLog == "Data erased successfully");
+        QCOMPARE(erase.endedWell(), lastLog == "Data erased successfully");
         QCOMPARE(f.logText().count("Data erase start"), attempts);
         // The status line after it may repeat a query the erasing logger leaves unanswered.
         QStringList events = f.logText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -94,11 +93,10 @@ private slots:
     {
         DeviceFixture f(emu::LoggerConfig{});
         TROVIK_CHECKED(connectTo(f));
-        f.ctx.operation_ok = false;
         f.prompts.answers.enqueue(false);
-        But_EraseData_Click(f.ctx);
+        const EraseRun erase = But_EraseData_Click(f.ctx);
         QVERIFY(!f.written.contains("TXER"));
-        QVERIFY(f.ctx.operation_ok);
+        QVERIFY(erase.endedWell());
     }
 
     void unbrickByVersion_data()

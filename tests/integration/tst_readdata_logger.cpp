@@ -113,20 +113,18 @@ struct Download {
         f.shell.onShowReadDataWindow = [this](bool on) { windowShown << on; };
     }
 
-    // Runs Read Data with `path` chosen in the dialog; operation_ok.
+    // Runs Read Data with `path` chosen in the dialog; whether it read without error.
     bool run(const QString &path)
     {
         f.prompts.files.enqueue({path, 0});
-        f.ctx.operation_ok = false;
         result = But_ReadData_Click(f.ctx);
-        return f.ctx.operation_ok;
+        return result.ok;
     }
-    // Runs Read Data into `path` with the given options, no dialog; operation_ok.
+    // Runs Read Data into `path` with the given options, no dialog; whether it read without error.
     bool run(const QString &path, const ReadDataOptions &options)
     {
-        f.ctx.operation_ok = false;
         result = readDataToFile(f.ctx, options, path);
-        return f.ctx.operation_ok;
+        return result.ok;
     }
     ControlModel &prefs() { return f.prefs->model(); }
     // Reads up to the last used page only: keeps runs short where the end of
@@ -685,9 +683,8 @@ private slots:
             d.f.ctx.batchOptions.folder = folder;
             d.f.ctx.batchOptions.suffix = QStringLiteral(".txt");
         }
-        d.f.ctx.operation_ok = false;
         d.result = But_ReadData_Click(d.f.ctx);
-        QVERIFY(d.f.ctx.operation_ok);
+        QVERIFY(d.result.ok);
         QVERIFY(d.f.prompts.shown.isEmpty()); // no dialog, no success box
         const QString expected = folderSet ? folder + "4711_Trovik Demo_161207.txt"
                                            : QDir::toNativeSeparators(d.f.ctx.appFolder) + "4711_Trovik Demo_161207.csv";
@@ -704,8 +701,8 @@ private slots:
         d.f.ctx.batch_state = BatchState::Running;
         d.f.ctx.batchOptions.folder = QDir::toNativeSeparators(m_dir.path()) + QDir::separator();
         d.f.ctx.batchOptions.suffix = QStringLiteral(".csv");
-        But_ReadData_Click(d.f.ctx);
-        QVERIFY(!d.f.ctx.operation_ok);
+        const ReadDataResult read = But_ReadData_Click(d.f.ctx);
+        QVERIFY(!read.ok);
         QCOMPARE(d.messages(), QStringList{kErrorText});
     }
 

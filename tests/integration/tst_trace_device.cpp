@@ -60,8 +60,7 @@ private slots:
             QVERIFY(f.ctx.logger.connected);
             f.tracing.identified(f.ctx.logger.image);
             f.main.setText("Text_DevName", "Field 7");
-            But_WriteSet_Click(f.ctx);
-            QVERIFY2(f.ctx.operation_ok, qPrintable(f.prompts.texts().join('|')));
+            QVERIFY2(But_WriteSet_Click(f.ctx).ok(), qPrintable(f.prompts.texts().join('|')));
             But_Connect_Click(f.ctx);
             written = f.written;
             f.tracing.stop();
@@ -98,8 +97,7 @@ private slots:
             But_Connect_Click(f.ctx);
             QVERIFY(f.ctx.logger.connected);
             f.prompts.files.enqueue(Prompts::FileChoice{test::testOutputDir() + "/speed.csv", 0});
-            But_ReadData_Click(f.ctx);
-            QVERIFY2(f.ctx.operation_ok, qPrintable(f.prompts.texts().join('|')));
+            QVERIFY2(But_ReadData_Click(f.ctx).ok, qPrintable(f.prompts.texts().join('|')));
             But_Connect_Click(f.ctx);
             f.tracing.stop();
         }

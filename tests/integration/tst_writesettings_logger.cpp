@@ -100,7 +100,6 @@ struct Connected : DeviceFixture {
         But_Connect_Click(ctx);
         written.clear();
         prompts.clear();
-        ctx.operation_ok = false;
     }
     QStringList texts() const { return prompts.texts(); }
 };
@@ -176,12 +175,12 @@ void WriteSettingsLoggerTest::writesReadsBackAndLogs()
     Connected f;
     editEverything(*f.settings);
 
-    But_WriteSet_Click(f.ctx);
+    const WriteSettingsRun outcome = But_WriteSet_Click(f.ctx);
 
     QCOMPARE(f.texts(), QStringList{"Device successfully configured."});
     QCOMPARE(f.prompts.shown.first().title, QString("Success!"));
     QCOMPARE(f.prompts.shown.first().icon, Prompts::Icon::Information);
-    QVERIFY(f.ctx.operation_ok);
+    QVERIFY(outcome.ok());
     QVERIFY(f.link->idle_poll);
 
     const SettingsImage &img = f.ctx.logger.image;
@@ -280,12 +279,12 @@ void WriteSettingsLoggerTest::failedExchanges()
     cfg.nokWriteAddress = nokWrite;
     Connected f(cfg);
 
-    But_WriteSet_Click(f.ctx);
+    const WriteSettingsRun outcome = But_WriteSet_Click(f.ctx);
 
     QCOMPARE(f.texts(), QStringList{message});
     QCOMPARE(f.prompts.shown.first().title, QString("Problem occured"));
     QCOMPARE(f.prompts.shown.first().icon, Prompts::Icon::Error);
-    QVERIFY(!f.ctx.operation_ok);
+    QVERIFY(!outcome.ok());
     QVERIFY(f.logText().contains(": " + logged + "\r\n"));
     const QList<QByteArray> sent = commands(f.written);
     int writesA = 0, writesB = 0;
@@ -330,11 +329,11 @@ void WriteSettingsLoggerTest::lostAcknowledgementWritesAgain()
         return out;
     };
 
-    But_WriteSet_Click(f.ctx);
+    const WriteSettingsRun outcome = But_WriteSet_Click(f.ctx);
 
     QCOMPARE(lost, losses);
     QCOMPARE(f.texts(), QStringList{"Device successfully configured."});
-    QVERIFY(f.ctx.operation_ok);
+    QVERIFY(outcome.ok());
     const SettingsImage &img = f.ctx.logger.image;
     QCOMPARE(f.logger->memory(0x1000, 64), bytesOf(img.write_a));
     QCOMPARE(f.logger->memory(0x1080, 64), bytesOf(img.write_b));
@@ -364,13 +363,12 @@ void WriteSettingsLoggerTest::sendErrorIsShownOnce()
     QVERIFY(f.ctx.logger.connected);
     f.prompts.clear();
     f.written.clear();
-    f.ctx.operation_ok = false;
 
-    But_WriteSet_Click(f.ctx);
+    const WriteSettingsRun outcome = But_WriteSet_Click(f.ctx);
 
     QCOMPARE(f.texts(), (QStringList{"Error while sending.", "Positive response missing. Try again."}));
     QCOMPARE(f.prompts.shown.first().title, QString("Problem occured"));
-    QVERIFY(!f.ctx.operation_ok);
+    QVERIFY(!outcome.ok());
     QVERIFY(f.link->idle_poll);
     QCOMPARE(f.written.count("TW"), 3);
 }
@@ -402,13 +400,13 @@ void WriteSettingsLoggerTest::stopsBeforeWriting()
     bool disabled = false;
     f.shell.onSetMainWindowEnabled = [&](bool on) { disabled = disabled || !on; };
 
-    But_WriteSet_Click(f.ctx);
+    const WriteSettingsRun outcome = But_WriteSet_Click(f.ctx);
 
     QCOMPARE(f.texts(), QStringList{message});
     QCOMPARE(f.prompts.shown.first().title, title);
     QCOMPARE(f.prompts.shown.first().icon, Prompts::Icon::Error);
     QVERIFY(disabled);
-    QVERIFY(!f.ctx.operation_ok); // never "Done" in a batch run
+    QVERIFY(!outcome.ok()); // never "Done" in a batch run
     QVERIFY(!f.written.contains("TS"));
     QVERIFY(!f.written.contains("TE"));
     QCOMPARE(f.logger->memory(0x1000, 0xC0), memoryBefore);
@@ -425,13 +423,13 @@ void WriteSettingsLoggerTest::plausibilityStopsWithoutTraffic()
     bool touched = false;
     f.shell.onSetMainWindowEnabled = [&](bool) { touched = true; };
 
-    But_WriteSet_Click(f.ctx);
+    const WriteSettingsRun outcome = But_WriteSet_Click(f.ctx);
 
     QCOMPARE(f.texts(), QStringList{"GPS Timeout to short. Minimum 30s, better 60-90s."});
     QCOMPARE(f.prompts.shown.first().title, QString());
     QVERIFY(f.written.isEmpty());
     QVERIFY(!touched);
-    QVERIFY(!f.ctx.operation_ok);
+    QVERIFY(!outcome.ok());
 }
 
 void WriteSettingsLoggerTest::valuesThatAreNoNumbers_data()
@@ -472,14 +470,14 @@ void WriteSettingsLoggerTest::valuesThatAreNoNumbers()
     QCOMPARE(f.main.color("Text_Delay"), 0u);
 
     f.prompts.clear();
-    But_WriteSet_Click(f.ctx);
+    WriteSettingsRun outcome = But_WriteSet_Click(f.ctx);
 
     QCOMPARE(f.texts(), QStringList{"Not a whole number: Capture Interval Time A/Main (\"abc\"), Capture Interval "
                                     "Time B (\"-50\"). Nothing was written to the device; enter a number and write "
                                     "again."});
     QCOMPARE(f.prompts.shown.first().title, QString("Please check!"));
     QVERIFY(f.written.isEmpty());
-    QVERIFY(!f.ctx.operation_ok);
+    QVERIFY(!outcome.ok());
     QCOMPARE(f.logger->memory(0x1000, 0xC0), memoryBefore);
 
     // Corrected, the mark goes and the settings are written.
@@ -487,10 +485,10 @@ void WriteSettingsLoggerTest::valuesThatAreNoNumbers()
     f.main.setText("Text_T_B", "50");
     f.main.setText("Text_Timeout", "90");
     f.prompts.clear();
-    But_WriteSet_Click(f.ctx);
+    outcome = But_WriteSet_Click(f.ctx);
     QCOMPARE(f.texts(), QStringList{"Device successfully configured."});
     QCOMPARE(f.main.color("Text_T_A"), 0u);
-    QVERIFY(f.ctx.operation_ok);
+    QVERIFY(outcome.ok());
 }
 
 void WriteSettingsLoggerTest::adminWaivesTheChecks()
@@ -515,10 +513,10 @@ void WriteSettingsLoggerTest::batchRunKeepsDeviceSpecifics()
     f.settings->U2 = 190;
     f.settings->U3 = 180;
 
-    But_WriteSet_Click(f.ctx);
+    const WriteSettingsRun outcome = But_WriteSet_Click(f.ctx);
 
     QVERIFY(f.prompts.shown.isEmpty()); // no success box in a batch run
-    QVERIFY(f.ctx.operation_ok);
+    QVERIFY(outcome.ok());
     QCOMPARE(f.logger->memory(0x1014, 12), QByteArray("Trovik Demo\0", 12));
     QCOMPARE(f.logger->memory(0x103D, 3), QByteArray(3, '\0'));
 }
