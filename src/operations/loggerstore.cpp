@@ -1,6 +1,5 @@
 #include "operations/loggerstore.h"
 
-#include "operations/appcontext.h"
 #include "retrieval/downloadplan.h"
 
 namespace trovik {
@@ -29,16 +28,6 @@ std::optional<StoredPages> pagesToStore(const StoredPages &stored, const StoredP
     if (next.data == stored.data)
         return std::nullopt;
     return next;
-}
-
-DownloadStore connectedLoggerStore(const AppContext &c)
-{
-    return loggerStore(c.appFolder, c.logger.image.image_a);
-}
-
-void clearConnectedLoggerStore(const AppContext &c)
-{
-    clearLoggerStore(c.appFolder, c.logger.image.image_a, [&c](const QString &line) { c.write_log(line); });
 }
 
 } // namespace trovik

@@ -7,8 +7,6 @@
 
 namespace trovik {
 
-struct AppContext;
-
 // The page store of a logger: its serial number and hardware version as
 // block A holds them after connecting.
 DownloadStore loggerStore(const QString &appFolder, const SettingsImage::Block &blockA);
@@ -23,9 +21,5 @@ void clearLoggerStore(const QString &appFolder, const SettingsImage::Block &bloc
 // when a shorter run agrees with it or nothing is new.
 std::optional<StoredPages> pagesToStore(const StoredPages &stored, const StoredPages &pagesRead, bool whole,
                                         int memoryPages);
-
-// The same for the logger connected in the window.
-DownloadStore connectedLoggerStore(const AppContext &ctx);
-void clearConnectedLoggerStore(const AppContext &ctx);
 
 } // namespace trovik

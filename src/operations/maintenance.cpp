@@ -81,7 +81,8 @@ public:
             const Notice shown = eraseMessage(r);
             if (r.ok()) {
                 // Only now: an unconfirmed erase may have left the data in place.
-                clearConnectedLoggerStore(c);
+                clearLoggerStore(c.appFolder, c.logger.image.image_a,
+                                 [this](const QString &line) { c.write_log(line); });
                 if (c.batch_state != BatchState::Running)
                     c.prompts->message(shown.text, shown.title, shown.icon);
                 c.write_log(QStringLiteral("Data erased successfully"));

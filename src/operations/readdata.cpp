@@ -385,7 +385,7 @@ void ReadDataRun::loadStoredPages()
     result.newOnly = wanted;
     if (!wanted && !options.store)
         return;
-    store = std::make_unique<DownloadStore>(connectedLoggerStore(c));
+    store = std::make_unique<DownloadStore>(loggerStore(c.appFolder, c.logger.image.image_a));
     QString why;
     if (store->load(stored, &why) == DownloadStore::Loaded::Damaged)
         c.write_log(QStringLiteral("Stored pages of logger %1 are damaged (%2) and were ignored")
@@ -547,11 +547,6 @@ ReadDataOptions readDataOptions(const Preferences &preferences)
     return o;
 }
 
-QString readDataProposedName(AppContext &ctx, const ReadDataOptions &options)
-{
-    return downloadFilePrefix(ctx.logger.image.image_a, options.addSerial, options.addName, ctx.queries->UTCTime().date());
-}
-
 ReadDataResult readDataToFile(AppContext &ctx, const ReadDataOptions &options, const QString &fileName)
 {
     ReadDataRun run(ctx, options);
@@ -560,6 +555,13 @@ ReadDataResult readDataToFile(AppContext &ctx, const ReadDataOptions &options, c
 }
 
 namespace {
+
+// The name the save dialog proposes, without folder and ending: the UTC
+// date, after the logger's serial and name where the options ask for them.
+QString readDataProposedName(AppContext &ctx, const ReadDataOptions &options)
+{
+    return downloadFilePrefix(ctx.logger.image.image_a, options.addSerial, options.addName, ctx.queries->UTCTime().date());
+}
 
 ReadDataOptions buttonOptions(const AppContext &ctx)
 {

@@ -41,10 +41,6 @@ struct ReadDataOptions
 // applies from the next record on.
 ReadDataOptions readDataOptions(const Preferences &preferences);
 
-// The name the save dialog proposes, without folder and ending: the UTC
-// date, after the logger's serial and name where the options ask for them.
-QString readDataProposedName(AppContext &ctx, const ReadDataOptions &options);
-
 // "Read Data" into `fileName`, chosen already: raises the line speed, reads
 // every page ("XB", or record by record with "XR"), checks and decodes each
 // record, and returns the link to 9600 baud. The old file of the same name is

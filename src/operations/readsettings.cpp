@@ -14,23 +14,19 @@
 
 namespace trovik {
 
+namespace {
+
+// How this window's settings reads judge their blocks: by the connected
+// logger's software as well while connected outside admin mode.
 SettingsReadOptions settingsReadOptions(const AppContext &c)
 {
     SettingsReadOptions o;
     o.loggerSoftwareKnown = c.logger.connected && !c.admin_mode;
-    o.loggerSoftware = c.main->text(QStringLiteral("Text_SW"));
+    o.loggerSoftware = c.logger.identity.software.text();
     return o;
 }
 
-bool read_settings_checked(AppContext &c)
-{
-    return SettingsEngine(*c.queries, settingsReadOptions(c)).readBlocks(c.logger.image);
-}
-
-bool settings_read_trusted(const AppContext &c)
-{
-    return SettingsEngine(*c.queries, settingsReadOptions(c)).blocksTrusted(c.logger.image);
-}
+} // namespace
 
 SettingsExchangeStart::SettingsExchangeStart(const AppContext &c)
     : options(settingsReadOptions(c)), software(c.logger.identity.software.text()),

@@ -9,10 +9,6 @@ namespace trovik {
 
 struct AppContext;
 
-// How this window's settings reads judge their blocks: by the connected
-// logger's software (Text_SW) while connected outside admin mode.
-SettingsReadOptions settingsReadOptions(const AppContext &ctx);
-
 // What an exchange of settings takes along from the window when it starts
 // (it may run on another thread): how it judges blocks, the logger's
 // software, whether its identity was read whole and its blocks as last read.
@@ -38,17 +34,5 @@ void But_ReadSet_Click(AppContext &ctx);
 // link goes there for them and comes back), so this returns at once and the
 // window goes on with its own events; `done` is called on this thread at the end.
 void But_ReadSet_ClickOn(AppContext &ctx, QObject *worker, std::function<void()> done);
-
-// Whether the blocks of the last settings read can be taken. From software
-// "3.0" on every block carries its check byte, so one that came with ">" in
-// its place lost a byte on the way. Judged by the software the blocks (or the
-// identity that replaced their version bytes) show and, while connected
-// outside admin mode, by the connected logger's.
-bool settings_read_trusted(const AppContext &ctx);
-
-// The settings memory into the image (read_settings_memory); while connected
-// outside admin mode to software "3.0" on, a block without its check byte is
-// asked for again like one with a wrong check byte.
-bool read_settings_checked(AppContext &ctx);
 
 } // namespace trovik

@@ -6,21 +6,26 @@
 
 namespace trovik {
 
-Prompts::FileRequest settingsFileRequest(const AppContext &ctx, bool save)
+namespace {
+
+// The file dialogs of "Settings to File" and "Settings from File".
+Prompts::FileRequest settingsFileRequest(const QString &appFolder, bool save)
 {
     Prompts::FileRequest r;
     r.title = save ? QStringLiteral("Save Settings") : QStringLiteral("Load Settings");
     r.initialName = QStringLiteral("sample.cfg");
-    r.initialFolder = ctx.appFolder;
+    r.initialFolder = appFolder;
     r.filter = QStringLiteral("Config (*.cfg)|*.cfg");
     r.defaultExtension = QStringLiteral("cfg");
     r.overwritePrompt = save;
     return r;
 }
 
+} // namespace
+
 void But_SaveSet_Click(AppContext &ctx)
 {
-    const QString path = ctx.prompts->saveFile(settingsFileRequest(ctx, true)).path;
+    const QString path = ctx.prompts->saveFile(settingsFileRequest(ctx.appFolder, true)).path;
     if (path.isEmpty())
         return;
     if (!SettingsFileForm::save(*ctx.settings, path))
@@ -29,7 +34,7 @@ void But_SaveSet_Click(AppContext &ctx)
 
 void But_LoadSet_Click(AppContext &ctx)
 {
-    const QString path = ctx.prompts->openFile(settingsFileRequest(ctx, false)).path;
+    const QString path = ctx.prompts->openFile(settingsFileRequest(ctx.appFolder, false)).path;
     if (path.isEmpty())
         return;
     SettingsFile::LoadResult result;

@@ -6,9 +6,6 @@ namespace trovik {
 
 struct AppContext;
 
-// The file dialogs of "Settings to File" and "Settings from File".
-Prompts::FileRequest settingsFileRequest(const AppContext &ctx, bool save);
-
 // "Settings to File": asks for a name and writes the settings fields to it.
 // Cancel does nothing; a file that cannot be written shows "File Error" and
 // leaves an existing file as it was.

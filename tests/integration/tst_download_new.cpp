@@ -84,7 +84,7 @@ struct Logger {
         return (page + 1) * m.recordsPerPage() <= m.recordCount();
     }
     emu::DataMemory &memory() { return f.logger->data(); }
-    DownloadStore store() const { return connectedLoggerStore(f.ctx); }
+    DownloadStore store() const { return loggerStore(f.ctx.appFolder, f.ctx.logger.image.image_a); }
 
     DeviceFixture f;
     ReadDataResult result; // of the last run
