@@ -133,21 +133,21 @@ void FirmwareUpdate::But_Updater_Click(AppContext &c)
 {
     if (m_running)
         return;
-    const QString path = chooseImage(c);
+    const QString path = chooseImage(*c.prompts, c.appFolder);
     if (!path.isEmpty())
         runImage(c, path);
 }
 
-QString FirmwareUpdate::chooseImage(AppContext &c)
+QString FirmwareUpdate::chooseImage(Prompts &prompts, const QString &appFolder)
 {
     Prompts::FileRequest request;
     request.title = QStringLiteral("Load New Firmware");
     request.initialName = QStringLiteral("sample.bin");
-    request.initialFolder = c.appFolder;
+    request.initialFolder = appFolder;
     request.filter = QStringLiteral("Firmware (*.bin)|*.bin");
     request.defaultExtension = QStringLiteral("bin");
     request.overwritePrompt = false;
-    return c.prompts->openFile(request).path;
+    return prompts.openFile(request).path;
 }
 
 void FirmwareUpdate::run(AppContext &c, const Request &request)
@@ -158,22 +158,22 @@ void FirmwareUpdate::run(AppContext &c, const Request &request)
     runImage(c, request.imagePath);
 }
 
-bool FirmwareUpdate::loadWrongSize(AppContext &c, qint64 bytes)
+bool FirmwareUpdate::loadWrongSize(Prompts &prompts, qint64 bytes)
 {
     if (m_request)
         return m_request->anySize;
-    return c.prompts->askYesNoDefaultNo(wrongSizeQuestion(bytes), wrongSizeTitle(), Icon::Warning);
+    return prompts.askYesNoDefaultNo(wrongSizeQuestion(bytes), wrongSizeTitle(), Icon::Warning);
 }
 
-bool FirmwareUpdate::eraseConfirmed(AppContext &c)
+bool FirmwareUpdate::eraseConfirmed(Prompts &prompts)
 {
     if (m_request && m_request->eraseConfirmed)
         return true;
     const Notice question = eraseQuestion();
-    return c.prompts->askYesNoDefaultNo(question.text, question.title, question.icon);
+    return prompts.askYesNoDefaultNo(question.text, question.title, question.icon);
 }
 
-bool FirmwareUpdate::repeatAfterMismatch(AppContext &c)
+bool FirmwareUpdate::repeatAfterMismatch(Prompts &prompts)
 {
     if (m_request) {
         if (m_request->repeats <= 0)
@@ -182,7 +182,7 @@ bool FirmwareUpdate::repeatAfterMismatch(AppContext &c)
         return true;
     }
     const Notice question = repeatQuestion();
-    return c.prompts->askYesNo(question.text, question.title, question.icon);
+    return prompts.askYesNo(question.text, question.title, question.icon);
 }
 
 bool FirmwareUpdate::prepare(AppContext &c, const QString &path)
@@ -203,7 +203,7 @@ bool FirmwareUpdate::prepare(AppContext &c, const QString &path)
     // The logger takes whatever it is sent until it has a whole image, and its
     // flash is erased first: a file of another size would leave it without
     // firmware. Asked before anything goes out.
-    if (image.size() != kImageBytes && !loadWrongSize(c, image.size())) {
+    if (image.size() != kImageBytes && !loadWrongSize(*c.prompts, image.size())) {
         setStatus(wrongSizeStoppedText(image.size()));
         m_model.setText(QStringLiteral("Label2"), QStringLiteral("Bytes Sent: 0"));
         c.shell->showUpdaterWindow();
@@ -251,7 +251,7 @@ void FirmwareUpdate::runImage(AppContext &c, const QString &path)
 
 void FirmwareUpdate::But_Updater_ClickOn(AppContext &c, QObject *worker, std::function<void()> done)
 {
-    const QString path = m_running ? QString() : chooseImage(c);
+    const QString path = m_running ? QString() : chooseImage(*c.prompts, c.appFolder);
     if (path.isEmpty() || !prepare(c, path)) {
         done();
         return;
@@ -327,12 +327,12 @@ BootloaderEngine::Events FirmwareUpdate::engineEvents(AppContext &c)
     };
     events.confirmErase = [this, &c] {
         bool yes = false;
-        onThreadOf(*this, [&] { yes = eraseConfirmed(c); });
+        onThreadOf(*this, [&] { yes = eraseConfirmed(*c.prompts); });
         return yes;
     };
     events.repeatAfterMismatch = [this, &c](const FirmwareResult &) {
         bool yes = false;
-        onThreadOf(*this, [&] { yes = repeatAfterMismatch(c); });
+        onThreadOf(*this, [&] { yes = repeatAfterMismatch(*c.prompts); });
         return yes;
     };
     events.stopRequested = [this] { return m_cancel.load(); };

@@ -125,7 +125,7 @@ signals:
     void finished(trovik::FirmwareUpdate::Outcome outcome);
 
 private:
-    QString chooseImage(AppContext &ctx);
+    static QString chooseImage(Prompts &prompts, const QString &appFolder);
     void runImage(AppContext &ctx, const QString &path);
     // Opens the image and shows the window waiting for Start; false when
     // the run has ended already (nothing sent).
@@ -137,9 +137,9 @@ private:
     void wakeLink();
     // Runs `fn` on this object's thread: at once when called there.
     void onHome(std::function<void()> fn);
-    bool loadWrongSize(AppContext &ctx, qint64 bytes);
-    bool eraseConfirmed(AppContext &ctx);
-    bool repeatAfterMismatch(AppContext &ctx);
+    bool loadWrongSize(Prompts &prompts, qint64 bytes);
+    bool eraseConfirmed(Prompts &prompts);
+    bool repeatAfterMismatch(Prompts &prompts);
     void setStatus(const QString &text);
     BootloaderEngine::Events engineEvents(AppContext &ctx);
     static Outcome outcomeOf(FirmwareRun::Outcome run);

@@ -558,9 +558,9 @@ namespace {
 
 // The name the save dialog proposes, without folder and ending: the UTC
 // date, after the logger's serial and name where the options ask for them.
-QString readDataProposedName(AppContext &ctx, const ReadDataOptions &options)
+QString readDataProposedName(const SettingsImage::Block &blockA, const ReadDataOptions &options, const QDate &today)
 {
-    return downloadFilePrefix(ctx.logger.image.image_a, options.addSerial, options.addName, ctx.queries->UTCTime().date());
+    return downloadFilePrefix(blockA, options.addSerial, options.addName, today);
 }
 
 ReadDataOptions buttonOptions(const AppContext &ctx)
@@ -581,7 +581,8 @@ ReadDataResult But_ReadData_Click(AppContext &ctx)
     const ReadDataOptions options = buttonOptions(ctx);
     ReadDataRun run(ctx, options);
     run.begin();
-    return run.toFile(chooseFile(ctx, readDataProposedName(ctx, options)));
+    const QDate today = ctx.queries->UTCTime().date();
+    return run.toFile(chooseFile(ctx, readDataProposedName(ctx.logger.image.image_a, options, today)));
 }
 
 void But_ReadData_ClickOn(AppContext &ctx, QObject *worker, std::function<void(const ReadDataResult &)> done)
@@ -589,7 +590,8 @@ void But_ReadData_ClickOn(AppContext &ctx, QObject *worker, std::function<void(c
     const ReadDataOptions options = buttonOptions(ctx);
     auto run = std::make_shared<ReadDataRun>(ctx, options);
     run->begin();
-    const QString chosen = chooseFile(ctx, readDataProposedName(ctx, options));
+    const QDate today = ctx.queries->UTCTime().date();
+    const QString chosen = chooseFile(ctx, readDataProposedName(ctx.logger.image.image_a, options, today));
     ReadDataRun *const running = run.get();
     running->toFileOn(worker, chosen, [run, done = std::move(done)](const ReadDataResult &result) mutable {
         done(result);
