@@ -114,27 +114,7 @@ MainController::MainController(Prompts *prompts, MainOptions options, QObject *p
     m_camera = std::make_unique<FormCamera>(*m_settings, enableMain);
     m_updater = std::make_unique<FirmwareUpdate>();
     m_updaterForm = std::make_unique<FormUpdater>(*m_updater);
-    // A batch run's steps run their exchanges on the exchange thread, as the
-    // buttons do; its connect names the trace after the logger, as a plain
-    // connect does.
-    BatchSteps steps = BatchSteps::standard(m_exchanges);
-    steps.connect = [this, plain = std::move(steps.connect)](AppContext &c, BatchSteps::Done done) {
-        plain(c, [this, done = std::move(done)](const BatchStepEnd &end) {
-            if (m_ctx.logger.connected)
-                traceIdentified();
-            done(end);
-        });
-    };
-    m_batch = std::make_unique<FormBatch>(m_ctx, std::move(steps));
-    // Closing the window during a batch run waits for its end.
-    connect(&m_batch->run(), &BatchRun::runFinished, this, [this] {
-        if (m_closeWhenDone) {
-            m_closeWhenDone = false;
-            m_main->close();
-        }
-    });
-    if (m_options.demo) // the demo hub: four virtual loggers
-        m_batch->fleet()->ports = [] { return TransportFactory::hubDemoEntries(); };
+    makeBatch();
     m_main->settingsArea()->addWidget(new SettingsPanel(*m_settings));
     m_tracks = std::make_unique<TrackViewer>(m_ctx);
     // These stay above the main window while it waits for them; without a Qt
@@ -305,6 +285,31 @@ void MainController::connectButtons()
     connect(m_main->button("But_LoadSet"), &QPushButton::clicked, this, [this] { But_LoadSet_Click(m_ctx); });
     connect(m_main->button("But_Incserial"), &QPushButton::clicked, this, [this] { m_settings->But_Incserial_Click(); });
     connect(m_main->button("But_ViewTrack"), &QPushButton::clicked, this, [this] { m_tracks->But_ViewTrack_Click(); });
+}
+
+void MainController::makeBatch()
+{
+    // A batch run's steps run their exchanges on the exchange thread, as the
+    // buttons do; its connect names the trace after the logger, as a plain
+    // connect does.
+    BatchSteps steps = BatchSteps::standard(m_exchanges);
+    steps.connect = [this, plain = std::move(steps.connect)](AppContext &c, BatchSteps::Done done) {
+        plain(c, [this, done = std::move(done)](const BatchStepEnd &end) {
+            if (m_ctx.logger.connected)
+                traceIdentified();
+            done(end);
+        });
+    };
+    m_batch = std::make_unique<FormBatch>(m_ctx, std::move(steps));
+    // Closing the window during a batch run waits for its end.
+    connect(&m_batch->run(), &BatchRun::runFinished, this, [this] {
+        if (m_closeWhenDone) {
+            m_closeWhenDone = false;
+            m_main->close();
+        }
+    });
+    if (m_options.demo) // the demo hub: four virtual loggers
+        m_batch->fleet()->ports = [] { return TransportFactory::hubDemoEntries(); };
 }
 
 void MainController::traceIdentified()

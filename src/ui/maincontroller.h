@@ -112,6 +112,8 @@ private:
     void connectButtons();
     void showPortList();
     void traceIdentified();
+    // The batch dialog and its run on this window's operations.
+    void makeBatch();
     bool batchRunning() const;
     // Runs a handler unless another exchange is already running.
     void guarded(const std::function<void()> &handler);
