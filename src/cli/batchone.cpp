@@ -13,7 +13,6 @@
 #include "files/freefilename.h"
 #include "retrieval/downloadplan.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
@@ -228,8 +227,7 @@ bool OnePortBatch::writeStep()
     // A batch run shows no success box.
     const WriteSettingsOutcome w = m_logger.writeSettings(request, false, &m_errors, &m_messages);
     if (w.ok()) {
-        m_record.settingsSha256 =
-            QString::fromLatin1(QCryptographicHash::hash(w.writtenBytes(), QCryptographicHash::Sha256).toHex());
+        m_record.settingsSha256 = BatchReport::settingsDigest(w.writtenA, w.writtenB);
         if (m_options.writeSerial)
             m_record.serialWritten = QString::number(blockSerial(w.writtenA));
     }

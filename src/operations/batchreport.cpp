@@ -1,5 +1,6 @@
 #include "operations/batchreport.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
 
@@ -26,6 +27,14 @@ QString result(const QString &status)
 }
 
 } // namespace
+
+QString BatchReport::settingsDigest(const SettingsImage::Block &writtenA, const SettingsImage::Block &writtenB)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const SettingsImage::Block *block : {&writtenA, &writtenB})
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(block->data() + 1), 64));
+    return QString::fromLatin1(hash.result().toHex());
+}
 
 QString BatchReport::header()
 {

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "settings/settingsimage.h"
 #include "track/datachecks.h"
 
 #include <array>
@@ -55,6 +56,9 @@ public:
     // ",pages,serial_written,settings_sha256,outcome": after the checks' columns.
     static QString fleetColumns();
     static QString line(const BatchRecord &record);
+    // The settings_sha256 column: the SHA-256, in hex, of the two settings
+    // blocks as written (64 bytes each from byte 1, A first).
+    static QString settingsDigest(const SettingsImage::Block &writtenA, const SettingsImage::Block &writtenB);
     // Appends the record's line (and the header to a new file). False with
     // `error` set when the file cannot be written.
     static bool append(const QString &path, const BatchRecord &record, QString *error);

@@ -13,7 +13,6 @@
 
 #include "retrieval/downloadplan.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -407,9 +406,7 @@ void BatchRun::stepEnded(int step, const BatchStepEnd &end)
     m_record.results[step] = status;
     if (step == WriteSettings && ok) {
         const SettingsImage &img = m_ctx.logger.image;
-        QByteArray written(reinterpret_cast<const char *>(img.write_a.data() + 1), 64);
-        written.append(reinterpret_cast<const char *>(img.write_b.data() + 1), 64);
-        m_record.settingsSha256 = QString::fromLatin1(QCryptographicHash::hash(written, QCryptographicHash::Sha256).toHex());
+        m_record.settingsSha256 = BatchReport::settingsDigest(img.write_a, img.write_b);
         if (o.writeSerial)
             m_record.serialWritten = QString::number(blockSerial(img.write_a));
     }

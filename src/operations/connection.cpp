@@ -236,8 +236,7 @@ ConnectionEnd ConnectionRun::end()
         m.setEnabled("But_Scan", true);
         m.setEnabled("Combo1", true);
     }
-    const bool reportedNow = handle_port_lost(c);
-    return reportedNow || c.link->portLossCount() != lossesBefore ? ConnectionEnd::PortLost : ended;
+    return portLostDuring(c, lossesBefore) ? ConnectionEnd::PortLost : ended;
 }
 
 } // namespace
@@ -261,6 +260,12 @@ bool handle_port_lost(AppContext &c, const QString &outcome)
     c.shell->showWaitWindow(false);
     c.shell->setMainWindowEnabled(true);
     return true;
+}
+
+bool portLostDuring(AppContext &c, int lossesBefore, const QString &outcome)
+{
+    const bool reportedNow = handle_port_lost(c, outcome);
+    return reportedNow || c.link->portLossCount() != lossesBefore;
 }
 
 bool settingsEditedSinceLogger(const AppContext &c)

@@ -48,5 +48,9 @@ void toggleConnectionOn(AppContext &ctx, QObject *worker, std::function<void(Con
 // when it did; each loss is reported once. `outcome` says in the same message
 // what the operation kept ("The read ended early: ...").
 bool handle_port_lost(AppContext &ctx, const QString &outcome = {});
+// The same at the end of an operation that started when the link had counted
+// `lossesBefore` losses (DeviceLink::portLossCount): true when the port went
+// away during the operation, reported now or already.
+bool portLostDuring(AppContext &ctx, int lossesBefore, const QString &outcome = {});
 
 } // namespace trovik

@@ -15,6 +15,14 @@ void onThreadOf(QObject &home, const std::function<void()> &fn)
         QMetaObject::invokeMethod(&home, fn, Qt::BlockingQueuedConnection);
 }
 
+void postToThreadOf(QObject &home, std::function<void()> fn)
+{
+    if (QThread::currentThread() == home.thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(&home, std::move(fn), Qt::QueuedConnection);
+}
+
 void runExchangesOn(DeviceLink &link, QObject *worker, QObject &home, std::function<void()> exchanges,
                     std::function<void()> after)
 {

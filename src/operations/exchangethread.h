@@ -13,6 +13,9 @@ class DeviceLink;
 // log live on the window's thread; exchanges on another thread bring every
 // such step home this way.
 void onThreadOf(QObject &home, const std::function<void()> &fn);
+// The same without waiting: at once when `home` lives on this thread, else
+// when the events of its thread come round.
+void postToThreadOf(QObject &home, std::function<void()> fn);
 
 // Hands `link` to the thread of `worker`, runs `exchanges` there, brings the
 // link back and then runs `after` on the thread `home` lives on. Returns at

@@ -10,7 +10,6 @@
 #include "operations/exchangethread.h"
 
 #include <QFileInfo>
-#include <QThread>
 
 namespace trovik {
 
@@ -115,13 +114,9 @@ void FirmwareUpdate::set_update_cancel()
 void FirmwareUpdate::wakeLink()
 {
     DeviceLink *link = m_link;
-    if (!link)
-        return;
     // The link may be on the exchange thread: its waits are woken there.
-    if (QThread::currentThread() == link->thread())
-        link->wakeWaits();
-    else
-        QMetaObject::invokeMethod(link, [link] { link->wakeWaits(); }, Qt::QueuedConnection);
+    if (link)
+        postToThreadOf(*link, [link] { link->wakeWaits(); });
 }
 
 void FirmwareUpdate::setStatus(const QString &text)
@@ -295,14 +290,6 @@ void FirmwareUpdate::finishRun(AppContext &c, const FirmwareRun &run)
     endSequence(c, outcomeOf(run.outcome));
 }
 
-void FirmwareUpdate::onHome(std::function<void()> fn)
-{
-    if (QThread::currentThread() == thread())
-        fn();
-    else
-        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
-}
-
 // What the bootloader exchange reports and asks, as the window shows and asks it.
 BootloaderEngine::Events FirmwareUpdate::engineEvents(AppContext &c)
 {
@@ -314,9 +301,9 @@ BootloaderEngine::Events FirmwareUpdate::engineEvents(AppContext &c)
     // The window shows what the exchange reports once its own events come
     // round (at once when the exchange runs on the window's thread); the
     // questions wait for their answers there.
-    events.step = [this](BootloaderEngine::Step step) { onHome([this, step] { setStatus(stepText(step)); }); };
+    events.step = [this](BootloaderEngine::Step step) { postToThreadOf(*this, [this, step] { setStatus(stepText(step)); }); };
     events.progress = [this](int count, int checksum) {
-        onHome([this, count, checksum] {
+        postToThreadOf(*this, [this, count, checksum] {
             m_count = count;
             m_checksum = checksum;
             // (0, 0): a repeated pass starts; the last figure stays until a byte is taken.

@@ -135,8 +135,6 @@ private:
     void afterStart();
     void finishRun(AppContext &ctx, const FirmwareRun &run);
     void wakeLink();
-    // Runs `fn` on this object's thread: at once when called there.
-    void onHome(std::function<void()> fn);
     bool loadWrongSize(Prompts &prompts, qint64 bytes);
     bool eraseConfirmed(Prompts &prompts);
     bool repeatAfterMismatch(Prompts &prompts);

@@ -11,7 +11,6 @@
 #include "retrieval/recordexporter.h"
 #include "track/datachecks.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QHash>
 #include <QMutex>
@@ -368,8 +367,7 @@ bool FleetRun::Worker::writeSettings()
     using K = WriteSettingsOutcome::Kind;
     switch (w.kind) {
     case K::Written:
-        row.settingsSha256 = QString::fromLatin1(
-            QCryptographicHash::hash(w.writtenBytes(), QCryptographicHash::Sha256).toHex());
+        row.settingsSha256 = BatchReport::settingsDigest(w.writtenA, w.writtenB);
         if (row.serialToWrite >= 0)
             row.serial = row.serialToWrite;
         return end(step, FleetRow::State::Done);

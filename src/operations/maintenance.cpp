@@ -94,7 +94,7 @@ public:
         c.link->idle_poll = true;
         c.shell->setMainWindowEnabled(true);
         showDeviceStatus(*c.main, status);
-        run.portLost = handle_port_lost(c) || c.link->portLossCount() != lossesBefore;
+        run.portLost = portLostDuring(c, lossesBefore);
     }
 
     QObject &home() { return m_home; }

@@ -471,8 +471,8 @@ void ReadDataRun::endSteps()
     engine->release();
     c.shell->showReadDataWindow(false);
     mainEnabled(true);
-    const bool lostNow = handle_port_lost(c, lostOutcome);
-    result.ok = !read_error && !lostNow && link.portLossCount() == lossesBefore;
+    const bool lost = portLostDuring(c, lossesBefore, lostOutcome);
+    result.ok = !read_error && !lost;
     // After the main window is back, so the track comes up in front of it.
     if (showTrack) {
         Track track = Track::fromRecords(plan.layout(), plan.speed_logged, plan.temperature_logged,

@@ -85,7 +85,7 @@ public:
         c.shell->setMainWindowEnabled(true);
         showDeviceStatus(*c.main, status);
         c.link->idle_poll = true;
-        run.portLost = handle_port_lost(c) || c.link->portLossCount() != lossesBefore;
+        run.portLost = portLostDuring(c, lossesBefore);
     }
 
     QObject &home() { return m_home; }

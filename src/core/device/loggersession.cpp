@@ -199,15 +199,6 @@ WriteSettingsOutcome LoggerSession::writeSettings(const WriteSettingsRequest &re
                                              busyOutcome<WriteSettingsOutcome>());
 }
 
-QByteArray WriteSettingsOutcome::writtenBytes() const
-{
-    QByteArray bytes;
-    bytes.reserve(128);
-    for (const SettingsImage::Block *block : {&writtenA, &writtenB})
-        bytes.append(reinterpret_cast<const char *>(block->data() + 1), 64);
-    return bytes;
-}
-
 FirmwareOutcome LoggerSession::updateFirmware(const FirmwareRequest &request, const FirmwareEvents &events)
 {
     return runBlocking<FirmwareOutcome>([&] { return doUpdateFirmware(request, events); },

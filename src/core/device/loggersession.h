@@ -178,9 +178,6 @@ struct WriteSettingsOutcome
     SettingsImage::Block writtenA{};
     SettingsImage::Block writtenB{};
     bool sent = false; // the write itself was tried
-    // The two blocks' 128 bytes, byte 1 of A first.
-    QByteArray writtenBytes() const;
-
     bool ok() const { return kind == Kind::Written; }
 };
 
